@@ -1,0 +1,13 @@
+#include "app/command_table.h"
+
+#include "app/app_info.h"
+
+namespace vorn::app {
+
+CommandTable build_command_table() {
+  CommandTable table;
+  register_app_info_commands(table);
+  return table;
+}
+
+}  // namespace vorn::app

@@ -1,0 +1,32 @@
+#include "platform/folders.h"
+
+#include <cstdlib>
+
+namespace vorn::platform {
+namespace {
+
+std::expected<std::filesystem::path, std::string> base_dir(const char* xdg_var,
+                                                           const char* home_suffix) {
+  if (const char* xdg = std::getenv(xdg_var); xdg && *xdg && xdg[0] == '/')
+    return std::filesystem::path(xdg);
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return std::unexpected(std::string("unknown path: neither ") + xdg_var +
+                                              " nor HOME is set");
+  return std::filesystem::path(home) / home_suffix;
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> app_data_dir() {
+  auto base = base_dir("XDG_DATA_HOME", ".local/share");
+  if (!base) return base;
+  return *base / kAppIdentifier;
+}
+
+std::expected<std::filesystem::path, std::string> app_cache_dir() {
+  auto base = base_dir("XDG_CACHE_HOME", ".cache");
+  if (!base) return base;
+  return *base / kAppIdentifier;
+}
+
+}  // namespace vorn::platform
