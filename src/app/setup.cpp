@@ -1,0 +1,41 @@
+#include "app/setup.h"
+
+#include <system_error>
+
+#include "app/app_info.h"
+#include "lcu/config.h"
+#include "logging/file_logger.h"
+#include "logging/log.h"
+#include "util/write_atomic.h"
+
+namespace vorn::app {
+
+std::expected<void, std::string> setup_core(App& app,
+                                            [[maybe_unused]] const SetupOptions& options) {
+  const auto& data_dir = app.data_dir();
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) return std::unexpected(util::os_error_text(ec.value()));
+
+  auto config = lcu::config::ConfigState::load(data_dir);
+  // The career database opens here, before the logger starts.
+
+  (void)logging::init(data_dir / "logs", config->general_settings().log_level);
+  VORN_LOG_INFO("VORN", "VORN starting v{}", kVersion);
+  for (const auto& warning : config->take_load_warnings()) VORN_LOG_WARN("VORN", "{}", warning);
+
+  // States created and registered in their documented order: LcuState, LcuRuntime,
+  // MayhemSwapState, PlayerDataCache, AssetCache, MayhemRecommendationState and
+  // CareerStore come first as their subsystems add them, then ConfigState and
+  // AramState.
+  app.states().manage(config);
+
+  // Background tasks start here, each subsystem's starter with one line and only when
+  // options.start_background_tasks is set, in their documented order: the
+  // connection-status loop, the runtime loop, the game-snapshot loop, the automation
+  // and bench-swap loops, the overlay loops, the ARAM balance refresh and the Mayhem
+  // ranking refresh. The overlay window is created by the shell before them.
+  return {};
+}
+
+}  // namespace vorn::app

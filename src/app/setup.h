@@ -1,0 +1,23 @@
+#pragma once
+// The headless part of start-up, shared by the desktop program and vorn-invoke:
+// creates the data folder, loads the settings, starts the file logger and
+// registers the shared states in their documented order. The desktop shell adds
+// the overlay window and the tray around it.
+#include <expected>
+#include <string>
+
+#include "app/app.h"
+
+namespace vorn::app {
+
+struct SetupOptions {
+  // Start the background loops and start-up refreshes. vorn-invoke runs one command
+  // and leaves this off.
+  bool start_background_tasks = true;
+};
+
+// Returns the error text of the first step that failed; a logger that cannot start
+// is no failure (the program then runs without a log).
+std::expected<void, std::string> setup_core(App& app, const SetupOptions& options);
+
+}  // namespace vorn::app

@@ -1,0 +1,85 @@
+#include "logging/file_logger.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "util/write_atomic.h"
+
+namespace vorn::logging {
+
+FileLogger::FileLogger(std::filesystem::path path, std::uint64_t max_bytes,
+                       const util::Clock& clock)
+    : path_(std::move(path)),
+      backup_path_(path_.parent_path() / "quor_1.log"),
+      max_bytes_(max_bytes),
+      clock_(clock) {
+  std::lock_guard lock(file_mutex_);
+  open_file();
+}
+
+FileLogger::~FileLogger() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void FileLogger::open_file() {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+void FileLogger::rotate_if_full() {
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) return;
+  if (static_cast<std::uint64_t>(st.st_size) < max_bytes_) return;
+  ::unlink(backup_path_.c_str());
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::rename(path_.c_str(), backup_path_.c_str());
+  open_file();
+}
+
+void FileLogger::log(Level level, std::string_view target, std::string_view message) {
+  if (!enabled(level)) return;
+  std::lock_guard lock(file_mutex_);
+  rotate_if_full();
+  std::int64_t seconds = clock_.wall_seconds();
+  std::string line = fmt::format("{} - [{}] {} - {}\n", seconds < 0 ? 0 : seconds, target,
+                                 level_name(level), message);
+  if (fd_ < 0) open_file();
+  if (fd_ < 0) return;
+  std::size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void FileLogger::flush() { std::lock_guard lock(file_mutex_); }
+
+Level parse_level(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower == "error") return Level::Error;
+  if (lower == "warn" || lower == "warning") return Level::Warn;
+  if (lower == "debug") return Level::Debug;
+  return Level::Info;
+}
+
+std::expected<std::filesystem::path, std::string> init(const std::filesystem::path& log_dir,
+                                                        std::string_view level_text) {
+  std::error_code ec;
+  std::filesystem::create_directories(log_dir, ec);
+  if (ec) return std::unexpected(util::os_error_text(ec.value()));
+  auto path = log_dir / "quor.log";
+  set_sink(std::make_shared<FileLogger>(path));
+  set_max_level(parse_level(level_text));
+  VORN_LOG_INFO("VORN", "logging initialized level={} path={}", level_text, path.string());
+  return path;
+}
+
+}  // namespace vorn::logging

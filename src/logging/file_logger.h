@@ -1,0 +1,63 @@
+#pragma once
+// The file logger behind the logging front end: one file "quor.log" in the log
+// folder, rolled over into "quor_1.log" once it has reached `max_bytes`.
+//
+// Line format: SECONDS - [TARGET] LEVEL - MESSAGE\n, with the wall clock's whole
+// seconds since the Unix epoch. Each record costs one size query, one lock and one
+// unbuffered write; the lock serialises the size test, the roll-over and the write,
+// so lines never interleave and one full file is never rotated twice.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "logging/log.h"
+#include "util/clock.h"
+
+namespace vorn::logging {
+
+inline constexpr std::uint64_t kMaxLogBytes = 2'097'152;  // 2 MiB
+
+class FileLogger final : public Sink {
+ public:
+  // Opens `path` for appending (creating it); a file that cannot be opened is
+  // tried again with every record.
+  explicit FileLogger(std::filesystem::path path, std::uint64_t max_bytes = kMaxLogBytes,
+                      const util::Clock& clock = util::SystemClock::instance());
+  ~FileLogger() override;
+  FileLogger(const FileLogger&) = delete;
+  FileLogger& operator=(const FileLogger&) = delete;
+
+  bool enabled(Level level) const { return logging::enabled(level); }
+  // Never fails and never reports: a line that cannot be written is dropped.
+  void log(Level level, std::string_view target, std::string_view message) override;
+  void flush();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void rotate_if_full();
+  void open_file();
+
+  std::filesystem::path path_;
+  std::filesystem::path backup_path_;
+  std::uint64_t max_bytes_;
+  const util::Clock& clock_;
+  std::mutex file_mutex_;
+  int fd_ = -1;  // guarded by file_mutex_; -1 when not open
+};
+
+// "error" -> Error, "warn"/"warning" -> Warn, "debug" -> Debug, anything else
+// (also "trace" and "") -> Info; ASCII letters compared without case.
+Level parse_level(std::string_view text);
+
+// Creates `log_dir`, installs a FileLogger on `log_dir`/quor.log as the process-wide
+// sink and sets the maximum level from `level_text`. Returns the log file's path, or
+// the system's text when the folder cannot be created (then nothing is installed
+// and the level stays as it was).
+std::expected<std::filesystem::path, std::string> init(const std::filesystem::path& log_dir,
+                                                        std::string_view level_text);
+
+}  // namespace vorn::logging

@@ -1,0 +1,257 @@
+#include "platform/secret_store.h"
+
+#include <fcntl.h>
+#include <libsecret/secret.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "util/write_atomic.h"
+
+namespace vorn::platform::secret_store {
+namespace {
+
+constexpr std::size_t kKeyBytes = 32;
+constexpr std::size_t kNonceBytes = 12;
+constexpr std::size_t kTagBytes = 16;
+constexpr std::string_view kFileBackend = "file";
+constexpr std::string_view kKeyringBackend = "keyring";
+
+using Key = std::array<unsigned char, kKeyBytes>;
+using Bytes = std::vector<unsigned char>;
+
+std::string base64_encode(const Bytes& in) {
+  std::string out(4 * ((in.size() + 2) / 3), '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), in.data(),
+                          static_cast<int>(in.size()));
+  out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+  return out;
+}
+
+std::optional<Bytes> base64_decode(std::string_view in) {
+  if (in.size() % 4 != 0) return std::nullopt;
+  Bytes out(in.size() / 4 * 3);
+  int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(in.data()),
+                          static_cast<int>(in.size()));
+  if (n < 0) return std::nullopt;
+  std::size_t pad = 0;
+  if (!in.empty() && in.back() == '=') ++pad;
+  if (in.size() > 1 && in[in.size() - 2] == '=') ++pad;
+  out.resize(static_cast<std::size_t>(n) - pad);
+  return out;
+}
+
+// ---- the key file ----------------------------------------------------------
+
+std::expected<Key, std::string> read_key_file(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(util::os_error_text(errno));
+  Key key{};
+  ssize_t n = ::read(fd, key.data(), key.size());
+  ::close(fd);
+  if (n != static_cast<ssize_t>(key.size()))
+    return std::unexpected(std::string("the secret key file is damaged"));
+  return key;
+}
+
+// Creates the key file once: the key is written to a private temporary file and
+// linked into place, so two processes never see a half-written key and the first
+// one to link wins.
+std::expected<Key, std::string> file_key(const std::filesystem::path& data_dir, bool create) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  const auto file = data_dir / kKeyFileName;
+  if (auto key = read_key_file(file); key || !create) return key;
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) return std::unexpected(util::os_error_text(ec.value()));
+  Key key{};
+  if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
+    return std::unexpected(std::string("no random bytes for a secret key"));
+  std::string tmpl = (data_dir / ".secret.key.XXXXXX").string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return std::unexpected(util::os_error_text(errno));
+  bool ok = ::fchmod(fd, 0600) == 0 &&
+            ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
+            ::fsync(fd) == 0;
+  int err = errno;
+  ::close(fd);
+  if (ok && ::link(tmpl.c_str(), file.c_str()) != 0) {
+    err = errno;
+    ok = false;
+  }
+  ::unlink(tmpl.c_str());
+  if (!ok && err == EEXIST) return read_key_file(file);
+  if (!ok) return std::unexpected(util::os_error_text(err));
+  return key;
+}
+
+// ---- the Secret Service ----------------------------------------------------
+
+const SecretSchema* key_schema() {
+  static const SecretSchema schema = {
+      "local.quor.app.SecretKey",
+      SECRET_SCHEMA_NONE,
+      {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return &schema;
+}
+
+constexpr const char* kKeyPurpose = "settings-key";
+
+std::string take_error(GError* error) {
+  std::string text = error && error->message ? error->message : "Secret Service failed";
+  if (error) g_error_free(error);
+  return text;
+}
+
+// Whether the session bus has a Secret Service right now. Asks the bus with a
+// short time-out so that a missing or stuck bus never holds the caller long.
+bool keyring_answers() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!address || !*address) return false;
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    take_error(error);
+    return false;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
+      G_DBUS_CALL_FLAGS_NONE, 500, nullptr, &error);
+  g_object_unref(bus);
+  if (!reply) {
+    take_error(error);
+    return false;
+  }
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned;
+}
+
+std::expected<Key, std::string> keyring_key(bool create) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  GError* error = nullptr;
+  gchar* found = secret_password_lookup_sync(key_schema(), nullptr, &error, "purpose",
+                                             kKeyPurpose, nullptr);
+  if (error) return std::unexpected(take_error(error));
+  if (found) {
+    auto bytes = base64_decode(found);
+    secret_password_free(found);
+    if (!bytes || bytes->size() != kKeyBytes)
+      return std::unexpected(std::string("the Secret Service holds a damaged key"));
+    Key key{};
+    std::copy(bytes->begin(), bytes->end(), key.begin());
+    return key;
+  }
+  if (!create) return std::unexpected(std::string("the Secret Service holds no key"));
+  Key key{};
+  if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
+    return std::unexpected(std::string("no random bytes for a secret key"));
+  std::string text = base64_encode(Bytes(key.begin(), key.end()));
+  gboolean stored = secret_password_store_sync(key_schema(), SECRET_COLLECTION_DEFAULT,
+                                               "VORN settings key", text.c_str(), nullptr, &error,
+                                               "purpose", kKeyPurpose, nullptr);
+  if (!stored) return std::unexpected(take_error(error));
+  return key;
+}
+
+// ---- AES-256-GCM -----------------------------------------------------------
+
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+std::expected<Bytes, std::string> seal(const Key& key, std::string_view plain) {
+  Bytes out(kNonceBytes + plain.size() + kTagBytes);
+  if (RAND_bytes(out.data(), kNonceBytes) != 1)
+    return std::unexpected(std::string("no random bytes for a nonce"));
+  CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  int len = 0;
+  bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(),
+                                      out.data()) == 1 &&
+            EVP_EncryptUpdate(ctx.get(), out.data() + kNonceBytes, &len,
+                              reinterpret_cast<const unsigned char*>(plain.data()),
+                              static_cast<int>(plain.size())) == 1 &&
+            EVP_EncryptFinal_ex(ctx.get(), out.data() + kNonceBytes + len, &len) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes,
+                                out.data() + kNonceBytes + plain.size()) == 1;
+  if (!ok) return std::unexpected(std::string("encryption failed"));
+  return out;
+}
+
+std::expected<std::string, std::string> open_sealed(const Key& key, Bytes in) {
+  if (in.size() < kNonceBytes + kTagBytes)
+    return std::unexpected(std::string("the protected value is too short"));
+  const std::size_t body = in.size() - kNonceBytes - kTagBytes;
+  std::string plain(body, '\0');
+  CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  int len = 0;
+  bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(),
+                                      in.data()) == 1 &&
+            EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len,
+                              in.data() + kNonceBytes, static_cast<int>(body)) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes,
+                                in.data() + kNonceBytes + body) == 1 &&
+            EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len,
+                                &len) == 1;
+  if (!ok) return std::unexpected(std::string("the protected value does not match its key"));
+  return plain;
+}
+
+std::string_view chosen_backend() {
+  const char* env = std::getenv("VORN_SECRET_BACKEND");
+  if (env && std::string_view(env) == kFileBackend) return kFileBackend;
+  if (env && std::string_view(env) == kKeyringBackend) return kKeyringBackend;
+  return keyring_answers() ? kKeyringBackend : kFileBackend;
+}
+
+}  // namespace
+
+bool is_protected(std::string_view stored) { return stored.starts_with(kProtectedMarker); }
+
+std::expected<std::string, std::string> protect(const std::filesystem::path& data_dir,
+                                                std::string_view plain) {
+  if (plain.empty()) return std::string();
+  auto backend = chosen_backend();
+  auto key = backend == kKeyringBackend ? keyring_key(true) : file_key(data_dir, true);
+  if (!key && backend == kKeyringBackend && !std::getenv("VORN_SECRET_BACKEND")) {
+    backend = kFileBackend;  // the keyring answered but refused: keep the key in the file
+    key = file_key(data_dir, true);
+  }
+  if (!key) return std::unexpected("cannot protect lobbyPassword: " + key.error());
+  auto sealed = seal(*key, plain);
+  if (!sealed) return std::unexpected("cannot protect lobbyPassword: " + sealed.error());
+  return std::string(kProtectedMarker) + std::string(backend) + ":" + base64_encode(*sealed);
+}
+
+std::expected<std::string, std::string> unprotect(const std::filesystem::path& data_dir,
+                                                  std::string_view stored) {
+  if (!is_protected(stored)) return std::string(stored);
+  auto rest = stored.substr(kProtectedMarker.size());
+  auto colon = rest.find(':');
+  if (colon == std::string_view::npos)
+    return std::unexpected(std::string("unknown protected form"));
+  auto backend = rest.substr(0, colon);
+  auto sealed = base64_decode(rest.substr(colon + 1));
+  if (!sealed) return std::unexpected(std::string("the protected value is not Base64"));
+  std::expected<Key, std::string> key = std::unexpected(std::string("unknown protected form"));
+  if (backend == kFileBackend) key = file_key(data_dir, false);
+  else if (backend == kKeyringBackend)
+    key = keyring_answers() ? keyring_key(false)
+                            : std::unexpected(std::string("no Secret Service on the session bus"));
+  if (!key) return std::unexpected(key.error());
+  return open_sealed(*key, std::move(*sealed));
+}
+
+}  // namespace vorn::platform::secret_store

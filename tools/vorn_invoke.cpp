@@ -1,0 +1,77 @@
+// vorn-invoke --data-dir DIR [--cache-dir DIR] COMMAND [ARGS-JSON]
+//
+// Builds the core states headlessly for one data folder, runs one command of the
+// program's command table with the JSON argument record (default {}), prints the
+// JSON reply and exits 0, or prints the error text and exits 1. For shell scripts
+// and end-to-end tests; never installed.
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/command_table.h"
+#include "app/headless_shell.h"
+#include "app/setup.h"
+#include "util/clock.h"
+#include "util/runtime.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vorn-invoke --data-dir DIR [--cache-dir DIR] COMMAND [ARGS-JSON]";
+
+int fail(const std::string& text) {
+  std::cout << text << '\n';
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vorn;
+  std::optional<std::filesystem::path> data_dir, cache_dir;
+  std::optional<std::string> command, args_text;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if ((arg == "--data-dir" || arg == "--cache-dir") && i + 1 < argc) {
+      (arg == "--data-dir" ? data_dir : cache_dir) = std::filesystem::path(argv[++i]);
+    } else if (!command) {
+      command = std::string(arg);
+    } else if (!args_text) {
+      args_text = std::string(arg);
+    } else {
+      return fail(kUsage);
+    }
+  }
+  if (!data_dir || !command) return fail(kUsage);
+
+  nlohmann::json args = nlohmann::json::parse(args_text.value_or("{}"), nullptr, false);
+  if (args.is_discarded()) return fail("ARGS-JSON is not valid JSON");
+
+  app::HeadlessShell shell;
+  app::StateRegistry states;
+  util::Runtime runtime;
+  app::App application(shell, states, runtime, util::SystemClock::instance(),
+                       app::AppPaths{*data_dir, cache_dir.value_or(*data_dir / "cache")});
+  if (auto ok = app::setup_core(application, app::SetupOptions{.start_background_tasks = false});
+      !ok)
+    return fail("Failed to setup app: " + ok.error());
+
+  const auto table = app::build_command_table();
+  std::promise<app::Reply> promise;
+  auto future = promise.get_future();
+  bool handled = app::invoke_handler(
+      application, table,
+      app::Call{*command, std::move(args), "main",
+                [&promise](app::Reply reply) { promise.set_value(std::move(reply)); }});
+  if (!handled) return fail("unknown command: " + *command);
+  auto reply = future.get();
+  runtime.stop();
+  if (!reply) return fail(reply.error());
+  std::cout << *reply << '\n';
+  return 0;
+}
