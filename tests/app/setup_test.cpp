@@ -1,0 +1,71 @@
+#include "app/setup.h"
+
+#include <gtest/gtest.h>
+
+#include "lcu/config.h"
+#include "support/files.h"
+#include "support/test_app.h"
+
+namespace vorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+
+TEST(SetupCore, LogsStartAtTheConfiguredLevel) {
+  struct Case {
+    const char* name;
+    const char* level;  // nullptr: no config.json
+    bool info_lines;
+  };
+  const Case cases[] = {
+      {"no settings file", nullptr, true},
+      {"warn", "warn", false},
+      {"error", "error", false},
+      {"debug", "debug", true},
+  };
+  for (const auto& c : cases) {
+    testing::LoggingReset reset;
+    testing::TestApp t;
+    if (c.level) {
+      lcu::config::StoredConfig stored;
+      stored.general.log_level = c.level;
+      testing::write_text(t.app.data_dir() / "config.json", stored.serialize(""));
+    }
+    ASSERT_TRUE(setup_core(t.app, {.start_background_tasks = false}).has_value()) << c.name;
+    EXPECT_NE(t.states.try_get<lcu::config::ConfigState>(), nullptr) << c.name;
+    auto log = read_text(t.app.data_dir() / "logs" / "quor.log");
+    const bool has_start = log.find(" - [VORN] INFO - VORN starting v0.1.0\n") != std::string::npos;
+    const bool has_init = log.find(" - [VORN] INFO - logging initialized level=") != std::string::npos;
+    EXPECT_EQ(has_start, c.info_lines) << c.name;
+    EXPECT_EQ(has_init, c.info_lines) << c.name;
+  }
+}
+
+TEST(SetupCore, WarnsAboutAnUnreadableSettingsFileOnceTheLogRuns) {
+  testing::LoggingReset reset;
+  testing::TestApp t;
+  testing::write_text(t.app.data_dir() / "config.json", "not json");
+  ASSERT_TRUE(setup_core(t.app, {.start_background_tasks = false}).has_value());
+  auto log = read_text(t.app.data_dir() / "logs" / "quor.log");
+  EXPECT_NE(log.find(" - [VORN] WARN - config.json could not be read"), std::string::npos);
+}
+
+TEST(SetupCore, GoesOnWithoutALogAndFailsWithoutAFolder) {
+  testing::LoggingReset reset;
+  testing::TestApp t;
+  testing::write_text(t.app.data_dir() / "logs", "a plain file");
+  EXPECT_TRUE(setup_core(t.app, {.start_background_tasks = false}).has_value());
+  EXPECT_NE(t.states.try_get<lcu::config::ConfigState>(), nullptr);
+
+  testing::TestApp blocked;
+  testing::write_text(blocked.dir.path() / "plain", "x");
+  App app(blocked.shell, blocked.states, blocked.runtime, blocked.clock,
+          AppPaths{blocked.dir.path() / "plain" / "data", blocked.dir.path() / "cache"});
+  auto r = setup_core(app, {.start_background_tasks = false});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().find("(os error "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorn::app

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "app/command_table.h"
+#include "lcu/config.h"
+#include "logging/file_logger.h"
+#include "platform/secret_store.h"
+#include "support/files.h"
+#include "support/test_app.h"
+
+namespace vorn::lcu::config {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::read_text;
+using testing::write_text;
+
+class ConfigStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("VORN_SECRET_BACKEND", "file", 1);
+    fs::create_directories(data());
+  }
+  fs::path data() const { return t.app.data_dir(); }
+  fs::path file() const { return data() / "config.json"; }
+
+  // Runs one command of the real table and returns its reply or error text.
+  std::string call(const std::string& cmd, json args = json::object()) {
+    std::promise<app::Reply> promise;
+    auto future = promise.get_future();
+    EXPECT_TRUE(app::invoke_handler(t.app, table, app::Call{cmd, std::move(args), "main",
+                                                            [&](app::Reply r) {
+                                                              promise.set_value(std::move(r));
+                                                            }}));
+    auto r = future.get();
+    return r ? *r : r.error();
+  }
+
+  std::shared_ptr<ConfigState> managed() {
+    auto state = ConfigState::load(data());
+    t.states.manage(state);
+    return state;
+  }
+
+  testing::LoggingReset reset;
+  testing::TestApp t;
+  app::CommandTable table = app::build_command_table();
+};
+
+json valid_aux() { return json::parse(AuxConfig{}.to_json()); }
+
+TEST_F(ConfigStateTest, NoFileGivesDefaultsAndWritesNothing) {
+  auto state = managed();
+  EXPECT_EQ(call("get_general_settings"), R"({"minimizeToTray":true,"logLevel":"info"})");
+  EXPECT_EQ(call("get_aux_config"), AuxConfig{}.to_json());
+  EXPECT_TRUE(state->minimize_to_tray());
+  EXPECT_FALSE(fs::exists(file()));
+  EXPECT_TRUE(state->take_load_warnings().empty());
+}
+
+TEST_F(ConfigStateTest, CommandsReportTheDocumentedTexts) {
+  managed();
+  const std::string gen = "invalid args `cfg` for command `set_general_settings`: ";
+  const std::string aux = "invalid args `cfg` for command `set_aux_config`: ";
+  struct Case {
+    const char* name;
+    const char* cmd;
+    json args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"general without cfg", "set_general_settings", json::object(),
+       gen + "command set_general_settings missing required key cfg"},
+      {"aux without cfg", "set_aux_config", json::object(),
+       aux + "command set_aux_config missing required key cfg"},
+      {"level in capitals", "set_general_settings", json{{"cfg", {{"logLevel", "Debug"}}}},
+       "logLevel must be debug, info, warn, or error"},
+      {"level warning", "set_general_settings", json{{"cfg", {{"logLevel", "warning"}}}},
+       "logLevel must be debug, info, warn, or error"},
+      {"flag as text", "set_general_settings", json{{"cfg", {{"minimizeToTray", "no"}}}},
+       gen + "invalid type: string \"no\", expected a boolean"},
+      {"aux without lobbyName", "set_aux_config",
+       json{{"cfg", [] {
+               auto j = valid_aux();
+               j.erase("lobbyName");
+               return j;
+             }()}},
+       aux + "missing field `lobbyName`"},
+      {"aux delay 12", "set_aux_config", json{{"cfg", [] {
+                                                 auto j = valid_aux();
+                                                 j["autoAcceptDelay"] = 12;
+                                                 return j;
+                                               }()}},
+       "autoAcceptDelay must be between 0 and 11"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(c.cmd, c.args), c.want) << c.name;
+  EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(ConfigStateTest, SavesReplaceBothHalvesAndApplyAtOnce) {
+  auto state = managed();
+  logging::set_max_level(logging::Level::Info);
+  EXPECT_EQ(call("set_general_settings",
+                 json{{"cfg", {{"minimizeToTray", false}, {"logLevel", "error"}}}}),
+            "null");
+  EXPECT_FALSE(state->minimize_to_tray());
+  EXPECT_EQ(logging::max_level(), logging::Level::Error);
+  EXPECT_EQ(testing::file_mode(file()), 0600u);
+
+  auto aux = valid_aux();
+  aux["autoMayhemBenchSwap"] = true;
+  aux["mayhemBenchSwapChampionId"] = 99;
+  aux["autoPickTop"] = {266, 103};
+  aux["extra"] = "dropped";
+  EXPECT_EQ(call("set_aux_config", json{{"cfg", aux}}), "null");
+  // Without the bench-swap keys they return to their defaults.
+  aux.erase("autoMayhemBenchSwap");
+  aux.erase("mayhemBenchSwapChampionId");
+  EXPECT_EQ(call("set_aux_config", json{{"cfg", aux}}), "null");
+
+  auto reloaded = ConfigState::load(data());
+  EXPECT_EQ(reloaded->aux_config(), state->aux_config());
+  EXPECT_EQ(reloaded->general_settings(), (GeneralSettings{false, "error"}));
+  EXPECT_FALSE(reloaded->aux_config().auto_mayhem_bench_swap);
+  EXPECT_EQ(reloaded->aux_config().auto_pick_top, (ChampionIds{266, 103}));
+  EXPECT_EQ(read_text(file()).find("extra"), std::string::npos);
+
+  // An empty record resets everything to the defaults, whatever was set before.
+  EXPECT_EQ(call("set_general_settings", json{{"cfg", json::object()}}), "null");
+  EXPECT_EQ(call("get_general_settings"), R"({"minimizeToTray":true,"logLevel":"info"})");
+  EXPECT_EQ(logging::max_level(), logging::Level::Info);
+}
+
+TEST_F(ConfigStateTest, FailedSaveLeavesFileAndMemory) {
+  auto state = managed();
+  ASSERT_EQ(call("set_general_settings",
+                 json{{"cfg", {{"minimizeToTray", false}, {"logLevel", "warn"}}}}),
+            "null");
+  const auto before = read_text(file());
+  const auto aux_before = state->aux_config();
+  fs::create_directories(data() / ".config.json.tmp");  // the next save cannot write
+
+  auto aux = valid_aux();
+  aux["autoAccept"] = true;
+  EXPECT_EQ(call("set_aux_config", json{{"cfg", aux}}), "Is a directory (os error 21)");
+  EXPECT_EQ(call("set_general_settings", json{{"cfg", {{"logLevel", "debug"}}}}),
+            "Is a directory (os error 21)");
+  EXPECT_EQ(read_text(file()), before);
+  EXPECT_EQ(state->aux_config(), aux_before);
+  EXPECT_EQ(state->general_settings(), (GeneralSettings{false, "warn"}));
+  EXPECT_FALSE(state->minimize_to_tray());
+  EXPECT_EQ(logging::max_level(), logging::Level::Warn);
+}
+
+TEST_F(ConfigStateTest, FolderThatIsAPlainFileFailsTheSave) {
+  auto state = ConfigState::load(data() / "settings");
+  write_text(data() / "settings", "not a folder");
+  AuxConfig next;
+  next.auto_ban = true;
+  auto r = state->update_aux_config(next);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().find("(os error "), std::string::npos);
+  EXPECT_EQ(state->aux_config(), AuxConfig{});
+  EXPECT_EQ(read_text(data() / "settings"), "not a folder");
+}
+
+TEST_F(ConfigStateTest, UnreadableFileIsKeptAsBadCopyBeforeTheFirstSave) {
+  write_text(file(), "{\"autoAccept\": tru");
+  auto state = managed();
+  EXPECT_EQ(state->aux_config(), AuxConfig{});
+  auto warnings = state->take_load_warnings();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("config.json.bad"), std::string::npos);
+  EXPECT_EQ(read_text(file()), "{\"autoAccept\": tru");  // loading writes nothing
+
+  ASSERT_EQ(call("set_general_settings", json{{"cfg", {{"logLevel", "debug"}}}}), "null");
+  EXPECT_EQ(read_text(data() / "config.json.bad"), "{\"autoAccept\": tru");
+  EXPECT_EQ(testing::file_mode(data() / "config.json.bad"), 0600u);
+  EXPECT_TRUE(StoredConfig::deserialize(read_text(file())).has_value());
+
+  // Later saves leave the copy alone.
+  ASSERT_EQ(call("set_general_settings", json{{"cfg", {{"logLevel", "info"}}}}), "null");
+  EXPECT_EQ(read_text(data() / "config.json.bad"), "{\"autoAccept\": tru");
+}
+
+TEST_F(ConfigStateTest, PasswordIsStoredOnlyProtected) {
+  auto legacy = json::parse(StoredConfig{}.serialize("hunter2-plain"));
+  legacy["autoAcceptDelay"] = 30;  // loads as it stands
+  write_text(file(), legacy.dump(2));
+  auto state = managed();
+  EXPECT_EQ(state->aux_config().lobby_password, "hunter2-plain");
+  EXPECT_EQ(state->aux_config().auto_accept_delay, 30u);
+
+  // Changing the automation keeps the invalid delay and is refused; a change of the
+  // general settings saves it back unchanged, now with the password protected.
+  EXPECT_EQ(state->update_aux_config(state->aux_config()).error(),
+            "autoAcceptDelay must be between 0 and 11");
+  ASSERT_TRUE(state->update_general_settings(GeneralSettings{}).has_value());
+  auto text = read_text(file());
+  EXPECT_EQ(text.find("hunter2-plain"), std::string::npos);
+  EXPECT_NE(text.find("\"lobbyPassword\": \"vorn-protected:file:"), std::string::npos);
+  EXPECT_EQ(testing::file_mode(data() / platform::secret_store::kKeyFileName), 0600u);
+
+  auto reloaded = ConfigState::load(data());
+  EXPECT_EQ(reloaded->aux_config().lobby_password, "hunter2-plain");
+  EXPECT_EQ(reloaded->aux_config().auto_accept_delay, 30u);
+  EXPECT_TRUE(reloaded->take_load_warnings().empty());
+
+  // Without its key the protected value reads as an empty password, with a warning
+  // that does not carry the value.
+  fs::remove(data() / platform::secret_store::kKeyFileName);
+  auto keyless = ConfigState::load(data());
+  EXPECT_EQ(keyless->aux_config().lobby_password, "");
+  auto warnings = keyless->take_load_warnings();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("lobbyPassword"), std::string::npos);
+  EXPECT_EQ(warnings[0].find("hunter2"), std::string::npos);
+}
+
+// Overlapping changes of both halves: whatever order they land in, the file must
+// hold exactly what memory holds afterwards (no stale half).
+TEST_F(ConfigStateTest, OverlappingSavesNeverWriteAStaleHalf) {
+  auto state = managed();
+  constexpr int kRounds = 15;
+  std::thread aux_writer([&] {
+    for (int i = 1; i <= kRounds; ++i) {
+      AuxConfig next;
+      next.auto_accept_delay = static_cast<std::uint32_t>(i % 12);
+      next.auto_pick_top = {i};
+      EXPECT_TRUE(state->update_aux_config(next).has_value());
+    }
+  });
+  std::thread general_writer([&] {
+    const char* levels[] = {"debug", "info", "warn", "error"};
+    for (int i = 1; i <= kRounds; ++i)
+      EXPECT_TRUE(
+          state->update_general_settings(GeneralSettings{i % 2 == 0, levels[i % 4]}).has_value());
+  });
+  aux_writer.join();
+  general_writer.join();
+  auto on_disk = ConfigState::load(data());
+  EXPECT_EQ(on_disk->aux_config(), state->aux_config());
+  EXPECT_EQ(on_disk->general_settings(), state->general_settings());
+  EXPECT_EQ(state->aux_config().auto_pick_top, (ChampionIds{kRounds}));
+}
+
+TEST_F(ConfigStateTest, MissingStateNamesItsKey) {
+  EXPECT_EQ(call("get_aux_config"),
+            "state not managed for field `state` on command `get_aux_config`. You must call "
+            "`.manage()` before using this command");
+}
+
+}  // namespace
+}  // namespace vorn::lcu::config

@@ -1,0 +1,67 @@
+#include "platform/secret_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/files.h"
+#include "support/test_app.h"
+
+namespace vorn::platform::secret_store {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SecretStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("VORN_SECRET_BACKEND", "file", 1); }
+  testing::TempDir dir;
+};
+
+TEST_F(SecretStoreTest, RoundTripsThroughTheKeyFile) {
+  const std::string secrets[] = {"hunter2", "密码 with spaces", std::string(128, 'x')};
+  for (const auto& secret : secrets) {
+    auto stored = protect(dir.path(), secret);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(is_protected(*stored));
+    EXPECT_TRUE(stored->starts_with("vorn-protected:file:"));
+    EXPECT_EQ(stored->find(secret), std::string::npos);
+    EXPECT_EQ(unprotect(dir.path(), *stored).value(), secret);
+  }
+  EXPECT_EQ(testing::file_mode(dir.path() / kKeyFileName), 0600u);
+  EXPECT_EQ(fs::file_size(dir.path() / kKeyFileName), 32u);
+  // A fresh nonce every time.
+  EXPECT_NE(protect(dir.path(), "same").value(), protect(dir.path(), "same").value());
+}
+
+TEST_F(SecretStoreTest, PlainAndEmptyValues) {
+  EXPECT_EQ(protect(dir.path(), "").value(), "");
+  EXPECT_FALSE(fs::exists(dir.path() / kKeyFileName));
+  EXPECT_FALSE(is_protected("legacy password"));
+  EXPECT_EQ(unprotect(dir.path(), "legacy password").value(), "legacy password");
+}
+
+TEST_F(SecretStoreTest, ValuesThatCannotBeUnprotected) {
+  auto stored = protect(dir.path(), "secret").value();
+  std::string flipped = stored;
+  flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
+  testing::TempDir other;
+  struct Case {
+    const char* name;
+    fs::path folder;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"altered", dir.path(), flipped},
+      {"another user's key", other.path(), stored},
+      {"not Base64", dir.path(), "vorn-protected:file:***"},
+      {"unknown backend", dir.path(), "vorn-protected:elsewhere:QUJD"},
+      {"no backend", dir.path(), "vorn-protected:"},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(unprotect(c.folder, c.stored).has_value()) << c.name;
+  // Reading never creates a key.
+  EXPECT_FALSE(fs::exists(other.path() / kKeyFileName));
+}
+
+}  // namespace
+}  // namespace vorn::platform::secret_store

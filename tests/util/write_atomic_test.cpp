@@ -1,0 +1,138 @@
+#include "util/write_atomic.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "support/files.h"
+#include "support/test_app.h"
+
+namespace vorn::util {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::write_text;
+
+struct PathCase {
+  const char* name;
+  std::string path;  // relative to the temp folder unless absolute or empty
+  std::string want_error;
+};
+
+TEST(WriteAtomic, RefusesPathsWithoutParentOrName) {
+  testing::TempDir dir;
+  const PathCase cases[] = {
+      {"empty path", "", "target path has no parent"},
+      {"root only", "/", "target path has no parent"},
+      {"ends in dot-dot", (dir.path() / "a" / "..").string(), "target filename invalid"},
+      {"name not UTF-8", (dir.path() / "bad\xff").string(), "target filename invalid"},
+  };
+  for (const auto& c : cases) {
+    auto r = write_atomic(c.path, "x");
+    ASSERT_FALSE(r.has_value()) << c.name;
+    EXPECT_EQ(r.error(), c.want_error) << c.name;
+  }
+}
+
+TEST(WriteAtomic, WritesWholeFileAndLeavesNoTemporary) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "new" / "deeper" / "data.json";
+  ASSERT_TRUE(write_atomic(target, "first").has_value());
+  ASSERT_TRUE(write_atomic(target, "second").has_value());
+  EXPECT_EQ(read_text(target), "second");
+  EXPECT_FALSE(fs::exists(target.parent_path() / ".data.json.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator{}),
+            1);
+
+  ASSERT_TRUE(write_atomic(target, "").has_value());
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_EQ(fs::file_size(target), 0u);
+}
+
+TEST(WriteAtomic, FailedWriteLeavesTargetUntouched) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "config.json";
+  write_text(target, "old content");
+  // The temporary name leads to a device that refuses every byte.
+  fs::create_symlink("/dev/full", dir.path() / ".config.json.tmp");
+  auto r = write_atomic(target, "new content");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(read_text(target), "old content");
+}
+
+TEST(WriteAtomic, FailedRenameLeavesTargetAndKeepsTemporary) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "cache.json";
+  fs::create_directories(target / "inside");  // a folder cannot be replaced by a file
+  auto r = write_atomic(target, "payload");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(target / "inside"));
+  EXPECT_EQ(read_text(dir.path() / ".cache.json.tmp"), "payload");
+
+  // A temporary that cannot be opened fails before anything is written.
+  const auto other = dir.path() / "other.json";
+  write_text(other, "kept");
+  fs::create_directories(dir.path() / ".other.json.tmp");
+  r = write_atomic(other, "lost");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(read_text(other), "kept");
+}
+
+TEST(WriteAtomic, ModeIsAppliedAlsoOverAnOldTemporary) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "config.json";
+  write_text(dir.path() / ".config.json.tmp", "left over");
+  ::chmod((dir.path() / ".config.json.tmp").c_str(), 0644);
+  ASSERT_TRUE(write_atomic(target, "{}", {0600}).has_value());
+  EXPECT_EQ(testing::file_mode(target), 0600u);
+}
+
+// Writers of one target share one temporary name; each must still replace the
+// target with exactly its own bytes, and a reader must only ever see whole files.
+TEST(WriteAtomic, ConcurrentWritersOfOneTargetNeverMix) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "shared.json";
+  constexpr int kWriters = 6;
+  constexpr int kRounds = 40;
+  constexpr std::size_t kSize = 64 * 1024;
+  ASSERT_TRUE(write_atomic(target, std::string(kSize, 'a')).has_value());
+
+  std::atomic<int> failures{0};
+  std::atomic<bool> done{false};
+  std::atomic<int> torn_reads{0};
+  std::thread reader([&] {
+    while (!done) {
+      auto text = read_text(target);
+      if (text.size() != kSize || text.find_first_not_of(text[0]) != std::string::npos)
+        ++torn_reads;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      const std::string payload(kSize, static_cast<char>('a' + w));
+      for (int i = 0; i < kRounds; ++i)
+        if (!write_atomic(target, payload)) ++failures;
+    });
+  }
+  for (auto& t : writers) t.join();
+  done = true;
+  reader.join();
+
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(torn_reads.load(), 0);
+  auto text = read_text(target);
+  ASSERT_EQ(text.size(), kSize);
+  EXPECT_EQ(text.find_first_not_of(text[0]), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorn::util
