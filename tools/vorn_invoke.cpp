@@ -2,7 +2,9 @@
 //
 // Builds the core states headlessly for one data folder, runs one command of the
 // program's command table with the JSON argument record (default {}), prints the
-// JSON reply and exits 0, or prints the error text and exits 1. For shell scripts
+// JSON reply on the standard output and exits 0, or prints the error text on the
+// standard error stream and exits 1. Without --cache-dir the cache folder is
+// DIR/cache, so a run never touches the user's own folders. For shell scripts
 // and end-to-end tests; never installed.
 #include <nlohmann/json.hpp>
 
@@ -25,7 +27,7 @@ constexpr const char* kUsage =
     "usage: vorn-invoke --data-dir DIR [--cache-dir DIR] COMMAND [ARGS-JSON]";
 
 int fail(const std::string& text) {
-  std::cout << text << '\n';
+  std::cerr << text << '\n';
   return 1;
 }
 

@@ -219,8 +219,12 @@ Status check_ids(std::string_view key, const ChampionIds& ids, std::size_t max_c
 
 }  // namespace
 
-void to_json(ojson& j, const AuxConfig& c) { j = write_record(c, aux_fields()); }
-void to_json(ojson& j, const GeneralSettings& g) { j = write_record(g, general_fields()); }
+void to_json(ojson& j, const AuxConfig& c) {
+  j = write_record(c, aux_fields());
+}
+void to_json(ojson& j, const GeneralSettings& g) {
+  j = write_record(g, general_fields());
+}
 
 // ---- AuxConfig ----------------------------------------------------------------
 
@@ -250,7 +254,9 @@ Status AuxConfig::validate() const {
   return {};
 }
 
-std::string AuxConfig::to_json() const { return write_record(*this, aux_fields()).dump(); }
+std::string AuxConfig::to_json() const {
+  return write_record(*this, aux_fields()).dump();
+}
 
 std::expected<AuxConfig, std::string> AuxConfig::from_value(const nlohmann::json& value) {
   return read_record(value, aux_fields(), "AuxConfig");
@@ -288,7 +294,8 @@ std::expected<StoredConfig, std::string> StoredConfig::deserialize(std::string_v
   std::vector<std::set<std::string>> open_objects;
   bool repeated = false;
   json::parser_callback_t note_keys = [&](int, json::parse_event_t event, json& parsed) {
-    if (event == json::parse_event_t::object_start) open_objects.emplace_back();
+    if (event == json::parse_event_t::object_start)
+      open_objects.emplace_back();
     else if (event == json::parse_event_t::object_end && !open_objects.empty())
       open_objects.pop_back();
     else if (event == json::parse_event_t::key && !open_objects.empty() &&
@@ -416,8 +423,7 @@ Status ConfigState::persist_locked(const StoredConfig& config) {
       kept = util::write_atomic(bad, *bad_bytes_, {kConfigMode});
     } else {
       std::error_code ec;
-      std::filesystem::copy_file(path_, bad, std::filesystem::copy_options::overwrite_existing,
-                                 ec);
+      std::filesystem::copy_file(path_, bad, std::filesystem::copy_options::overwrite_existing, ec);
       if (!ec) ::chmod(bad.c_str(), kConfigMode);
       if (ec) kept = std::unexpected(util::os_error_text(ec.value()));
     }

@@ -58,7 +58,9 @@ void FileLogger::log(Level level, std::string_view target, std::string_view mess
   }
 }
 
-void FileLogger::flush() { std::lock_guard lock(file_mutex_); }
+void FileLogger::flush() {
+  std::lock_guard lock(file_mutex_);
+}
 
 Level parse_level(std::string_view text) {
   std::string lower(text);
@@ -71,7 +73,7 @@ Level parse_level(std::string_view text) {
 }
 
 std::expected<std::filesystem::path, std::string> init(const std::filesystem::path& log_dir,
-                                                        std::string_view level_text) {
+                                                       std::string_view level_text) {
   std::error_code ec;
   std::filesystem::create_directories(log_dir, ec);
   if (ec) return std::unexpected(util::os_error_text(ec.value()));

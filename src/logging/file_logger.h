@@ -58,6 +58,6 @@ Level parse_level(std::string_view text);
 // the system's text when the folder cannot be created (then nothing is installed
 // and the level stays as it was).
 std::expected<std::filesystem::path, std::string> init(const std::filesystem::path& log_dir,
-                                                        std::string_view level_text);
+                                                       std::string_view level_text);
 
 }  // namespace vorn::logging

@@ -102,7 +102,14 @@ const SecretSchema* key_schema() {
       "local.quor.app.SecretKey",
       SECRET_SCHEMA_NONE,
       {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 
@@ -126,8 +133,8 @@ bool keyring_answers() {
     return false;
   }
   GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
       G_DBUS_CALL_FLAGS_NONE, 500, nullptr, &error);
   g_object_unref(bus);
   if (!reply) {
@@ -144,8 +151,8 @@ std::expected<Key, std::string> keyring_key(bool create) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
   GError* error = nullptr;
-  gchar* found = secret_password_lookup_sync(key_schema(), nullptr, &error, "purpose",
-                                             kKeyPurpose, nullptr);
+  gchar* found =
+      secret_password_lookup_sync(key_schema(), nullptr, &error, "purpose", kKeyPurpose, nullptr);
   if (error) return std::unexpected(take_error(error));
   if (found) {
     auto bytes = base64_decode(found);
@@ -161,9 +168,9 @@ std::expected<Key, std::string> keyring_key(bool create) {
   if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
     return std::unexpected(std::string("no random bytes for a secret key"));
   std::string text = base64_encode(Bytes(key.begin(), key.end()));
-  gboolean stored = secret_password_store_sync(key_schema(), SECRET_COLLECTION_DEFAULT,
-                                               "VORN settings key", text.c_str(), nullptr, &error,
-                                               "purpose", kKeyPurpose, nullptr);
+  gboolean stored =
+      secret_password_store_sync(key_schema(), SECRET_COLLECTION_DEFAULT, "VORN settings key",
+                                 text.c_str(), nullptr, &error, "purpose", kKeyPurpose, nullptr);
   if (!stored) return std::unexpected(take_error(error));
   return key;
 }
@@ -178,14 +185,15 @@ std::expected<Bytes, std::string> seal(const Key& key, std::string_view plain) {
     return std::unexpected(std::string("no random bytes for a nonce"));
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   int len = 0;
-  bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(),
-                                      out.data()) == 1 &&
-            EVP_EncryptUpdate(ctx.get(), out.data() + kNonceBytes, &len,
-                              reinterpret_cast<const unsigned char*>(plain.data()),
-                              static_cast<int>(plain.size())) == 1 &&
-            EVP_EncryptFinal_ex(ctx.get(), out.data() + kNonceBytes + len, &len) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes,
-                                out.data() + kNonceBytes + plain.size()) == 1;
+  bool ok =
+      ctx &&
+      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out.data()) == 1 &&
+      EVP_EncryptUpdate(ctx.get(), out.data() + kNonceBytes, &len,
+                        reinterpret_cast<const unsigned char*>(plain.data()),
+                        static_cast<int>(plain.size())) == 1 &&
+      EVP_EncryptFinal_ex(ctx.get(), out.data() + kNonceBytes + len, &len) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes,
+                          out.data() + kNonceBytes + plain.size()) == 1;
   if (!ok) return std::unexpected(std::string("encryption failed"));
   return out;
 }
@@ -197,8 +205,8 @@ std::expected<std::string, std::string> open_sealed(const Key& key, Bytes in) {
   std::string plain(body, '\0');
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   int len = 0;
-  bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(),
-                                      in.data()) == 1 &&
+  bool ok = ctx &&
+            EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), in.data()) == 1 &&
             EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len,
                               in.data() + kNonceBytes, static_cast<int>(body)) == 1 &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes,
@@ -218,7 +226,9 @@ std::string_view chosen_backend() {
 
 }  // namespace
 
-bool is_protected(std::string_view stored) { return stored.starts_with(kProtectedMarker); }
+bool is_protected(std::string_view stored) {
+  return stored.starts_with(kProtectedMarker);
+}
 
 std::expected<std::string, std::string> protect(const std::filesystem::path& data_dir,
                                                 std::string_view plain) {
@@ -246,7 +256,8 @@ std::expected<std::string, std::string> unprotect(const std::filesystem::path& d
   auto sealed = base64_decode(rest.substr(colon + 1));
   if (!sealed) return std::unexpected(std::string("the protected value is not Base64"));
   std::expected<Key, std::string> key = std::unexpected(std::string("unknown protected form"));
-  if (backend == kFileBackend) key = file_key(data_dir, false);
+  if (backend == kFileBackend)
+    key = file_key(data_dir, false);
   else if (backend == kKeyringBackend)
     key = keyring_answers() ? keyring_key(false)
                             : std::unexpected(std::string("no Secret Service on the session bus"));

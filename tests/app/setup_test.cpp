@@ -36,7 +36,8 @@ TEST(SetupCore, LogsStartAtTheConfiguredLevel) {
     EXPECT_NE(t.states.try_get<lcu::config::ConfigState>(), nullptr) << c.name;
     auto log = read_text(t.app.data_dir() / "logs" / "quor.log");
     const bool has_start = log.find(" - [VORN] INFO - VORN starting v0.1.0\n") != std::string::npos;
-    const bool has_init = log.find(" - [VORN] INFO - logging initialized level=") != std::string::npos;
+    const bool has_init =
+        log.find(" - [VORN] INFO - logging initialized level=") != std::string::npos;
     EXPECT_EQ(has_start, c.info_lines) << c.name;
     EXPECT_EQ(has_init, c.info_lines) << c.name;
   }

@@ -32,10 +32,10 @@ class ConfigStateTest : public ::testing::Test {
   std::string call(const std::string& cmd, json args = json::object()) {
     std::promise<app::Reply> promise;
     auto future = promise.get_future();
-    EXPECT_TRUE(app::invoke_handler(t.app, table, app::Call{cmd, std::move(args), "main",
-                                                            [&](app::Reply r) {
-                                                              promise.set_value(std::move(r));
-                                                            }}));
+    EXPECT_TRUE(app::invoke_handler(t.app, table,
+                                    app::Call{cmd, std::move(args), "main", [&](app::Reply r) {
+                                                promise.set_value(std::move(r));
+                                              }}));
     auto r = future.get();
     return r ? *r : r.error();
   }
@@ -51,7 +51,9 @@ class ConfigStateTest : public ::testing::Test {
   app::CommandTable table = app::build_command_table();
 };
 
-json valid_aux() { return json::parse(AuxConfig{}.to_json()); }
+json valid_aux() {
+  return json::parse(AuxConfig{}.to_json());
+}
 
 TEST_F(ConfigStateTest, NoFileGivesDefaultsAndWritesNothing) {
   auto state = managed();
@@ -84,17 +86,20 @@ TEST_F(ConfigStateTest, CommandsReportTheDocumentedTexts) {
       {"flag as text", "set_general_settings", json{{"cfg", {{"minimizeToTray", "no"}}}},
        gen + "invalid type: string \"no\", expected a boolean"},
       {"aux without lobbyName", "set_aux_config",
-       json{{"cfg", [] {
+       json{{"cfg",
+             [] {
                auto j = valid_aux();
                j.erase("lobbyName");
                return j;
              }()}},
        aux + "missing field `lobbyName`"},
-      {"aux delay 12", "set_aux_config", json{{"cfg", [] {
-                                                 auto j = valid_aux();
-                                                 j["autoAcceptDelay"] = 12;
-                                                 return j;
-                                               }()}},
+      {"aux delay 12", "set_aux_config",
+       json{{"cfg",
+             [] {
+               auto j = valid_aux();
+               j["autoAcceptDelay"] = 12;
+               return j;
+             }()}},
        "autoAcceptDelay must be between 0 and 11"},
   };
   for (const auto& c : cases) EXPECT_EQ(call(c.cmd, c.args), c.want) << c.name;

@@ -88,17 +88,19 @@ TEST(StoredConfig, ReaderAcceptsOnlyTheStrictForm) {
   const Case cases[] = {
       {"golden file", full, true},
       {"only the required keys", required, true},
-      {"any order, unknown keys, blanks around", " \r\n\t" +
-           with(required_aux(), "zzz", json{{"nested", {1, 2}}}).dump(1) + "\n\t ", true},
+      {"any order, unknown keys, blanks around",
+       " \r\n\t" + with(required_aux(), "zzz", json{{"nested", {1, 2}}}).dump(1) + "\n\t ", true},
       {"empty", "", false},
       {"null", "null", false},
       {"array", "[]", false},
       {"truncated", full.substr(0, full.size() - 2), false},
       {"byte-order mark", "\xEF\xBB\xBF" + full, false},
-      {"not UTF-8", [&] {
+      {"not UTF-8",
+       [&] {
          auto t = full;
          return t.replace(t.find("VORN"), 4, "V\xffRN");
-       }(), false},
+       }(),
+       false},
       {"trailing text", full + "x", false},
       {"repeated key", "{\"autoAccept\":true," + required.substr(1), false},
       {"null value", with(required_aux(), "autoAccept", nullptr).dump(), false},
@@ -138,10 +140,12 @@ TEST(AuxConfig, ArgumentFormReportsTheFirstProblem) {
   const json base = required_aux();
   std::vector<json> positional;
   for (const char* key :
-       {"autoAccept", "autoAcceptDelay", "autoReconnect", "autoPick", "autoComplete",
-        "autoPickDefault", "autoPickTop", "autoPickJug", "autoPickMid", "autoPickBot",
-        "autoPickSup", "autoBan", "autoBanDelay", "autoBanDefault", "autoBanTop", "autoBanJug",
-        "autoBanMid", "autoBanBot", "autoBanSup", "autoAcceptCeilSwap", "autoAcceptChampTrade"})
+       {"autoAccept",          "autoAcceptDelay", "autoReconnect", "autoPick",
+        "autoComplete",        "autoPickDefault", "autoPickTop",   "autoPickJug",
+        "autoPickMid",         "autoPickBot",     "autoPickSup",   "autoBan",
+        "autoBanDelay",        "autoBanDefault",  "autoBanTop",    "autoBanJug",
+        "autoBanMid",          "autoBanBot",      "autoBanSup",    "autoAcceptCeilSwap",
+        "autoAcceptChampTrade"})
     positional.push_back(base[key]);
   for (json v : {json(true), json(5), json{7, 8}, json("Lobby"), json("pw")})
     positional.push_back(v);
@@ -160,8 +164,7 @@ TEST(AuxConfig, ArgumentFormReportsTheFirstProblem) {
        "missing field `autoAccept`"},
       {"bad value before missing key", with(without(base, {"autoAccept"}), "autoBan", "x"),
        "invalid type: string \"x\", expected a boolean"},
-      {"bad values in byte order of keys",
-       with(with(base, "autoReconnect", 1), "autoPick", "p"),
+      {"bad values in byte order of keys", with(with(base, "autoReconnect", 1), "autoPick", "p"),
        "invalid type: string \"p\", expected a boolean"},
       {"delay negative", with(base, "autoAcceptDelay", -1),
        "invalid value: integer `-1`, expected u32"},
@@ -264,9 +267,15 @@ TEST(AuxConfig, ValidationBoundariesAndOrder) {
        "mayhemBenchSwapChampionId contains an invalid champion id"},
       {"bench id -1", [](AuxConfig& c) { c.mayhem_bench_swap_champion_id = -1; },
        "mayhemBenchSwapChampionId contains an invalid champion id"},
-      {"three valid backups", [](AuxConfig& c) { c.mayhem_bench_swap_backup_ids = {1, 2, 3}; },
+      {"three valid backups",
+       [](AuxConfig& c) {
+         c.mayhem_bench_swap_backup_ids = {1, 2, 3};
+       },
        "mayhemBenchSwapBackupIds contains too many champion ids"},
-      {"backup id 0", [](AuxConfig& c) { c.mayhem_bench_swap_backup_ids = {5, 0}; },
+      {"backup id 0",
+       [](AuxConfig& c) {
+         c.mayhem_bench_swap_backup_ids = {5, 0};
+       },
        "mayhemBenchSwapBackupIds contains an invalid champion id"},
       {"name of 64 wide characters", [](AuxConfig& c) { c.lobby_name = name64; }, ""},
       {"name of 65 characters", [](AuxConfig& c) { c.lobby_name = name65; },
@@ -277,7 +286,10 @@ TEST(AuxConfig, ValidationBoundariesAndOrder) {
       {"64 valid ids", [](AuxConfig& c) { c.auto_pick_default = ChampionIds(64, 100000); }, ""},
       {"65 ids, some invalid", [](AuxConfig& c) { c.auto_pick_sup = ChampionIds(65, 0); },
        "autoPickSup contains too many champion ids"},
-      {"id 0 in autoBanTop", [](AuxConfig& c) { c.auto_ban_top = {1, 0}; },
+      {"id 0 in autoBanTop",
+       [](AuxConfig& c) {
+         c.auto_ban_top = {1, 0};
+       },
        "autoBanTop contains an invalid champion id"},
       {"lists checked one after the other",
        [](AuxConfig& c) {

@@ -18,11 +18,11 @@ TEST(ParseLevel, FollowsTheDocumentedTable) {
     Level want;
   };
   const Case cases[] = {
-      {"error", Level::Error}, {"ERROR", Level::Error},   {"warn", Level::Warn},
-      {"WARN", Level::Warn},   {"Warning", Level::Warn},  {"info", Level::Info},
-      {"debug", Level::Debug}, {"DeBuG", Level::Debug},   {"trace", Level::Info},
+      {"error", Level::Error},  {"ERROR", Level::Error},  {"warn", Level::Warn},
+      {"WARN", Level::Warn},    {"Warning", Level::Warn}, {"info", Level::Info},
+      {"debug", Level::Debug},  {"DeBuG", Level::Debug},  {"trace", Level::Info},
       {"verbose", Level::Info}, {"", Level::Info},        {" warn", Level::Info},
-      {"warn\n", Level::Info}, {"ÉRROR", Level::Info},
+      {"warn\n", Level::Info},  {"ÉRROR", Level::Info},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_level(c.input), c.want) << '"' << c.input << '"';
 }
@@ -110,8 +110,8 @@ TEST_F(FileLoggerTest, InitInstallsTheSinkAndLogsItsLine) {
     EXPECT_EQ(*path, logs / "quor.log");
     EXPECT_EQ(max_level(), c.want);
     auto text = read_text(*path);
-    const std::string want = std::string("logging initialized level=") + c.level_text +
-                             " path=" + path->string() + "\n";
+    const std::string want =
+        std::string("logging initialized level=") + c.level_text + " path=" + path->string() + "\n";
     if (c.init_line) {
       EXPECT_TRUE(text.ends_with(" - [VORN] INFO - " + want)) << text;
     } else {

@@ -27,8 +27,8 @@ std::string quoted(const std::string& s) {
 class VornInvokeTest : public ::testing::Test {
  protected:
   Outcome invoke(const std::vector<std::string>& words) {
-    std::string command = "VORN_SECRET_BACKEND=file " +
-                          quoted(std::string(VORN_BINARY_DIR) + "/tools/vorn-invoke");
+    std::string command =
+        "VORN_SECRET_BACKEND=file " + quoted(std::string(VORN_BINARY_DIR) + "/tools/vorn-invoke");
     for (const auto& w : words) command += " " + quoted(w);
     command += " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -63,12 +63,15 @@ TEST_F(VornInvokeTest, ReportsErrorsWithExitCodeOne) {
   const std::string usage =
       "usage: vorn-invoke --data-dir DIR [--cache-dir DIR] COMMAND [ARGS-JSON]\n";
   const Case cases[] = {
-      {"unknown command", {"--data-dir", data.string(), "no_such_command"},
+      {"unknown command",
+       {"--data-dir", data.string(), "no_such_command"},
        "unknown command: no_such_command\n"},
-      {"malformed arguments", {"--data-dir", data.string(), "get_app_info", "{oops"},
+      {"malformed arguments",
+       {"--data-dir", data.string(), "get_app_info", "{oops"},
        "ARGS-JSON is not valid JSON\n"},
       {"no data folder", {"get_app_info"}, usage},
-      {"command error", {"--data-dir", data.string(), "set_general_settings", "{}"},
+      {"command error",
+       {"--data-dir", data.string(), "set_general_settings", "{}"},
        "invalid args `cfg` for command `set_general_settings`: command set_general_settings "
        "missing required key cfg\n"},
   };
@@ -80,10 +83,10 @@ TEST_F(VornInvokeTest, ReportsErrorsWithExitCodeOne) {
 }
 
 TEST_F(VornInvokeTest, SavedSettingsHaveTheDocumentedFormAndReadBack) {
-  ASSERT_EQ(in_data({"set_general_settings",
-                     R"({"cfg":{"minimizeToTray":false,"logLevel":"debug"}})"})
-                .out,
-            "null\n");
+  ASSERT_EQ(
+      in_data({"set_general_settings", R"({"cfg":{"minimizeToTray":false,"logLevel":"debug"}})"})
+          .out,
+      "null\n");
   const std::string aux =
       R"({"autoAccept":true,"autoAcceptDelay":3,"autoReconnect":false,"autoPick":true,)"
       R"("autoComplete":false,"autoPickDefault":[],"autoPickTop":[266,103],"autoPickJug":[],)"
