@@ -150,6 +150,8 @@ bool keyring_answers() {
 std::expected<Key, std::string> keyring_key(bool create) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
+  if (!keyring_answers())
+    return std::unexpected(std::string("no Secret Service on the session bus"));
   GError* error = nullptr;
   gchar* found =
       secret_password_lookup_sync(key_schema(), nullptr, &error, "purpose", kKeyPurpose, nullptr);
@@ -259,8 +261,7 @@ std::expected<std::string, std::string> unprotect(const std::filesystem::path& d
   if (backend == kFileBackend)
     key = file_key(data_dir, false);
   else if (backend == kKeyringBackend)
-    key = keyring_answers() ? keyring_key(false)
-                            : std::unexpected(std::string("no Secret Service on the session bus"));
+    key = keyring_key(false);
   if (!key) return std::unexpected(key.error());
   return open_sealed(*key, std::move(*sealed));
 }

@@ -63,5 +63,18 @@ TEST_F(SecretStoreTest, ValuesThatCannotBeUnprotected) {
   EXPECT_FALSE(fs::exists(other.path() / kKeyFileName));
 }
 
+TEST_F(SecretStoreTest, WithoutASessionBusTheKeyFileIsUsed) {
+  ::unsetenv("VORN_SECRET_BACKEND");
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
+  EXPECT_TRUE(protect(dir.path(), "hunter2").value().starts_with("vorn-protected:file:"));
+  // Asking for the keyring where there is none fails instead of storing the
+  // password unprotected.
+  ::setenv("VORN_SECRET_BACKEND", "keyring", 1);
+  auto forced = protect(dir.path(), "hunter2");
+  ASSERT_FALSE(forced.has_value());
+  EXPECT_EQ(forced.error(), "cannot protect lobbyPassword: no Secret Service on the session bus");
+  EXPECT_FALSE(unprotect(dir.path(), "vorn-protected:keyring:QUJD").has_value());
+}
+
 }  // namespace
 }  // namespace vorn::platform::secret_store
