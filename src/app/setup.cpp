@@ -10,8 +10,7 @@
 
 namespace vorn::app {
 
-std::expected<void, std::string> setup_core(App& app,
-                                            [[maybe_unused]] const SetupOptions& options) {
+std::expected<void, std::string> setup_core(App& app, const SetupOptions& options) {
   const auto& data_dir = app.data_dir();
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
@@ -30,11 +29,14 @@ std::expected<void, std::string> setup_core(App& app,
   // AramState.
   app.states().manage(config);
 
+  if (options.create_windows)
+    if (auto made = options.create_windows(app); !made) return made;
+
   // Background tasks start here, each subsystem's starter with one line and only when
   // options.start_background_tasks is set, in their documented order: the
   // connection-status loop, the runtime loop, the game-snapshot loop, the automation
   // and bench-swap loops, the overlay loops, the ARAM balance refresh and the Mayhem
-  // ranking refresh. The overlay window is created by the shell before them.
+  // ranking refresh.
   return {};
 }
 

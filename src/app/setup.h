@@ -4,6 +4,7 @@
 // registers the shared states in their documented order. The desktop shell adds
 // the overlay window and the tray around it.
 #include <expected>
+#include <functional>
 #include <string>
 
 #include "app/app.h"
@@ -14,6 +15,9 @@ struct SetupOptions {
   // Start the background loops and start-up refreshes. vorn-invoke runs one command
   // and leaves this off.
   bool start_background_tasks = true;
+  // Runs once every state is registered and before the background tasks start: the
+  // desktop shell creates its overlay window here. A failure ends set-up with its text.
+  std::function<std::expected<void, std::string>(App&)> create_windows = nullptr;
 };
 
 // Returns the error text of the first step that failed; a logger that cannot start

@@ -68,5 +68,20 @@ TEST(SetupCore, GoesOnWithoutALogAndFailsWithoutAFolder) {
   EXPECT_NE(r.error().find("(os error "), std::string::npos);
 }
 
+TEST(SetupCore, WindowsAreMadeAfterTheStatesAndCanFailTheSetUp) {
+  testing::LoggingReset reset;
+  testing::TestApp t;
+  bool states_ready = false;
+  SetupOptions options{.start_background_tasks = false,
+                       .create_windows = [&](App& app) -> std::expected<void, std::string> {
+                         states_ready = app.states().try_get<lcu::config::ConfigState>() != nullptr;
+                         return std::unexpected(std::string("no display"));
+                       }};
+  auto r = setup_core(t.app, options);
+  EXPECT_TRUE(states_ready);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "no display");
+}
+
 }  // namespace
 }  // namespace vorn::app
