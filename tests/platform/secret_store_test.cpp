@@ -44,7 +44,8 @@ TEST_F(SecretStoreTest, PlainAndEmptyValues) {
 TEST_F(SecretStoreTest, ValuesThatCannotBeUnprotected) {
   auto stored = protect(dir.path(), "secret").value();
   std::string flipped = stored;
-  flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
+  auto& middle = flipped[flipped.size() / 2 + 5];  // inside the ciphertext, not the padding
+  middle = middle == 'A' ? 'B' : 'A';
   testing::TempDir other;
   struct Case {
     const char* name;
