@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { errorText } from "../src/services/errorText";
 import { findItem } from "../src/services/findItem";
 import {
   formatDuration,
@@ -222,4 +223,15 @@ table<[string[], string], string[]>(
     expect(JSON.parse(store.value ?? "null")).toEqual(returned);
     return returned;
   },
+);
+
+table<unknown, string>(
+  "errorText",
+  [
+    { name: "a command's error text unchanged", input: "[http_status] LCU HTTP 404", want: "[http_status] LCU HTTP 404" },
+    { name: "an error object's message", input: new TypeError("bad"), want: "bad" },
+    { name: "a record with a message", input: { message: "m" }, want: "m" },
+    { name: "anything else as text", input: 42, want: "42" },
+  ],
+  errorText,
 );

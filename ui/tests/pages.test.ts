@@ -35,7 +35,7 @@ const kBaseReplies: Record<string, Reply> = {
   set_general_settings: ok(null),
 };
 
-async function openPage(fixture: Fixture = {}, opts: { locale?: string; path?: string } = {}) {
+async function openPage(fixture: Fixture = {}, opts: { locale?: string; path?: string; ready?: string } = {}) {
   const page = await ScriptedPage.open(
     browser.browser,
     server.origin,
@@ -43,7 +43,7 @@ async function openPage(fixture: Fixture = {}, opts: { locale?: string; path?: s
     opts,
   );
   open.push(page);
-  await page.page.locator(".app-shell").waitFor();
+  await page.page.locator(opts.ready ?? ".app-shell").waitFor({ state: "attached" });
   return page;
 }
 
@@ -136,6 +136,24 @@ describe("frame", () => {
       const box = await canvas.evaluate((el) => [(el as HTMLElement).offsetWidth, (el as HTMLElement).offsetHeight]);
       expect(box).toEqual(c.box);
     }
+    await p.close();
+  });
+});
+
+describe("render entry", () => {
+  it("shows the overlay view alone in the overlay window", async () => {
+    const p = await openPage({ label: "mayhem-overlay" }, { ready: "html.mayhem-overlay-window" });
+    expect(await p.page.locator("#root").innerHTML()).toBe("");
+    expect(await p.page.locator("body").evaluate((el) => getComputedStyle(el).backgroundColor)).toBe("rgba(0, 0, 0, 0)");
+    await expectClean(p);
+    await p.close();
+  });
+
+  it("serves the page shell for any path and shows the main interface for the main label", async () => {
+    const p = await openPage({ label: "main", language: "en" }, { path: "/career" });
+    expect(await p.page.locator("html").getAttribute("class")).toBe("dark");
+    expect(await p.page.title()).toBe("沃恩助手");
+    await expectClean(p);
     await p.close();
   });
 });
