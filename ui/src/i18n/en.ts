@@ -227,7 +227,7 @@ export const en: TextTable = {
     lobbyName: "Lobby name",
     lobbyPassword: "Lobby password",
     optional: "Optional",
-    lobbyPasswordNotice: "The lobby password is stored protected in the local settings and is only sent to the client when a lobby is created.",
+    lobbyPasswordNotice: "The lobby password is stored encrypted in the local settings and is only sent to the client when a lobby is created.",
     createLobby: "Create lobby",
     createdLobby: "Practice lobby created",
     reconnect: "Reconnect",

@@ -225,7 +225,7 @@ export const zhCN = {
     lobbyName: "房间名称",
     lobbyPassword: "房间密码",
     optional: "可选",
-    lobbyPasswordNotice: "房间密码以受保护的形式保存在本机设置中，只在创建房间时发送给客户端。",
+    lobbyPasswordNotice: "房间密码加密保存在本机设置中，只在创建房间时发送给客户端。",
     createLobby: "创建房间",
     createdLobby: "已创建训练房",
     reconnect: "重新连接",
