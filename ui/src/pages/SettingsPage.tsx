@@ -272,16 +272,13 @@ export function SettingsPage() {
                 ))}
               </div>
             </Block>
-            <div className="settings-action-row">
+            <button type="button" className="settings-action-row" onClick={() => void openLogs()}>
               <FileText size={16} aria-hidden="true" />
               <div>
                 <strong>{t("settings.openLogs")}</strong>
                 <p>{t("settings.openLogsDesc")}</p>
               </div>
-              <button type="button" className="settings-secondary-button" onClick={() => void openLogs()}>
-                {t("settings.openLogs")}
-              </button>
-            </div>
+            </button>
           </Section>
         </div>
 
