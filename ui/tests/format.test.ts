@@ -15,20 +15,7 @@ import {
 } from "../src/services/format";
 import { pushSearchHistory, readSearchHistory } from "../src/services/searchHistory";
 import type { CatalogEntry } from "../src/services/types";
-
-interface Case<I, W> {
-  name: string;
-  input: I;
-  want: W;
-}
-
-function table<I, W>(title: string, cases: Case<I, W>[], run: (input: I) => W) {
-  describe(title, () => {
-    it.each(cases)("$name", ({ input, want }) => {
-      expect(run(input)).toEqual(want);
-    });
-  });
-}
+import { table, type Case } from "./support/table";
 
 table<number, string>(
   "formatDuration",

@@ -3,15 +3,11 @@ import { describe, expect, it } from "vitest";
 import { en } from "../src/i18n/en";
 import { parseLanguageChoice, resolveLanguage, type LanguageChoice } from "../src/i18n/language";
 import { zhCN } from "../src/i18n/zh-CN";
+import { table, type Case } from "./support/table";
 
-interface Case<I, W> {
-  name: string;
-  input: I;
-  want: W;
-}
-
-describe("resolveLanguage", () => {
-  const cases: Case<[LanguageChoice, string | undefined], string>[] = [
+table<[LanguageChoice, string | undefined], string>(
+  "resolveLanguage",
+  [
     { name: "system on simplified Chinese", input: ["system", "zh-CN"], want: "zh-CN" },
     { name: "system on traditional Chinese", input: ["system", "zh-TW"], want: "zh-CN" },
     { name: "system on upper-case Chinese", input: ["system", "ZH-HK"], want: "zh-CN" },
@@ -20,14 +16,13 @@ describe("resolveLanguage", () => {
     { name: "system without a preference", input: ["system", undefined], want: "en" },
     { name: "explicit Chinese on an English system", input: ["zh-CN", "en-US"], want: "zh-CN" },
     { name: "explicit English on a Chinese system", input: ["en", "zh-CN"], want: "en" },
-  ];
-  it.each(cases)("$name", ({ input, want }) => {
-    expect(resolveLanguage(...input)).toBe(want);
-  });
-});
+  ],
+  (input) => resolveLanguage(...input),
+);
 
-describe("parseLanguageChoice", () => {
-  const cases: Case<string | null, LanguageChoice>[] = [
+table<string | null, LanguageChoice>(
+  "parseLanguageChoice",
+  [
     { name: "nothing stored", input: null, want: "system" },
     { name: "system", input: "system", want: "system" },
     { name: "Chinese", input: "zh-CN", want: "zh-CN" },
@@ -35,11 +30,9 @@ describe("parseLanguageChoice", () => {
     { name: "another language", input: "fr", want: "system" },
     { name: "Chinese in capitals", input: "ZH-CN", want: "system" },
     { name: "resolved form of English", input: "en-US", want: "system" },
-  ];
-  it.each(cases)("$name", ({ input, want }) => {
-    expect(parseLanguageChoice(input)).toBe(want);
-  });
-});
+  ],
+  parseLanguageChoice,
+);
 
 type Tree = { [key: string]: string | Tree };
 

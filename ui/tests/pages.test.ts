@@ -2,7 +2,7 @@
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, ScriptedPage, type Fixture, type Reply } from "./support/scriptedBridge";
+import { launchBrowser, ScriptedPage, type Fixture, type PageOptions, type Reply } from "./support/scriptedBridge";
 import { serveDist, type StaticServer } from "./support/staticServer";
 
 const dist = resolve(__dirname, "../dist");
@@ -35,7 +35,7 @@ const kBaseReplies: Record<string, Reply> = {
   set_general_settings: ok(null),
 };
 
-async function openPage(fixture: Fixture = {}, opts: { locale?: string; path?: string; ready?: string } = {}) {
+async function openPage(fixture: Fixture = {}, opts: PageOptions & { ready?: string } = {}) {
   const page = await ScriptedPage.open(
     browser.browser,
     server.origin,
@@ -56,69 +56,47 @@ const sidebarLabels = (p: ScriptedPage) => p.page.locator(".sidebar .nav-item").
 const litRoute = (p: ScriptedPage) => p.page.locator(".sidebar .nav-item.active").getAttribute("data-route");
 
 describe("frame", () => {
+  const zh = {
+    brand: "沃恩助手",
+    chip: "未连接客户端",
+    sections: ["通用", "游戏模式", "系统"],
+    labels: ["开始", "搜索", "对局", "召唤师峡谷", "大乱斗", "经典模式", "竞技场", "辅助", "设置"],
+    patchTitle: "查看 LOL 26.15 版本更新",
+  };
+  const en = {
+    brand: "VORN",
+    chip: "Client not connected",
+    sections: ["General", "Game modes", "System"],
+    labels: ["Start", "Search", "Game", "Summoner's Rift", "ARAM", "Classic Mode", "Arena", "Auxiliary", "Settings"],
+    patchTitle: "View LOL 26.15 patch notes",
+  };
   const cases = [
-    {
-      name: "Chinese by choice",
-      language: "zh-CN",
-      locale: "en-US",
-      brand: "沃恩助手",
-      chip: "未连接客户端",
-      sections: ["通用", "游戏模式", "系统"],
-      labels: ["开始", "搜索", "对局", "召唤师峡谷", "大乱斗", "经典模式", "竞技场", "辅助", "设置"],
-      patchTitle: "查看 LOL 26.15 版本更新",
-      screenshot: "frame-zh.png",
-    },
-    {
-      name: "English by choice",
-      language: "en",
-      locale: "zh-CN",
-      brand: "VORN",
-      chip: "Client not connected",
-      sections: ["General", "Game modes", "System"],
-      labels: ["Start", "Search", "Game", "Summoner's Rift", "ARAM", "Classic Mode", "Arena", "Auxiliary", "Settings"],
-      patchTitle: "View LOL 26.15 patch notes",
-    },
-    {
-      name: "system language Chinese (traditional)",
-      language: null,
-      locale: "zh-TW",
-      brand: "沃恩助手",
-      chip: "未连接客户端",
-      sections: ["通用", "游戏模式", "系统"],
-      labels: ["开始", "搜索", "对局", "召唤师峡谷", "大乱斗", "经典模式", "竞技场", "辅助", "设置"],
-      patchTitle: "查看 LOL 26.15 版本更新",
-    },
-    {
-      name: "unknown stored value follows an English system",
-      language: "ZH-CN",
-      locale: "en-GB",
-      brand: "VORN",
-      chip: "Client not connected",
-      sections: ["General", "Game modes", "System"],
-      labels: ["Start", "Search", "Game", "Summoner's Rift", "ARAM", "Classic Mode", "Arena", "Auxiliary", "Settings"],
-      patchTitle: "View LOL 26.15 patch notes",
-    },
+    { name: "Chinese by choice", language: "zh-CN", locale: "en-US", want: zh, screenshot: "frame-zh.png" },
+    { name: "English by choice", language: "en", locale: "zh-CN", want: en },
+    { name: "system language Chinese (traditional)", language: null, locale: "zh-TW", want: zh },
+    { name: "unknown stored value follows an English system", language: "ZH-CN", locale: "en-GB", want: en },
   ];
 
   it.each(cases)("$name", async (c) => {
     const p = await openPage({ language: c.language }, { locale: c.locale });
     const { page } = p;
-    await expect.poll(() => page.locator(".brand-meta").textContent()).toBe(c.brand);
-    expect(await page.locator(".topbar .chip").textContent()).toBe(c.chip);
+    const want = c.want;
+    await expect.poll(() => page.locator(".brand-meta").textContent()).toBe(want.brand);
+    expect(await page.locator(".topbar .chip").textContent()).toBe(want.chip);
     expect(await page.locator(".topbar .chip").getAttribute("class")).toBe("chip chip-muted");
-    expect(await page.locator(".nav-section-label").allTextContents()).toEqual(c.sections);
-    expect(await sidebarLabels(p)).toEqual(c.labels);
-    expect(await page.locator(".topbar-patch-button").getAttribute("title")).toBe(c.patchTitle);
+    expect(await page.locator(".nav-section-label").allTextContents()).toEqual(want.sections);
+    expect(await sidebarLabels(p)).toEqual(want.labels);
+    expect(await page.locator(".topbar-patch-button").getAttribute("title")).toBe(want.patchTitle);
     expect(await page.locator(".topbar-patch-button").textContent()).toBe("LOL26.15");
     expect(await litRoute(p)).toBe("start");
     expect(await page.locator(".app-shell").getAttribute("class")).toBe("app-shell start-cinematic-shell cinematic-page");
     // Pages still to come are empty bodies.
     expect(await page.locator(".main-pane").innerHTML()).toBe('<section class="page start-dashboard-page"></section>');
     await expectClean(p);
-    if ("screenshot" in c) {
+    if (c.screenshot) {
       // Kept for a person to look at: Chinese must render with a real CJK font, not boxes.
       mkdirSync(shots, { recursive: true });
-      await page.screenshot({ path: join(shots, c.screenshot as string) });
+      await page.screenshot({ path: join(shots, c.screenshot) });
     }
     await p.close();
   });
@@ -192,6 +170,27 @@ describe("navigation", () => {
     expect(await litRoute(p)).toBe("start");
     await p.emit("game-session://mode-resolved", ctx("00000000000000a3", "GameStart", "rift"));
     await expect.poll(() => litRoute(p)).toBe("rift");
+    await p.close();
+  });
+
+  it("gives a session of unknown mode 2500 ms before the game page, unless its mode arrives", async () => {
+    const p = await openPage({ language: "en" }, { fakeClock: true });
+    await p.page.clock.pauseAt(new Date("2026-03-04T06:00:00Z"));
+    const ctx = (sessionId: string, mode: string) => ({ sessionId, phase: "ChampSelect", mode, variant: null, queueId: null, mapId: null, capabilities: [] });
+    await p.emit("game-session://mode-resolved", ctx("00000000000000b1", "unknown"));
+    await p.page.clock.runFor(2499);
+    expect(await litRoute(p)).toBe("start");
+    await p.page.clock.runFor(1);
+    await expect.poll(() => litRoute(p)).toBe("game");
+
+    await p.emit("game-session://mode-resolved", ctx("00000000000000b2", "unknown"));
+    await p.page.clock.runFor(1000);
+    await p.emit("game-session://mode-resolved", ctx("00000000000000b2", "arena"));
+    await expect.poll(() => litRoute(p)).toBe("arena");
+    await p.page.locator(".nav-item[data-route='settings']").click();
+    // The session is handled: no timer left from its first sighting moves the interface later.
+    await p.page.clock.runFor(5000);
+    expect(await litRoute(p)).toBe("settings");
     await p.close();
   });
 

@@ -92,17 +92,25 @@ function installBridge(fixture: Required<Pick<Fixture, "replies" | "queues">> & 
   };
 }
 
+export interface PageOptions {
+  locale?: string;
+  path?: string;
+  fakeClock?: boolean;
+}
+
 export class ScriptedPage {
   constructor(
     readonly context: BrowserContext,
     readonly page: Page,
   ) {}
 
-  static async open(browser: Browser, origin: string, fixture: Fixture, opts: { locale?: string; path?: string } = {}) {
+  static async open(browser: Browser, origin: string, fixture: Fixture, opts: PageOptions = {}) {
     const context = await browser.newContext({
       locale: opts.locale ?? "en-US",
       viewport: { width: 1280, height: 820 },
     });
+    // A fake clock moves only when the test says so (timers, Date).
+    if (opts.fakeClock) await context.clock.install({ time: new Date("2026-03-04T05:06:07Z") });
     const page = await context.newPage();
     const errors: string[] = [];
     page.on("pageerror", (err) => errors.push(String(err)));
