@@ -239,6 +239,8 @@ describe("connection chip", () => {
     });
     expect(connectedColours).toEqual(mutedColours);
     expect(await chip.locator("b").count()).toBe(0);
+    // Each status re-renders the root; the first loads still ran once.
+    expect((await p.calls()).map((c) => c.cmd).sort()).toEqual(["get_game_session_context", "get_lcu_status"]);
     await expectClean(p);
     await p.close();
   });
