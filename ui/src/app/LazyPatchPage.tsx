@@ -1,6 +1,10 @@
-import { Component, lazy, Suspense, useMemo, useState, type ReactNode } from "react";
+import { Component, lazy, Suspense, useState, type ReactNode } from "react";
 
 const loadPatchPage = () => import("../pages/PatchPage");
+
+// React keeps a rejected lazy component rejected, so a retry needs a fresh one. Kept at module
+// level so that entering the route again after a success does not fetch or suspend anew.
+let PatchPage = lazy(loadPatchPage);
 
 // A failed chunk fetch is retried after this long, doubling up to the ceiling, for as long as
 // the route stays open; the loading line stays meanwhile.
@@ -51,16 +55,17 @@ class ChunkErrorBoundary extends Component<BoundaryProps, { failed: boolean }> {
 
 export function LazyPatchPage() {
   const [attempt, setAttempt] = useState(0);
-  // React keeps a rejected lazy component rejected; a retry needs a fresh one.
-  const Page = useMemo(() => lazy(loadPatchPage), [attempt]);
   return (
     <ChunkErrorBoundary
       key={attempt}
       retryAfterMs={Math.min(kMaxRetryMs, kFirstRetryMs * 2 ** attempt)}
-      onRetry={() => setAttempt((n) => n + 1)}
+      onRetry={() => {
+        PatchPage = lazy(loadPatchPage);
+        setAttempt((n) => n + 1);
+      }}
     >
       <Suspense fallback={<PatchLoading />}>
-        <Page />
+        <PatchPage />
       </Suspense>
     </ChunkErrorBoundary>
   );
