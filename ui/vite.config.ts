@@ -3,8 +3,8 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
 // The shell serves dist/ from vorn://localhost/, so every address in the page must be an
-// absolute path ("/assets/..."), and index.html must hold no inline script: the shell's
-// content-security policy allows scripts only by the hashes of the two built script files.
+// absolute path ("/assets/..."), and index.html must hold no inline script or style: the
+// shell's content-security policy allows no inline script.
 export default defineConfig({
   base: "/",
   plugins: [react(), tailwindcss()],
@@ -13,8 +13,7 @@ export default defineConfig({
     outDir: "dist",
     emptyOutDir: true,
     sourcemap: false,
-    // The polyfill would be one more piece of code the shell has to hash; WebKitGTK and
-    // Chromium both preload modules natively.
+    // WebKitGTK and Chromium preload modules natively; the polyfill would only add code.
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
   },
