@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { AramModule } from "../pages/AramModule";
 import { AuxiliaryPage } from "../pages/AuxiliaryPage";
 import { GameIntelPage } from "../pages/GameIntelPage";
@@ -103,7 +103,7 @@ export function AppRoot() {
   const initialMatch = game ? { gameId: game.gameId, focusPuuid: game.focusPuuid } : undefined;
   const gameKey = (fallback: string) => (game ? String(game.requestId) : fallback);
 
-  let page: React.ReactNode;
+  let page: ReactNode;
   switch (route) {
     case "start":
       page = (
