@@ -92,6 +92,8 @@ class StrictReader {
   Result<std::string> invalid_type(std::string_view wanted);
   Result<void> skip_value(int depth);
   Result<bool> next_element(bool& first);
+  Result<std::optional<std::string>> next_key(bool& first);
+  Result<void> expect_colon();
   Result<void> end_list();
 
   std::string_view text_;
@@ -107,7 +109,8 @@ std::string quoted(std::string_view text);
 // Reads one whole text with `read_one`, then checks that nothing but white
 // space follows.
 template <class T>
-Result<T> read_whole(std::string_view text, const std::function<Result<T>(StrictReader&)>& read_one) {
+Result<T> read_whole(std::string_view text,
+                     const std::function<Result<T>(StrictReader&)>& read_one) {
   StrictReader reader(text);
   auto v = read_one(reader);
   if (!v) return std::unexpected(v.error());
