@@ -359,16 +359,22 @@ Result<std::string> StrictReader::read_string() {
   return parse_str();
 }
 
-Result<std::int64_t> StrictReader::read_i64() {
+// A number where a number of the kind `wanted` is asked; any other value is
+// the invalid-type error.
+Result<StrictReader::Number> StrictReader::read_number(std::string_view wanted) {
   skip_ws();
   if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
   char c = peek();
   if (c != '-' && !is_digit(c)) {
-    auto e = invalid_type("i64");
+    auto e = invalid_type(wanted);
     return std::unexpected(e ? *e : e.error());
   }
   if (c == '-') ++pos_;
-  auto n = parse_number(c != '-');
+  return parse_number(c != '-');
+}
+
+Result<std::int64_t> StrictReader::read_i64() {
+  auto n = read_number("i64");
   if (!n) return std::unexpected(n.error());
   switch (n->kind) {
     case Number::Signed:
@@ -386,15 +392,7 @@ Result<std::int64_t> StrictReader::read_i64() {
 }
 
 Result<std::uint64_t> StrictReader::read_u64() {
-  skip_ws();
-  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
-  char c = peek();
-  if (c != '-' && !is_digit(c)) {
-    auto e = invalid_type("u64");
-    return std::unexpected(e ? *e : e.error());
-  }
-  if (c == '-') ++pos_;
-  auto n = parse_number(c != '-');
+  auto n = read_number("u64");
   if (!n) return std::unexpected(n.error());
   switch (n->kind) {
     case Number::Unsigned:
@@ -410,15 +408,7 @@ Result<std::uint64_t> StrictReader::read_u64() {
 }
 
 Result<double> StrictReader::read_f64() {
-  skip_ws();
-  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
-  char c = peek();
-  if (c != '-' && !is_digit(c)) {
-    auto e = invalid_type("f64");
-    return std::unexpected(e ? *e : e.error());
-  }
-  if (c == '-') ++pos_;
-  auto n = parse_number(c != '-');
+  auto n = read_number("f64");
   if (!n) return std::unexpected(n.error());
   switch (n->kind) {
     case Number::Unsigned:

@@ -87,7 +87,9 @@ class StrictReader {
   Result<std::string> parse_str();  // after the opening quote
   Result<void> parse_escape(std::string& out);
   Result<std::uint32_t> decode_hex();
-  Result<Number> parse_number(bool positive);  // after a leading '-', or at the first digit
+  Result<Number> parse_number(bool positive);
+  Result<Number> read_number(
+      std::string_view wanted);  // after a leading '-', or at the first digit
   // The "invalid type: FOUND, expected WANTED" text for the value at hand.
   Result<std::string> invalid_type(std::string_view wanted);
   Result<void> skip_value(int depth);
