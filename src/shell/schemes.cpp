@@ -76,6 +76,15 @@ std::optional<std::string> read_range(const std::filesystem::path& file, std::ui
   return out;
 }
 
+// Our own page (and nothing else) may read asset answers with fetch as well as
+// show them as images.
+SoupMessageHeaders* asset_headers() {
+  auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "vorn://localhost");
+  soup_message_headers_append(headers, "Accept-Ranges", "bytes");
+  return headers;
+}
+
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* config = static_cast<const SchemeConfig*>(data);
   std::string_view uri = webkit_uri_scheme_request_get_uri(request);
@@ -83,19 +92,17 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
                                  ? path_part(uri, app::kAssetPrefix)
                                  : std::string_view(uri);
   auto file = app::resolve_asset_path(encoded, config->asset_root);
-  if (!file) return finish(request, file.error(), 403, "text/plain", nullptr);
+  if (!file) return finish(request, file.error(), 403, "text/plain", asset_headers());
 
   std::error_code ec;
   std::uint64_t size = std::filesystem::file_size(*file, ec);
-  if (ec) return finish(request, app::kAssetRefusedPrefix.data() + std::string(encoded), 403,
-                        "text/plain", nullptr);
+  if (ec) return fail(request, "asset could not be read: " + file->string());
   std::optional<std::string_view> range_header;
   if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(request))
     if (const char* r = soup_message_headers_get_one(h, "Range")) range_header = r;
   auto choice = app::choose_byte_range(range_header, size);
 
-  auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Accept-Ranges", "bytes");
+  auto* headers = asset_headers();
   auto type = app::content_type_for(file->string());
   if (choice.status == app::RangeStatus::Unsatisfiable) {
     soup_message_headers_append(headers, "Content-Range",
