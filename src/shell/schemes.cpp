@@ -32,7 +32,11 @@ void finish(WebKitURISchemeRequest* request, std::string body, guint status,
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   std::string type(content_type);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
-  if (headers) webkit_uri_scheme_response_set_http_headers(response, headers);  // takes it
+  if (headers) {
+    // With headers of its own the response takes its type from them.
+    soup_message_headers_replace(headers, "Content-Type", type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes them
+  }
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -57,9 +61,8 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
   const bundle::Entry* entry = bundle::find(*key);
   auto bytes = bundle::decode(*entry);
   if (!bytes) return fail(request, "asset could not be decoded: " + *key);
-  SoupMessageHeaders* headers = nullptr;
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   if (key->ends_with(".html")) {
-    headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Security-Policy", config->page_policy.c_str());
   }
   finish(request, std::move(*bytes), 200, app::content_type_for(*key), headers);
