@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/logs_dir.h"
+#include "asset_cache.h"
 #include "lcu/career_store.h"
 #include "lcu/commands.h"
 #include "lcu/config.h"
@@ -15,6 +16,7 @@ CommandTable build_command_table() {
   lcu::config::register_config_commands(table);
   lcu::career_store::register_career_store_commands(table);
   lcu::register_lcu_commands(table);
+  asset_cache::register_asset_cache_commands(table);
   return table;
 }
 

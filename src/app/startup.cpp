@@ -6,6 +6,7 @@
 #include "app/app_info.h"
 #include "app/tray_events.h"
 #include "app/web_config.h"
+#include "asset_cache.h"
 #include "logging/log.h"
 
 namespace vorn::app {
@@ -24,6 +25,9 @@ std::expected<void, std::string> setup(App& app,
   VORN_LOG_INFO("VORN", "VORN starting v{}", kVersion);
 
   // 8 to 13: the shared states, created and registered in their fixed order.
+  auto assets = asset_cache::AssetCache::create(asset_cache::Settings::from_env());
+  if (!assets) return std::unexpected(assets.error());
+  app.states().manage(*assets);
 
   // 14: the overlay window, hidden until its loops show it.
   if (!app.shell().has_window(kOverlayLabel)) {
