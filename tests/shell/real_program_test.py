@@ -398,6 +398,14 @@ def case_screenshot_not_blank(program, env):
                               check=True).stdout
         ids = [line.split()[0] for line in tree.splitlines() if " 1280x820+" in line]
         check(ids, "no 1280x820 window on the screen")
+        info = subprocess.run(["xwininfo", "-id", ids[0]], capture_output=True, text=True,
+                              check=True).stdout
+        corner = [int(l.split(":")[1]) for l in info.splitlines()
+                  if "Absolute upper-left" in l]
+        check(corner == [320, 130], f"not centred on the 1920x1080 screen: {corner}")
+        hints = subprocess.run(["xprop", "-id", ids[0], "WM_NORMAL_HINTS"], capture_output=True,
+                               text=True, check=True).stdout
+        check("minimum size: 980 by 680" in hints, f"minimum size: {hints}")
         xwd = subprocess.run(["xwd", "-silent", "-id", ids[0]], capture_output=True, check=True).stdout
         subprocess.run(["convert", "xwd:-", shot], input=xwd, check=True)
         size = subprocess.run(["identify", "-format", "%w %h", shot], capture_output=True,
