@@ -390,10 +390,6 @@ def case_screenshot_not_blank(program, env):
     s = Session(program, env)
     try:
         wait_until("the page text", lambda: s.run("return document.body.innerText.length > 0"))
-        time.sleep(0.5)
-        shot = os.path.join(env.root, "main.png")
-        # The driver's own screenshot can show a stale frame under Xvfb; an X
-        # capture of the window shows what is on screen.
         tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True,
                               check=True).stdout
         ids = [line.split()[0] for line in tree.splitlines() if " 1280x820+" in line]
@@ -406,14 +402,22 @@ def case_screenshot_not_blank(program, env):
         hints = subprocess.run(["xprop", "-id", ids[0], "WM_NORMAL_HINTS"], capture_output=True,
                                text=True, check=True).stdout
         check("minimum size: 980 by 680" in hints, f"minimum size: {hints}")
-        xwd = subprocess.run(["xwd", "-silent", "-id", ids[0]], capture_output=True, check=True).stdout
-        subprocess.run(["convert", "xwd:-", shot], input=xwd, check=True)
+        shot = os.path.join(env.root, "main.png")
+
+        def colours():
+            # The driver's own screenshot can show a stale frame under Xvfb; an
+            # X capture of the window shows what is on screen.
+            xwd = subprocess.run(["xwd", "-silent", "-id", ids[0]], capture_output=True,
+                                 check=True).stdout
+            subprocess.run(["convert", "xwd:-", shot], input=xwd, check=True)
+            return int(subprocess.run(["convert", shot, "-format", "%k", "info:"],
+                                      capture_output=True, text=True, check=True).stdout)
+
+        # A painted page shows text on its background: many colours, not one.
+        wait_until("a painted window", lambda: colours() > 8, timeout=20, step=0.2)
         size = subprocess.run(["identify", "-format", "%w %h", shot], capture_output=True,
                               text=True, check=True).stdout.split()
         check([int(v) for v in size] == [1280, 820], f"window size {size}")
-        colours = subprocess.run(["convert", shot, "-format", "%k", "info:"], capture_output=True,
-                                 text=True, check=True).stdout.strip()
-        check(int(colours) > 8, f"window shows {colours} colours")
     finally:
         s.close()
 
