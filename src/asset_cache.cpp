@@ -1,15 +1,13 @@
 #include "asset_cache.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
 #include "logging/log.h"
+#include "util/write_atomic.h"
 
 namespace vorn::asset_cache {
 
@@ -126,32 +124,6 @@ bool has_old_file(const fs::path& path) {
   if (!fs::is_regular_file(path, ec) || ec) return false;
   auto size = fs::file_size(path, ec);
   return !ec && size >= 1;
-}
-
-// The bytes replace the file whole: a temporary beside it, flushed, renamed.
-std::expected<void, std::string> write_whole(const fs::path& path, std::string_view bytes) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  if (ec) return std::unexpected(ec.message());
-  fs::path tmp = path.parent_path() / ("." + path.filename().string() + ".tmp");
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()).message());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return std::unexpected(std::error_code(err, std::generic_category()).message());
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0)
-    return std::unexpected(std::error_code(errno, std::generic_category()).message());
-  fs::rename(tmp, path, ec);
-  if (ec) return std::unexpected(ec.message());
-  return {};
 }
 
 constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -281,7 +253,7 @@ std::expected<void, std::string> AssetCache::download(const ParsedUrl& start, co
     if (t.body.empty()) return std::unexpected(std::string("asset image size invalid"));
     if (t.body.size() < 8 || std::memcmp(t.body.data(), kPngSignature, 8) != 0)
       return std::unexpected(std::string("asset image format invalid"));
-    return write_whole(path, t.body);
+    return util::write_atomic(path, t.body);
   }
 }
 

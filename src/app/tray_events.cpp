@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/web_config.h"
+#include "lcu/config.h"
 
 namespace vorn::app {
 
@@ -51,9 +52,11 @@ void on_tray_icon_event(App& app, const TrayIconEvent& event) {
     show_main_window(app);
 }
 
-bool minimize_to_tray(const App&) {
-  // The settings state is not part of this build yet; its default is on.
-  return true;
+bool minimize_to_tray(const App& app) {
+  // The settings state is registered before any window event can arrive; the
+  // setting's default holds if it were not.
+  auto config = app.states().try_get<lcu::config::ConfigState>();
+  return config ? config->minimize_to_tray() : true;
 }
 
 bool on_window_event(App& app, std::string_view label, WindowEvent event) {

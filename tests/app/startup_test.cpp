@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "app/web_config.h"
+#include "asset_cache.h"
+#include "lcu/config.h"
 #include "support/test_app.h"
 
 namespace vorn::app {
@@ -21,6 +23,8 @@ TEST(Setup, CreatesTheDataFolderTheOverlayAndTheTray) {
   EXPECT_EQ(t.shell.window_visible("mayhem-overlay"), false);
   EXPECT_TRUE(overlay->click_through && overlay->transparent && !overlay->focusable);
   EXPECT_TRUE(t.shell.tray());
+  EXPECT_TRUE(t.states.try_get<asset_cache::AssetCache>());
+  EXPECT_TRUE(t.states.try_get<lcu::config::ConfigState>());
 }
 
 TEST(Setup, FolderFailuresEndStartUp) {

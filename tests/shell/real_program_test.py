@@ -337,6 +337,38 @@ def case_close_hides_with_tray(program, env):
         host.close()
 
 
+def main_window_mapped():
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    return any(" 1280x820+" in line for line in tree.splitlines())
+
+
+def case_close_with_setting_off(program, env):
+    host = TrayHost(env)
+    s = None
+    try:
+        s = Session(program, env)
+        menu = TrayMenu(host.wait_item())
+        got = s.call('{"id":1,"cmd":"set_general_settings","args":'
+                     '{"cfg":{"minimizeToTray":false,"logLevel":"info"}}}')
+        check(got == '{"id":1,"ok":true,"data":null}', f"setting: {got}")
+        try:
+            s.run("window.webkit.messageHandlers.vorn.postMessage("
+                  "'{\"id\":2,\"cmd\":\"plugin:window|close\",\"args\":{}}'); return null")
+        except AssertionError:
+            pass  # the view may go before the driver answers
+        wait_until("the main window to close", lambda: not main_window_mapped())
+        # The tray still reaches the program: it keeps running until "quit".
+        check(s.program_pids(program), "the program ended although the tray is there")
+        menu.click("显示 沃恩助手")  # no main window any more: nothing happens
+        check(s.program_pids(program), "the program ended on show")
+        menu.click("退出")
+        wait_until("the program to end", lambda: not s.program_pids(program))
+    finally:
+        if s:
+            s.close()
+        host.close()
+
+
 def case_close_without_tray_ends(program, env):
     s = Session(program, env)
     try:
