@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lcu/config.h"
 #include "support/test_app.h"
 
 namespace vorn::app {
@@ -118,6 +119,21 @@ TEST(CloseToTray, HidesOnlyWhileATrayIconExists) {
     EXPECT_FALSE(t.shell.has_window("main"));
     on_window_event(t.app, "main", WindowEvent::Destroyed);
     EXPECT_EQ(t.shell.quit_code(), 0);
+  }
+  {
+    // With the setting off the close goes ahead; the tray keeps the program.
+    TrayApp t;
+    auto config = lcu::config::ConfigState::load(t.app.data_dir());
+    t.states.manage(config);
+    lcu::config::GeneralSettings off;
+    off.minimize_to_tray = false;
+    off.log_level = "info";
+    ASSERT_TRUE(config->update_general_settings(off));
+    ASSERT_TRUE(build_tray(t.app));
+    ASSERT_TRUE(t.shell.close_window("main"));
+    EXPECT_FALSE(t.shell.has_window("main"));
+    on_window_event(t.app, "main", WindowEvent::Destroyed);
+    EXPECT_EQ(t.shell.quit_code(), std::nullopt);
   }
   {
     TrayApp t;
