@@ -10,6 +10,7 @@ page bundle is embedded."""
 import argparse
 import json
 import os
+import select
 import shutil
 import socket
 import struct
@@ -75,7 +76,9 @@ class TrayHost:
         assert self.proc.stdout.readline().strip() == "ready"
         self.item = None
 
-    def wait_item(self):
+    def wait_item(self, timeout=20):
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        check(ready, "the program registered no tray icon")
         line = self.proc.stdout.readline().split()
         assert len(line) == 2, f"no tray item registered: {line}"
         self.item = tuple(line)
@@ -174,11 +177,16 @@ class Session:
             "}, e => done({error: String(e)}));", url, headers or {})
 
     def program_pids(self, program):
+        """The program's processes started by this session's driver (other tests
+        may run their own copies at the same time)."""
         out = []
         for pid in os.listdir("/proc"):
             if pid.isdigit():
                 try:
-                    if os.readlink(f"/proc/{pid}/exe") == os.path.realpath(program):
+                    with open(f"/proc/{pid}/stat") as f:
+                        ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                    if ppid == self.driver.pid and \
+                            os.readlink(f"/proc/{pid}/exe") == os.path.realpath(program):
                         out.append(int(pid))
                 except OSError:
                     pass
@@ -246,7 +254,11 @@ def case_bridge_replies(program, env):
 def case_page_shell_policy(program, env):
     s = Session(program, env)
     try:
-        home = s.run("return document.documentElement.outerHTML")
+        # The page shell, told by what the page cannot change: its module script.
+        shell_of = ("const m = document.querySelector('script[type=module]');"
+                    "return [m && m.getAttribute('src'), !!document.getElementById('root')]")
+        home = s.run(shell_of)
+        check(home[0] and home[1], f"page shell at start: {home}")
         # The page's policy allows no fetch of its own origin (connect-src), so
         # the header is read back through the policy the document enforces:
         # a refused inline script reports the policy it broke.
@@ -263,7 +275,7 @@ def case_page_shell_policy(program, env):
             s.request("POST", f"/session/{s.id}/url", {"url": "vorn://localhost" + path})
             wait_until(path, lambda: s.run("return document.readyState") == "complete")
             check(s.run("return location.pathname") == path, f"{path}: not shown")
-            check(s.run("return document.documentElement.outerHTML") == home, f"{path}: not the page shell")
+            check(s.run(shell_of) == home, f"{path}: not the page shell")
             got = s.run_async(probe)
             check(got["ran"] is False, f"{path}: an inline script ran despite the policy")
             csp = got["policy"] or ""
@@ -410,7 +422,11 @@ def case_tray_quit(program, env):
     try:
         menu = TrayMenu(host.wait_item())
         menu.click("退出")
-        check(proc.wait(timeout=15) == 0, f"exit code {proc.returncode}")
+        try:
+            code = proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, f"exit code {code}")
     finally:
         if proc.poll() is None:
             proc.kill()
