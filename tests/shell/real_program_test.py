@@ -8,6 +8,7 @@ with --automation). The caller provides the display and a session bus:
 The page is driven with raw bridge messages, so the tests hold for whichever
 page bundle is embedded."""
 import argparse
+import contextlib
 import json
 import os
 import select
@@ -208,6 +209,31 @@ def check(cond, text):
 
 # ---------------------------------------------------------------- cases
 
+@contextlib.contextmanager
+def with_tray(program, env):
+    """A driver session with the fake tray host running; yields (session, menu)."""
+    host = TrayHost(env)
+    s = None
+    try:
+        s = Session(program, env)
+        yield s, TrayMenu(host.wait_item())
+    finally:
+        if s:
+            s.close()
+        host.close()
+
+
+def post_close(s):
+    """Asks the window to close without waiting for the reply: the page (or
+    the whole program) may be gone before it comes."""
+    try:
+        s.run("window.webkit.messageHandlers.vorn.postMessage("
+              "'{\"id\":9,\"cmd\":\"plugin:window|close\",\"args\":{}}'); return null")
+    except AssertionError:
+        pass
+
+
+
 def case_page_loads(program, env):
     s = Session(program, env)
     try:
@@ -330,12 +356,7 @@ def case_navigation_refused(program, env):
 
 
 def case_close_hides_with_tray(program, env):
-    host = TrayHost(env)
-    s = None
-    try:
-        s = Session(program, env)
-        host.wait_item()
-        time.sleep(0.2)
+    with with_tray(program, env) as (s, _):
         check(s.run("return document.visibilityState") == "visible", "visible at start")
         got = s.call('{"id":1,"cmd":"plugin:window|close","args":{}}')
         check(got == '{"id":1,"ok":true,"data":null}', f"close: {got}")
@@ -343,10 +364,6 @@ def case_close_hides_with_tray(program, env):
         check(s.program_pids(program), "the program ended on close")
         s.call('{"id":2,"cmd":"plugin:window|show","args":{}}')
         wait_until("the window to show", lambda: s.run("return document.visibilityState") == "visible")
-    finally:
-        if s:
-            s.close()
-        host.close()
 
 
 def main_window_mapped():
@@ -355,19 +372,11 @@ def main_window_mapped():
 
 
 def case_close_with_setting_off(program, env):
-    host = TrayHost(env)
-    s = None
-    try:
-        s = Session(program, env)
-        menu = TrayMenu(host.wait_item())
+    with with_tray(program, env) as (s, menu):
         got = s.call('{"id":1,"cmd":"set_general_settings","args":'
                      '{"cfg":{"minimizeToTray":false,"logLevel":"info"}}}')
         check(got == '{"id":1,"ok":true,"data":null}', f"setting: {got}")
-        try:
-            s.run("window.webkit.messageHandlers.vorn.postMessage("
-                  "'{\"id\":2,\"cmd\":\"plugin:window|close\",\"args\":{}}'); return null")
-        except AssertionError:
-            pass  # the view may go before the driver answers
+        post_close(s)
         wait_until("the main window to close", lambda: not main_window_mapped())
         # The tray still reaches the program: it keeps running until "quit".
         check(s.program_pids(program), "the program ended although the tray is there")
@@ -375,32 +384,20 @@ def case_close_with_setting_off(program, env):
         check(s.program_pids(program), "the program ended on show")
         menu.click("退出")
         wait_until("the program to end", lambda: not s.program_pids(program))
-    finally:
-        if s:
-            s.close()
-        host.close()
 
 
 def case_close_without_tray_ends(program, env):
     s = Session(program, env)
     try:
         check(s.program_pids(program), "program running")
-        try:
-            s.run("window.webkit.messageHandlers.vorn.postMessage("
-                  "'{\"id\":1,\"cmd\":\"plugin:window|close\",\"args\":{}}'); return null")
-        except AssertionError:
-            pass  # the program may end before the driver answers
+        post_close(s)
         wait_until("the program to end", lambda: not s.program_pids(program))
     finally:
         s.close()
 
 
 def case_tray_menu(program, env):
-    host = TrayHost(env)
-    s = None
-    try:
-        s = Session(program, env)
-        menu = TrayMenu(host.wait_item())
+    with with_tray(program, env) as (s, menu):
         labels = [label for _, label in menu.items()]
         check(labels == ["显示 沃恩助手", "战绩", "查询", "对局", "设置", "退出"], f"menu: {labels}")
         s.run("window.__seen = []; window.__VORN_IPC__ = {dispatch(e, p) { window.__seen.push([e, p]); }};"
@@ -408,12 +405,9 @@ def case_tray_menu(program, env):
         s.call('{"id":1,"cmd":"plugin:window|hide","args":{}}')
         wait_until("hidden", lambda: s.run("return document.visibilityState") == "hidden")
         menu.click("战绩")
-        wait_until("the navigate event", lambda: s.run("return window.__seen") == [["quor://navigate", '"career"']])
+        wait_until("the navigate event",
+                   lambda: s.run("return window.__seen") == [["quor://navigate", '"career"']])
         wait_until("the window to show", lambda: s.run("return document.visibilityState") == "visible")
-    finally:
-        if s:
-            s.close()
-        host.close()
 
 
 def case_tray_quit(program, env):
