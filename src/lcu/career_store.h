@@ -21,6 +21,7 @@
 
 #include "db/database.h"
 #include "lcu/api/records.h"
+#include "lcu/career_store/page_totals.h"
 #include "util/clock.h"
 
 namespace vorn::app {
@@ -214,6 +215,9 @@ class CareerStore : public std::enable_shared_from_this<CareerStore> {
   db::Database db_;
   const util::Clock& clock_;
   GuardedMutex conn_;
+  // Under conn_. Every write of player_matches forgets the player's entries
+  // there (clear forgets all), in the same hold of the connection.
+  PageTotalsCache page_totals_;
   GuardedMutex syncing_mutex_;
   std::set<std::string> syncing_;
   GuardedMutex award_mutex_;

@@ -12,6 +12,8 @@ namespace vorn::lcu::career_store {
 struct CareerStoreTestAccess {
   // Runs a failing operation under the connection mutex, as a fault would.
   static Result<void> throw_under_db_lock(CareerStore& store);
+  // How many page totals the store keeps now.
+  static std::size_t kept_totals(CareerStore& store);
 };
 
 inline db::Database raw_connection(const std::filesystem::path& dir) {

@@ -47,6 +47,8 @@ Result<void> CareerStore::hydrate_awards(const api::MatchDetailDto& detail) {
   // No stored row can carry a game id beyond the signed range: nothing to write.
   auto id = storable_game_id(detail.game_id);
   if (!id) return {};
+  // Only award and award_checked change: no page totals read them, so the
+  // kept totals stay (the page rows, which show the award, are always read).
   return with_db([&](db::Database& db) -> Result<void> {
     auto tx = db::Transaction::begin(db);
     if (!tx) return std::unexpected(tx.error());

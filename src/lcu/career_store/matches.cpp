@@ -98,6 +98,7 @@ Result<void> upsert_matches(db::Database& db, std::string_view puuid,
 Result<void> CareerStore::save_matches(std::string_view puuid,
                                        const std::vector<api::CareerMatchDto>& matches) {
   return with_db([&](db::Database& db) -> Result<void> {
+    page_totals_.forget_player(puuid);
     auto tx = db::Transaction::begin(db);
     if (!tx) return std::unexpected(tx.error());
     if (auto r = upsert_matches(db, puuid, matches); !r) return r;

@@ -26,6 +26,46 @@ std::uint32_t page_size_of(std::uint32_t size) {
   return size == 5 || size == 10 || size == 20 || size == 50 ? size : 5;
 }
 
+// The count and the totals in one pass, read in index order: one row per
+// (queue key, remake, win), added up here. The same numbers as COUNT(*) and
+// SUM(CASE WHEN win=1 AND remake=0 THEN 1 ELSE 0 END), ... over the filtered
+// rows, at a fraction of the cost per row.
+Result<PageTotals> read_totals(db::Database& db, const std::string& filter, std::string_view puuid,
+                               std::string_view queue_filter, std::string_view result_filter) {
+  PageTotals t;
+  auto stmt = db.prepare(fmt::format(
+      "SELECT remake, win, COUNT(*), COALESCE(SUM(kills),0), COALESCE(SUM(deaths),0), "
+      "COALESCE(SUM(assists),0) FROM player_matches WHERE {} GROUP BY queue_key, remake, win",
+      filter));
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto b = stmt->bind_all(puuid, queue_filter, result_filter); !b)
+    return std::unexpected(b.error());
+  auto add = [](std::int64_t& sum, std::int64_t v) -> Result<void> {
+    if (__builtin_add_overflow(sum, v, &sum))
+      return std::unexpected(std::string("integer overflow"));
+    return {};
+  };
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return t;
+    std::int64_t v[6];
+    for (int i = 0; i < 6; ++i) {
+      auto c = stmt->column_i64(i);
+      if (!c) return std::unexpected(c.error());
+      v[i] = *c;
+    }
+    const bool remake = v[0] != 0;
+    Result<void> r = add(t.total, v[2]);
+    if (r && !remake && v[1] == 1) r = add(t.wins, v[2]);
+    if (r && v[0] == 0 && v[1] == 0) r = add(t.losses, v[2]);
+    if (r && v[0] == 0) r = add(t.kills, v[3]);
+    if (r && v[0] == 0) r = add(t.deaths, v[4]);
+    if (r && v[0] == 0) r = add(t.assists, v[5]);
+    if (!r) return std::unexpected(r.error());
+  }
+}
+
 }  // namespace
 
 void to_json(nlohmann::ordered_json& j, const CareerPageDto& v) {
@@ -84,43 +124,24 @@ Result<CareerPageDto> CareerStore::query_career_page(std::string_view puuid, std
       page_dto.cached_at = player->updated_at;
     }
     const std::string filter = filter_clause(!queue_filter.empty(), result_filter);
-    {
-      // The count and the totals in one pass, read in index order: one row
-      // per (queue key, remake, win), added up here. The same numbers as
-      // COUNT(*) and SUM(CASE WHEN win=1 AND remake=0 THEN 1 ELSE 0 END), ...
-      // over the filtered rows, at a fraction of the cost per row.
-      auto stmt = db.prepare(fmt::format(
-          "SELECT remake, win, COUNT(*), COALESCE(SUM(kills),0), COALESCE(SUM(deaths),0), "
-          "COALESCE(SUM(assists),0) FROM player_matches WHERE {} GROUP BY queue_key, remake, win",
-          filter));
-      if (!stmt) return std::unexpected(stmt.error());
-      if (auto b = stmt->bind_all(puuid, queue_filter, result_filter); !b)
-        return std::unexpected(b.error());
-      auto add = [](std::int64_t& sum, std::int64_t v) -> Result<void> {
-        if (__builtin_add_overflow(sum, v, &sum))
-          return std::unexpected(std::string("integer overflow"));
-        return {};
-      };
-      for (;;) {
-        auto row = stmt->step();
-        if (!row) return std::unexpected(row.error());
-        if (!*row) break;
-        std::int64_t v[6];
-        for (int i = 0; i < 6; ++i) {
-          auto c = stmt->column_i64(i);
-          if (!c) return std::unexpected(c.error());
-          v[i] = *c;
-        }
-        const bool remake = v[0] != 0;
-        Result<void> r = add(page_dto.total, v[2]);
-        if (r && !remake && v[1] == 1) r = add(page_dto.wins, v[2]);
-        if (r && v[0] == 0 && v[1] == 0) r = add(page_dto.losses, v[2]);
-        if (r && v[0] == 0) r = add(page_dto.kills, v[3]);
-        if (r && v[0] == 0) r = add(page_dto.deaths, v[4]);
-        if (r && v[0] == 0) r = add(page_dto.assists, v[5]);
-        if (!r) return std::unexpected(r.error());
-      }
+    // The totals are kept between pages (PageTotalsCache); a commit by any
+    // other connection to the file moves its data version and drops them.
+    auto version = db.query_i64("PRAGMA data_version");
+    if (!version) return std::unexpected(version.error());
+    page_totals_.track_version(version->value_or(0));
+    auto totals = page_totals_.find(puuid, queue_filter, result_filter);
+    if (!totals) {
+      auto read = read_totals(db, filter, puuid, queue_filter, result_filter);
+      if (!read) return std::unexpected(read.error());
+      page_totals_.put(puuid, queue_filter, result_filter, *read);
+      totals = *read;
     }
+    page_dto.wins = totals->wins;
+    page_dto.losses = totals->losses;
+    page_dto.kills = totals->kills;
+    page_dto.deaths = totals->deaths;
+    page_dto.assists = totals->assists;
+    page_dto.total = totals->total;
     {
       auto stmt = db.prepare(
           fmt::format("SELECT game_id,queue_id,queue_key,game_creation,game_duration,win,remake, "
@@ -170,6 +191,7 @@ Result<CareerCacheStatusDto> CareerStore::cache_status() {
 
 Result<void> CareerStore::clear() {
   return with_db([&](db::Database& db) -> Result<void> {
+    page_totals_.clear();
     {
       // A failure inside leaves no transaction open: the guard rolls it back,
       // so later writes are not stuck behind it.

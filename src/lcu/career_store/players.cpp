@@ -85,6 +85,7 @@ Result<void> CareerStore::save_career(const api::CareerSummaryDto& summary, bool
   auto rank_json = api::compact(nlohmann::ordered_json(summary.rank));
   if (!rank_json) return std::unexpected(rank_json.error());
   return with_db([&](db::Database& db) -> Result<void> {
+    page_totals_.forget_player(summary.profile.puuid);
     auto tx = db::Transaction::begin(db);
     if (!tx) return std::unexpected(tx.error());
     if (is_current) {
