@@ -1,5 +1,5 @@
 // Career store costs: a career page of a player with 10,000 stored matches
-// among 100 players, and storing 1,000 matches in one call.
+// among 100 players, first and repeated, and storing 1,000 matches in one call.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -70,18 +70,51 @@ std::shared_ptr<CareerStore> big_store() {
   return store;
 }
 
+// What runs between two page queries, outside the timing: nothing (the UI
+// pages through the same filter), a history sync storing one of the player's
+// matches again (the next page works its totals out anew), or the award
+// filling writing the awards of one of the player's games.
+enum class Between { Nothing, MatchWrite, AwardWrite };
+
 void BM_CareerPage(benchmark::State& state, const char* queue, const char* result,
-                   std::uint32_t page) {
+                   std::uint32_t page, Between between) {
   auto store = big_store();
+  const CareerMatchDto written = make_match(1);
+  vorn::lcu::api::MatchDetailDto detail;
+  detail.game_id = written.game_id;
+  detail.game_duration = written.game_duration;
+  vorn::lcu::api::MatchParticipantDto who;
+  who.puuid = "puuid-0";
+  who.win = true;
+  who.performance_score = 9;
+  detail.participants = {who};
   for (auto _ : state) {
+    if (between != Between::Nothing) {
+      state.PauseTiming();
+      auto w = between == Between::MatchWrite ? store->save_matches("puuid-0", {written})
+                                              : store->hydrate_awards(detail);
+      if (!w) state.SkipWithError(w.error().c_str());
+      state.ResumeTiming();
+    }
     auto r = store->query_career_page("puuid-0", page, 20, queue, result);
     if (!r) state.SkipWithError(r.error().c_str());
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK_CAPTURE(BM_CareerPage, all_first_page, "all", "all", 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_CareerPage, aram_wins, "aram", "win", 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_CareerPage, all_page_100, "all", "all", 100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CareerPage, all_first_page_cold, "all", "all", 1, Between::MatchWrite)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CareerPage, all_first_page_repeated, "all", "all", 1, Between::Nothing)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CareerPage, all_first_page_after_awards, "all", "all", 1, Between::AwardWrite)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CareerPage, aram_wins_cold, "aram", "win", 1, Between::MatchWrite)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CareerPage, aram_wins_repeated, "aram", "win", 1, Between::Nothing)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CareerPage, all_page_100_cold, "all", "all", 100, Between::MatchWrite)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CareerPage, all_page_100_repeated, "all", "all", 100, Between::Nothing)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SaveThousandMatches(benchmark::State& state) {
   auto store = CareerStore::open(fresh_dir("vorn-bench-save")).value();
