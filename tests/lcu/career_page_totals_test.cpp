@@ -125,6 +125,19 @@ class KeptTotalsTest : public CareerStoreTest {
   }
 };
 
+// The detail of game 1 with `puuid` its only, winning, scored player.
+api::MatchDetailDto mvp_of_game_1(std::string puuid) {
+  api::MatchDetailDto d;
+  d.game_id = 1;
+  d.game_duration = 1500;
+  api::MatchParticipantDto p;
+  p.puuid = std::move(puuid);
+  p.win = true;
+  p.performance_score = 9;
+  d.participants = {p};
+  return d;
+}
+
 api::CareerMatchDto with_kills(api::CareerMatchDto m, std::int64_t kills) {
   m.kills = kills;
   return m;
@@ -170,18 +183,7 @@ TEST_F(KeptTotalsTest, EveryWriteLeavesPagesThatAgreeWithTheFile) {
        [](CareerStore& s) { ASSERT_FALSE(s.save_matches("nobody", {match(1, 420, true)})); }, false,
        false},
       {"awards of a shared game",
-       [](CareerStore& s) {
-         api::MatchDetailDto d;
-         d.game_id = 1;
-         d.game_duration = 1500;
-         api::MatchParticipantDto p;
-         p.puuid = "a";
-         p.win = true;
-         p.performance_score = 9;
-         d.participants = {p};
-         ASSERT_TRUE(s.hydrate_awards(d));
-       },
-       false, false},
+       [](CareerStore& s) { ASSERT_TRUE(s.hydrate_awards(mvp_of_game_1("a"))); }, false, false},
       {"match detail, sync state and current player",
        [](CareerStore& s) {
          api::MatchDetailDto d;
@@ -211,15 +213,7 @@ TEST_F(KeptTotalsTest, EveryWriteLeavesPagesThatAgreeWithTheFile) {
 TEST_F(KeptTotalsTest, PageRowsAreReadEveryTime) {
   reset();
   ASSERT_TRUE(store->query_career_page("a", 1, 5, "solo", "win"));
-  api::MatchDetailDto d;
-  d.game_id = 1;
-  d.game_duration = 1500;
-  api::MatchParticipantDto p;
-  p.puuid = "a";
-  p.win = true;
-  p.performance_score = 9;
-  d.participants = {p};
-  ASSERT_TRUE(store->hydrate_awards(d));
+  ASSERT_TRUE(store->hydrate_awards(mvp_of_game_1("a")));
   auto page = store->query_career_page("a", 1, 5, "solo", "win");
   ASSERT_TRUE(page) << page.error();
   ASSERT_EQ(page->matches.size(), 1u);
