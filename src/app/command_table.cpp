@@ -1,12 +1,14 @@
 #include "app/command_table.h"
 
 #include "app/app_info.h"
+#include "lcu/career_store.h"
 
 namespace vorn::app {
 
 CommandTable build_command_table() {
   CommandTable table;
   register_app_info_commands(table);
+  lcu::career_store::register_career_store_commands(table);
   return table;
 }
 
