@@ -6,9 +6,21 @@
 namespace vorn::lcu::career_store {
 namespace {
 
-constexpr const char* kFilter =
-    "puuid=?1 AND (?2='' OR queue_key=?2) AND (?3='' OR (?3='win' AND win=1 AND remake=0) OR "
-    "(?3='loss' AND win=0 AND remake=0) OR (?3='remake' AND remake=1))";
+// The page filter: the player, then the queue key (bound as ?2) and the result
+// (?3). Each part has one fixed text per case rather than one text with ORs
+// for all cases: a part that only compares parameters is worked out once per
+// statement, and "queue_key=?2" can use the queue index, so the database does
+// not evaluate the unused cases on every row. Both texts select exactly the
+// rows of "(?2='' OR queue_key=?2) AND (?3='' OR (?3='win' AND win=1 AND
+// remake=0) OR (?3='loss' AND win=0 AND remake=0) OR (?3='remake' AND remake=1))".
+std::string filter_clause(bool by_queue, std::string_view result) {
+  const char* queue_part = by_queue ? "queue_key=?2" : "?2=''";
+  const char* result_part = result == "win"      ? "?3='win' AND win=1 AND remake=0"
+                            : result == "loss"   ? "?3='loss' AND win=0 AND remake=0"
+                            : result == "remake" ? "?3='remake' AND remake=1"
+                                                 : "?3=''";
+  return fmt::format("puuid=?1 AND {} AND {}", queue_part, result_part);
+}
 
 std::uint32_t page_size_of(std::uint32_t size) {
   return size == 5 || size == 10 || size == 20 || size == 50 ? size : 5;
@@ -71,31 +83,41 @@ Result<CareerPageDto> CareerStore::query_career_page(std::string_view puuid, std
       page_dto.rank = std::move(player->rank);
       page_dto.cached_at = player->updated_at;
     }
+    const std::string filter = filter_clause(!queue_filter.empty(), result_filter);
     {
-      auto total = db.query_i64(fmt::format("SELECT COUNT(*) FROM player_matches WHERE {}", kFilter),
-                                puuid, queue_filter, result_filter);
-      if (!total) return std::unexpected(total.error());
-      page_dto.total = total->value_or(0);
-    }
-    {
+      // The count and the totals in one pass, read in index order: one row
+      // per (queue key, remake, win), added up here. The same numbers as
+      // COUNT(*) and SUM(CASE WHEN win=1 AND remake=0 THEN 1 ELSE 0 END), ...
+      // over the filtered rows, at a fraction of the cost per row.
       auto stmt = db.prepare(fmt::format(
-          "SELECT COALESCE(SUM(CASE WHEN win=1 AND remake=0 THEN 1 ELSE 0 END),0), "
-          "COALESCE(SUM(CASE WHEN win=0 AND remake=0 THEN 1 ELSE 0 END),0), "
-          "COALESCE(SUM(CASE WHEN remake=0 THEN kills ELSE 0 END),0), "
-          "COALESCE(SUM(CASE WHEN remake=0 THEN deaths ELSE 0 END),0), "
-          "COALESCE(SUM(CASE WHEN remake=0 THEN assists ELSE 0 END),0) FROM player_matches WHERE {}",
-          kFilter));
+          "SELECT remake, win, COUNT(*), COALESCE(SUM(kills),0), COALESCE(SUM(deaths),0), "
+          "COALESCE(SUM(assists),0) FROM player_matches WHERE {} GROUP BY queue_key, remake, win",
+          filter));
       if (!stmt) return std::unexpected(stmt.error());
       if (auto b = stmt->bind_all(puuid, queue_filter, result_filter); !b)
         return std::unexpected(b.error());
-      auto row = stmt->step();
-      if (!row) return std::unexpected(row.error());
-      std::int64_t* totals[] = {&page_dto.wins, &page_dto.losses, &page_dto.kills, &page_dto.deaths,
-                                &page_dto.assists};
-      for (int i = 0; i < 5 && *row; ++i) {
-        auto v = stmt->column_i64(i);
-        if (!v) return std::unexpected(v.error());
-        *totals[i] = *v;
+      auto add = [](std::int64_t& sum, std::int64_t v) -> Result<void> {
+        if (__builtin_add_overflow(sum, v, &sum)) return std::unexpected(std::string("integer overflow"));
+        return {};
+      };
+      for (;;) {
+        auto row = stmt->step();
+        if (!row) return std::unexpected(row.error());
+        if (!*row) break;
+        std::int64_t v[6];
+        for (int i = 0; i < 6; ++i) {
+          auto c = stmt->column_i64(i);
+          if (!c) return std::unexpected(c.error());
+          v[i] = *c;
+        }
+        const bool remake = v[0] != 0;
+        Result<void> r = add(page_dto.total, v[2]);
+        if (r && !remake && v[1] == 1) r = add(page_dto.wins, v[2]);
+        if (r && v[0] == 0 && v[1] == 0) r = add(page_dto.losses, v[2]);
+        if (r && v[0] == 0) r = add(page_dto.kills, v[3]);
+        if (r && v[0] == 0) r = add(page_dto.deaths, v[4]);
+        if (r && v[0] == 0) r = add(page_dto.assists, v[5]);
+        if (!r) return std::unexpected(r.error());
       }
     }
     {
@@ -104,7 +126,7 @@ Result<CareerPageDto> CareerStore::query_career_page(std::string_view puuid, std
           "champion_id,kills,deaths,assists,cs,spell1_id,spell2_id,item_ids_json, "
           "augment_ids_json,performance_score,award FROM player_matches WHERE {} "
           "ORDER BY game_creation DESC LIMIT ?4 OFFSET ?5",
-          kFilter));
+          filter));
       if (!stmt) return std::unexpected(stmt.error());
       if (auto b = stmt->bind_all(puuid, queue_filter, result_filter,
                                   static_cast<std::int64_t>(size), offset);

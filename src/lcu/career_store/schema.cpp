@@ -52,6 +52,7 @@ CREATE TABLE IF NOT EXISTS player_matches (
 );
 CREATE INDEX IF NOT EXISTS idx_player_matches_history ON player_matches(puuid, game_creation DESC);
 CREATE INDEX IF NOT EXISTS idx_player_matches_queue ON player_matches(puuid, queue_key, game_creation DESC);
+CREATE INDEX IF NOT EXISTS idx_player_matches_totals ON player_matches(puuid, queue_key, remake, win, kills, deaths, assists);
 CREATE TABLE IF NOT EXISTS match_details (
   game_id INTEGER PRIMARY KEY,
   detail_json TEXT NOT NULL,
