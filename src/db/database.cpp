@@ -54,6 +54,10 @@ Result<void> Statement::bind(int index, double value) {
 }
 
 Result<void> Statement::bind(int index, std::string_view value) {
+  // Every text column is read back as UTF-8; refusing other bytes here keeps
+  // rows from being written that could never be read again.
+  if (!json::is_valid_utf8(value))
+    return std::unexpected(fmt::format("text for parameter ?{} is not valid UTF-8", index));
   // A null data pointer would bind NULL; an empty text must stay a text.
   if (sqlite3_bind_text64(stmt_, index, value.data() ? value.data() : "", value.size(), SQLITE_TRANSIENT,
                           SQLITE_UTF8) != SQLITE_OK)

@@ -61,6 +61,9 @@ TEST_F(DatabaseTest, BindsAndReadsByType) {
   EXPECT_EQ(stmt.column_f64(1).value(), 7.0);
   EXPECT_FALSE(stmt.step().value());
   EXPECT_EQ(db->prepare("SELEC 1").error(), "near \"SELEC\": syntax error");
+  auto bad = db->run("INSERT INTO t VALUES (?1, ?2)", "\xc3(", 1);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "text for parameter ?1 is not valid UTF-8");
 }
 
 }  // namespace

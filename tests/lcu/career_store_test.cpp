@@ -186,6 +186,9 @@ TEST_F(CareerStoreTest, InvalidUtf8FromTheClientIsAnErrorNotACrash) {
   d.participants.resize(1);
   d.participants[0].riot_id = "\xc3";
   EXPECT_FALSE(store->save_match_detail(d));
+  auto named = summary("\xff-puuid");
+  EXPECT_EQ(store->save_career(named, false).error(), "text for parameter ?1 is not valid UTF-8");
+  EXPECT_EQ(store->cache_status().value().players, 0);
 }
 
 // One player with a known mix of games, newest first by game id.
@@ -234,7 +237,9 @@ TEST_F(CareerPageTest, SizesAndPages) {
     EXPECT_EQ(page->page, c.want_page) << c.name;
     EXPECT_EQ(page->page_size, c.want_size) << c.name;
     EXPECT_EQ(page->total, 60) << c.name;
-    if (c.want_first) EXPECT_EQ(page->matches.front().game_id, c.want_first) << c.name;
+    if (c.want_first) {
+      EXPECT_EQ(page->matches.front().game_id, c.want_first) << c.name;
+    }
   }
 }
 
@@ -268,9 +273,15 @@ TEST_F(CareerPageTest, Filters) {
     EXPECT_EQ(page->wins, c.wins) << c.name;
     EXPECT_EQ(page->losses, c.losses) << c.name;
     for (const auto& m : page->matches) {
-      if (!c.queue.empty() && c.queue != "all") EXPECT_EQ(m.queue_key, c.queue) << c.name;
-      if (c.result == "remake") EXPECT_TRUE(m.remake) << c.name;
-      if (c.result == "win") EXPECT_TRUE(m.win && !m.remake) << c.name;
+      if (!c.queue.empty() && c.queue != "all") {
+        EXPECT_EQ(m.queue_key, c.queue) << c.name;
+      }
+      if (c.result == "remake") {
+        EXPECT_TRUE(m.remake) << c.name;
+      }
+      if (c.result == "win") {
+        EXPECT_TRUE(m.win && !m.remake) << c.name;
+      }
     }
     if (c.result == "remake") {
       EXPECT_EQ(page->kills + page->deaths + page->assists, 0) << c.name;
