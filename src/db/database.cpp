@@ -1,0 +1,214 @@
+#include "db/database.h"
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "json/utf8.h"
+
+namespace vorn::db {
+namespace {
+
+const char* type_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    case SQLITE_BLOB: return "Blob";
+    default: return "Null";
+  }
+}
+
+}  // namespace
+
+// ---- Statement ----
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    if (stmt_) sqlite3_finalize(stmt_);
+    db_ = std::exchange(other.db_, nullptr);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Statement::~Statement() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+std::string Statement::error() const { return sqlite3_errmsg(db_); }
+
+Result<void> Statement::bind(int index, std::int64_t value) {
+  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) return std::unexpected(error());
+  return {};
+}
+
+Result<void> Statement::bind(int index, double value) {
+  if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) return std::unexpected(error());
+  return {};
+}
+
+Result<void> Statement::bind(int index, std::string_view value) {
+  // Every text column is read back as UTF-8; refusing other bytes here keeps
+  // rows from being written that could never be read again.
+  if (!json::is_valid_utf8(value))
+    return std::unexpected(fmt::format("text for parameter ?{} is not valid UTF-8", index));
+  // A null data pointer would bind NULL; an empty text must stay a text.
+  if (sqlite3_bind_text64(stmt_, index, value.data() ? value.data() : "", value.size(), SQLITE_TRANSIENT,
+                          SQLITE_UTF8) != SQLITE_OK)
+    return std::unexpected(error());
+  return {};
+}
+
+Result<void> Statement::bind(int index, const std::optional<std::string>& value) {
+  if (!value) return bind_null(index);
+  return bind(index, std::string_view(*value));
+}
+
+Result<void> Statement::bind_null(int index) {
+  if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) return std::unexpected(error());
+  return {};
+}
+
+Result<bool> Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return std::unexpected(error());
+}
+
+Result<void> Statement::run() {
+  for (;;) {
+    auto r = step();
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return {};
+  }
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+std::string Statement::column_error(int column, std::string_view what) const {
+  const char* name = sqlite3_column_name(stmt_, column);
+  return fmt::format("{} at index: {}, name: {}", what, column, name ? name : "?");
+}
+
+Result<std::int64_t> Statement::column_i64(int column) const {
+  int type = sqlite3_column_type(stmt_, column);
+  if (type != SQLITE_INTEGER)
+    return std::unexpected(column_error(column, fmt::format("Invalid column type {}", type_name(type))));
+  return sqlite3_column_int64(stmt_, column);
+}
+
+Result<std::optional<std::int64_t>> Statement::column_optional_i64(int column) const {
+  if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::optional<std::int64_t>{};
+  auto v = column_i64(column);
+  if (!v) return std::unexpected(v.error());
+  return std::optional<std::int64_t>(*v);
+}
+
+Result<double> Statement::column_f64(int column) const {
+  int type = sqlite3_column_type(stmt_, column);
+  if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(stmt_, column));
+  if (type != SQLITE_FLOAT)
+    return std::unexpected(column_error(column, fmt::format("Invalid column type {}", type_name(type))));
+  return sqlite3_column_double(stmt_, column);
+}
+
+Result<std::string> Statement::column_text(int column) const {
+  int type = sqlite3_column_type(stmt_, column);
+  if (type != SQLITE_TEXT)
+    return std::unexpected(column_error(column, fmt::format("Invalid column type {}", type_name(type))));
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  std::string text(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  if (!json::is_valid_utf8(text)) return std::unexpected(column_error(column, "Invalid UTF-8 text"));
+  return text;
+}
+
+Result<std::optional<std::string>> Statement::column_optional_text(int column) const {
+  if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::optional<std::string>{};
+  auto v = column_text(column);
+  if (!v) return std::unexpected(v.error());
+  return std::optional<std::string>(std::move(*v));
+}
+
+// ---- Database ----
+
+Result<Database> Database::open(const std::filesystem::path& path, int flags) {
+  sqlite3* handle = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    sqlite3_close_v2(handle);
+    return std::unexpected(message);
+  }
+  sqlite3_extended_result_codes(handle, 0);
+  return Database(handle);
+}
+
+Database::Database(Database&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Database& Database::operator=(Database&& other) noexcept {
+  if (this != &other) {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+Database::~Database() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+std::string Database::message() const { return db_ ? sqlite3_errmsg(db_) : "database closed"; }
+
+Result<void> Database::exec(const char* sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string message = err ? err : sqlite3_errmsg(db_);
+    sqlite3_free(err);
+    return std::unexpected(message);
+  }
+  return {};
+}
+
+Result<Statement> Database::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return std::unexpected(message());
+  }
+  return Statement(db_, stmt);
+}
+
+bool Database::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+// ---- Transaction ----
+
+Result<Transaction> Transaction::begin(Database& db) {
+  if (auto r = db.exec("BEGIN DEFERRED"); !r) return std::unexpected(r.error());
+  return Transaction(db);
+}
+
+Result<void> Transaction::commit() {
+  Database* db = std::exchange(db_, nullptr);
+  if (!db) return std::unexpected(std::string("transaction already finished"));
+  auto r = db->exec("COMMIT");
+  if (!r && db->in_transaction()) db->exec("ROLLBACK");
+  return r;
+}
+
+Transaction::~Transaction() {
+  if (db_ && db_->in_transaction()) db_->exec("ROLLBACK");
+}
+
+}  // namespace vorn::db

@@ -1,0 +1,151 @@
+#pragma once
+// A thin RAII wrapper over one SQLite connection. Every fallible call returns
+// an error value carrying SQLite's message; nothing here throws. Values always
+// travel as bound parameters: `prepare` and `exec` take only the program's own
+// fixed statement texts.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vorn::db {
+
+template <class T>
+using Result = std::expected<T, std::string>;
+
+class Database;
+
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Parameters are numbered from 1, as in "?1".
+  Result<void> bind(int index, std::int64_t value);
+  Result<void> bind(int index, double value);
+  Result<void> bind(int index, std::string_view value);
+  Result<void> bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  Result<void> bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  Result<void> bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
+  // Narrower integers widen; a 64-bit unsigned value must be range-checked by
+  // the caller, so it has no overload here.
+  template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, std::int64_t> &&
+             sizeof(T) < 8)
+  Result<void> bind(int index, T value) {
+    return bind(index, static_cast<std::int64_t>(value));
+  }
+  Result<void> bind(int index, const std::optional<std::string>& value);
+  Result<void> bind_null(int index);
+
+  // Binds every argument in order to ?1, ?2, ...
+  template <class... Ts>
+  Result<void> bind_all(const Ts&... values) {
+    int index = 0;
+    Result<void> result;
+    ((result = result ? bind(++index, values) : result), ...);
+    return result;
+  }
+
+  // true: a row is ready to be read; false: the statement is done.
+  Result<bool> step();
+  // Steps until done (for statements without rows).
+  Result<void> run();
+  // Makes the statement ready to run again with new parameters.
+  void reset();
+
+  // Column readers, columns counted from 0. A value of another storage type
+  // (NULL included, unless the reader says optional) is an error naming the
+  // column, as is text that is not valid UTF-8.
+  Result<std::int64_t> column_i64(int column) const;
+  Result<std::optional<std::int64_t>> column_optional_i64(int column) const;
+  // An integer or a real value, as a double.
+  Result<double> column_f64(int column) const;
+  Result<std::string> column_text(int column) const;
+  Result<std::optional<std::string>> column_optional_text(int column) const;
+
+ private:
+  friend class Database;
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  std::string column_error(int column, std::string_view what) const;
+  std::string error() const;
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Database {
+ public:
+  // Opens (creating when missing) with SQLite's open flags.
+  static Result<Database> open(const std::filesystem::path& path, int flags);
+  // Read-write, create, URI names, no per-connection mutex: the owner serialises use.
+  static constexpr int kDefaultFlags = 0x8046;
+
+  Database(Database&& other) noexcept;
+  Database& operator=(Database&& other) noexcept;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  ~Database();
+
+  // Runs a batch of statements; stops at the first failure.
+  Result<void> exec(const char* sql);
+  Result<Statement> prepare(std::string_view sql);
+  // Prepares, binds and runs a statement without rows.
+  template <class... Ts>
+  Result<void> run(std::string_view sql, const Ts&... values) {
+    auto stmt = prepare(sql);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto b = stmt->bind_all(values...); !b) return b;
+    return stmt->run();
+  }
+  // The first column of the first row as an integer (NULL gives nothing).
+  template <class... Ts>
+  Result<std::optional<std::int64_t>> query_i64(std::string_view sql, const Ts&... values) {
+    auto stmt = prepare(sql);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto b = stmt->bind_all(values...); !b) return std::unexpected(b.error());
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::optional<std::int64_t>{};
+    return stmt->column_optional_i64(0);
+  }
+
+  // True while an explicit transaction is open on the connection.
+  bool in_transaction() const;
+  std::string message() const;
+  sqlite3* handle() const { return db_; }
+
+ private:
+  explicit Database(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+};
+
+// An open transaction ("BEGIN DEFERRED"). Unless committed, it is rolled back
+// when the guard dies, on every path, but only while the connection is still
+// inside a transaction (SQLite may already have ended it after some errors).
+class Transaction {
+ public:
+  static Result<Transaction> begin(Database& db);
+  Transaction(Transaction&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  Transaction& operator=(Transaction&&) = delete;
+  ~Transaction();
+
+  Result<void> commit();
+
+ private:
+  explicit Transaction(Database& db) : db_(&db) {}
+  Database* db_;
+};
+
+}  // namespace vorn::db

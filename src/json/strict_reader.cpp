@@ -1,0 +1,595 @@
+#include "json/strict_reader.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "json/utf8.h"
+
+namespace vorn::json {
+namespace {
+
+// Nesting deeper than this is refused, so a hostile file cannot exhaust the stack.
+constexpr int kMaxDepth = 128;
+
+bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string float_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  std::string out = std::signbit(value) ? "-" : "";
+  double a = std::fabs(value);
+  if (a == 0) return out + "0.0";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  auto e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e))
+    if (c != '.') digits += c;
+  int exp10 = std::atoi(std::string(sci.substr(e + 1)).c_str());
+  int length = static_cast<int>(digits.size());
+  int kk = exp10 + 1;  // place of the decimal point, counted from the first digit
+  int k = kk - length;
+  if (k >= 0 && kk <= 16) {
+    out += digits + std::string(static_cast<std::size_t>(k), '0') + ".0";
+  } else if (kk > 0 && kk <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(kk)) + "." +
+           digits.substr(static_cast<std::size_t>(kk));
+  } else if (kk > -5 && kk <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-kk), '0') + digits;
+  } else if (length == 1) {
+    out += digits + "e" + std::to_string(kk - 1);
+  } else {
+    out += digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(kk - 1);
+  }
+  return out;
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7F)
+          out += fmt::format("\\u{{{:x}}}", c);
+        else
+          out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string StrictReader::error_at(std::string_view message, std::size_t index) const {
+  index = std::min(index, text_.size());
+  std::size_t line = 1;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < index; ++i) {
+    if (text_[i] == '\n') {
+      ++line;
+      start = i + 1;
+    }
+  }
+  return fmt::format("{} at line {} column {}", message, line, index - start);
+}
+
+std::string StrictReader::peek_error(std::string_view message) const {
+  return error_at(message, std::min(text_.size(), pos_ + 1));
+}
+
+void StrictReader::skip_ws() {
+  while (!at_end() && is_ws(peek())) ++pos_;
+}
+
+Result<void> StrictReader::parse_ident(std::string_view rest) {
+  for (char want : rest) {
+    if (at_end()) return std::unexpected(error_here("EOF while parsing a value"));
+    char got = text_[pos_++];
+    if (got != want) return std::unexpected(error_here("expected ident"));
+  }
+  return {};
+}
+
+Result<std::uint32_t> StrictReader::decode_hex() {
+  if (text_.size() - pos_ < 4) {
+    pos_ = text_.size();
+    return std::unexpected(error_here("EOF while parsing a string"));
+  }
+  std::uint32_t n = 0;
+  for (int k = 0; k < 4; ++k) {
+    char c = text_[pos_++];
+    std::uint32_t v;
+    if (c >= '0' && c <= '9') v = static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') v = static_cast<std::uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') v = static_cast<std::uint32_t>(c - 'A' + 10);
+    else return std::unexpected(error_here("invalid escape"));
+    n = (n << 4) | v;
+  }
+  return n;
+}
+
+Result<void> StrictReader::parse_escape(std::string& out) {
+  if (at_end()) return std::unexpected(error_here("EOF while parsing a string"));
+  char c = text_[pos_++];
+  switch (c) {
+    case '"': out += '"'; return {};
+    case '\\': out += '\\'; return {};
+    case '/': out += '/'; return {};
+    case 'b': out += '\b'; return {};
+    case 'f': out += '\f'; return {};
+    case 'n': out += '\n'; return {};
+    case 'r': out += '\r'; return {};
+    case 't': out += '\t'; return {};
+    case 'u': break;
+    default: return std::unexpected(error_here("invalid escape"));
+  }
+  auto n = decode_hex();
+  if (!n) return std::unexpected(n.error());
+  if (*n >= 0xDC00 && *n <= 0xDFFF)
+    return std::unexpected(error_here("lone leading surrogate in hex escape"));
+  if (*n < 0xD800 || *n > 0xDBFF) {
+    append_utf8(out, *n);
+    return {};
+  }
+  for (char want : {'\\', 'u'}) {
+    if (at_end()) return std::unexpected(error_here("EOF while parsing a string"));
+    if (text_[pos_] != want) {
+      ++pos_;
+      return std::unexpected(error_here("unexpected end of hex escape"));
+    }
+    ++pos_;
+  }
+  auto n2 = decode_hex();
+  if (!n2) return std::unexpected(n2.error());
+  if (*n2 < 0xDC00 || *n2 > 0xDFFF)
+    return std::unexpected(error_here("lone leading surrogate in hex escape"));
+  append_utf8(out, (((*n - 0xD800) << 10) | (*n2 - 0xDC00)) + 0x10000);
+  return {};
+}
+
+Result<std::string> StrictReader::parse_str() {
+  std::string out;
+  for (;;) {
+    if (at_end()) return std::unexpected(error_here("EOF while parsing a string"));
+    char c = text_[pos_++];
+    if (c == '"') break;
+    if (c == '\\') {
+      if (auto e = parse_escape(out); !e) return std::unexpected(e.error());
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      return std::unexpected(
+          error_here("control character (\\u0000-\\u001F) found while parsing a string"));
+    } else {
+      out += c;
+    }
+  }
+  if (!is_valid_utf8(out)) return std::unexpected(error_here("invalid unicode code point"));
+  return out;
+}
+
+Result<StrictReader::Number> StrictReader::parse_number(bool positive) {
+  std::size_t start = positive ? pos_ : pos_ - 1;
+  if (at_end()) return std::unexpected(error_here("EOF while parsing a value"));
+  char first = text_[pos_++];
+  bool is_float = false;
+  bool overflow = false;
+  std::uint64_t significand = 0;
+  if (first == '0') {
+    if (!at_end() && is_digit(peek())) return std::unexpected(peek_error("invalid number"));
+  } else if (first >= '1' && first <= '9') {
+    significand = static_cast<std::uint64_t>(first - '0');
+    while (!at_end() && is_digit(peek())) {
+      auto digit = static_cast<std::uint64_t>(peek() - '0');
+      if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
+      if (!overflow) significand = significand * 10 + digit;
+      ++pos_;
+    }
+  } else {
+    return std::unexpected(error_here("invalid number"));
+  }
+  if (!at_end() && peek() == '.') {
+    is_float = true;
+    ++pos_;
+    bool any = false;
+    while (!at_end() && is_digit(peek())) {
+      ++pos_;
+      any = true;
+    }
+    if (!any) {
+      if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+      return std::unexpected(peek_error("invalid number"));
+    }
+  }
+  if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+    is_float = true;
+    ++pos_;
+    if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
+    if (at_end()) return std::unexpected(error_here("EOF while parsing a value"));
+    if (!is_digit(text_[pos_++])) return std::unexpected(error_here("invalid number"));
+    while (!at_end() && is_digit(peek())) ++pos_;
+  }
+  Number n{};
+  if (!is_float && !overflow) {
+    if (positive) {
+      n.kind = Number::Unsigned;
+      n.u = significand;
+      return n;
+    }
+    if (significand != 0 &&
+        significand <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
+      n.kind = Number::Signed;
+      n.i = significand == static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1
+                ? std::numeric_limits<std::int64_t>::min()
+                : -static_cast<std::int64_t>(significand);
+      return n;
+    }
+  }
+  std::string literal(text_.substr(start, pos_ - start));
+  double d = std::strtod(literal.c_str(), nullptr);
+  if (std::isinf(d)) return std::unexpected(error_here("number out of range"));
+  n.kind = Number::Float;
+  n.d = d;
+  return n;
+}
+
+Result<std::string> StrictReader::invalid_type(std::string_view wanted) {
+  std::string found;
+  char c = peek();
+  switch (c) {
+    case 'n':
+      ++pos_;
+      if (auto e = parse_ident("ull"); !e) return std::unexpected(e.error());
+      found = "null";
+      break;
+    case 't':
+      ++pos_;
+      if (auto e = parse_ident("rue"); !e) return std::unexpected(e.error());
+      found = "boolean `true`";
+      break;
+    case 'f':
+      ++pos_;
+      if (auto e = parse_ident("alse"); !e) return std::unexpected(e.error());
+      found = "boolean `false`";
+      break;
+    case '"': {
+      ++pos_;
+      auto s = parse_str();
+      if (!s) return std::unexpected(s.error());
+      found = "string " + quoted(*s);
+      break;
+    }
+    case '[': found = "sequence"; break;
+    case '{': found = "map"; break;
+    default: {
+      if (c != '-' && !is_digit(c)) return std::unexpected(peek_error("expected value"));
+      bool positive = c != '-';
+      if (!positive) ++pos_;
+      auto n = parse_number(positive);
+      if (!n) return std::unexpected(n.error());
+      if (n->kind == Number::Unsigned) found = fmt::format("integer `{}`", n->u);
+      else if (n->kind == Number::Signed) found = fmt::format("integer `{}`", n->i);
+      else found = fmt::format("floating point `{}`", float_text(n->d));
+    }
+  }
+  return error_here(fmt::format("invalid type: {}, expected {}", found, wanted));
+}
+
+Result<std::string> StrictReader::read_string() {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+  if (peek() != '"') {
+    auto e = invalid_type("a string");
+    return std::unexpected(e ? *e : e.error());
+  }
+  ++pos_;
+  return parse_str();
+}
+
+Result<std::int64_t> StrictReader::read_i64() {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+  char c = peek();
+  if (c != '-' && !is_digit(c)) {
+    auto e = invalid_type("i64");
+    return std::unexpected(e ? *e : e.error());
+  }
+  if (c == '-') ++pos_;
+  auto n = parse_number(c != '-');
+  if (!n) return std::unexpected(n.error());
+  switch (n->kind) {
+    case Number::Signed: return n->i;
+    case Number::Unsigned:
+      if (n->u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return std::unexpected(
+            error_here(fmt::format("invalid value: integer `{}`, expected i64", n->u)));
+      return static_cast<std::int64_t>(n->u);
+    case Number::Float: break;
+  }
+  return std::unexpected(error_here(
+      fmt::format("invalid type: floating point `{}`, expected i64", float_text(n->d))));
+}
+
+Result<std::uint64_t> StrictReader::read_u64() {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+  char c = peek();
+  if (c != '-' && !is_digit(c)) {
+    auto e = invalid_type("u64");
+    return std::unexpected(e ? *e : e.error());
+  }
+  if (c == '-') ++pos_;
+  auto n = parse_number(c != '-');
+  if (!n) return std::unexpected(n.error());
+  switch (n->kind) {
+    case Number::Unsigned: return n->u;
+    case Number::Signed:
+      return std::unexpected(
+          error_here(fmt::format("invalid value: integer `{}`, expected u64", n->i)));
+    case Number::Float: break;
+  }
+  return std::unexpected(error_here(
+      fmt::format("invalid type: floating point `{}`, expected u64", float_text(n->d))));
+}
+
+Result<double> StrictReader::read_f64() {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+  char c = peek();
+  if (c != '-' && !is_digit(c)) {
+    auto e = invalid_type("f64");
+    return std::unexpected(e ? *e : e.error());
+  }
+  if (c == '-') ++pos_;
+  auto n = parse_number(c != '-');
+  if (!n) return std::unexpected(n.error());
+  switch (n->kind) {
+    case Number::Unsigned: return static_cast<double>(n->u);
+    case Number::Signed: return static_cast<double>(n->i);
+    case Number::Float: return n->d;
+  }
+  return n->d;
+}
+
+Result<bool> StrictReader::read_bool() {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+  if (peek() == 't' || peek() == 'f') {
+    bool value = peek() == 't';
+    ++pos_;
+    if (auto e = parse_ident(value ? "rue" : "alse"); !e) return std::unexpected(e.error());
+    return value;
+  }
+  auto e = invalid_type("a boolean");
+  return std::unexpected(e ? *e : e.error());
+}
+
+Result<std::optional<std::int64_t>> StrictReader::read_nullable_i64() {
+  skip_ws();
+  if (!at_end() && peek() == 'n') {
+    ++pos_;
+    if (auto e = parse_ident("ull"); !e) return std::unexpected(e.error());
+    return std::optional<std::int64_t>{};
+  }
+  auto v = read_i64();
+  if (!v) return std::unexpected(v.error());
+  return std::optional<std::int64_t>(*v);
+}
+
+Result<std::vector<std::int64_t>> StrictReader::read_i64_list() {
+  return read_list_of<std::int64_t>([](StrictReader& r) { return r.read_i64(); });
+}
+
+// Moves to the next element of an open array: true when one follows (the
+// reader stands at it), false at the closing bracket (not consumed).
+Result<bool> StrictReader::next_element(bool& first) {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a list"));
+  char c = peek();
+  if (c == ']') return false;
+  if (!first) {
+    if (c != ',') return std::unexpected(peek_error("expected `,` or `]`"));
+    ++pos_;
+    skip_ws();
+    if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+    if (peek() == ']') return std::unexpected(peek_error("trailing comma"));
+  }
+  first = false;
+  return true;
+}
+
+Result<void> StrictReader::end_list() {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a list"));
+  if (peek() == ']') {
+    ++pos_;
+    return {};
+  }
+  if (peek() == ',') return std::unexpected(peek_error("trailing comma"));
+  return std::unexpected(peek_error("trailing characters"));
+}
+
+Result<void> StrictReader::read_list(
+    const std::function<Result<void>(StrictReader&)>& read_element) {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+  if (peek() != '[') {
+    auto e = invalid_type("a sequence");
+    return std::unexpected(e ? *e : e.error());
+  }
+  if (depth_ + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+  ++depth_;
+  ++pos_;
+  bool first = true;
+  for (;;) {
+    auto more = next_element(first);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) break;
+    if (auto e = read_element(*this); !e) return e;
+  }
+  --depth_;
+  return end_list();
+}
+
+Result<void> StrictReader::skip_value(int depth) {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+  char c = peek();
+  switch (c) {
+    case 'n': ++pos_; return parse_ident("ull");
+    case 't': ++pos_; return parse_ident("rue");
+    case 'f': ++pos_; return parse_ident("alse");
+    case '"': {
+      ++pos_;
+      auto s = parse_str();
+      if (!s) return std::unexpected(s.error());
+      return {};
+    }
+    case '[': {
+      if (depth + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+      ++pos_;
+      bool first = true;
+      for (;;) {
+        auto more = next_element(first);
+        if (!more) return std::unexpected(more.error());
+        if (!*more) break;
+        if (auto e = skip_value(depth + 1); !e) return e;
+      }
+      ++pos_;
+      return {};
+    }
+    case '{': {
+      if (depth + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+      ++pos_;
+      bool first = true;
+      for (;;) {
+        skip_ws();
+        if (at_end()) return std::unexpected(peek_error("EOF while parsing an object"));
+        if (peek() == '}') break;
+        if (!first) {
+          if (peek() != ',') return std::unexpected(peek_error("expected `,` or `}`"));
+          ++pos_;
+          skip_ws();
+          if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+          if (peek() == '}') return std::unexpected(peek_error("trailing comma"));
+        }
+        first = false;
+        if (peek() != '"') return std::unexpected(peek_error("key must be a string"));
+        ++pos_;
+        if (auto k = parse_str(); !k) return std::unexpected(k.error());
+        skip_ws();
+        if (at_end()) return std::unexpected(peek_error("EOF while parsing an object"));
+        if (peek() != ':') return std::unexpected(peek_error("expected `:`"));
+        ++pos_;
+        if (auto e = skip_value(depth + 1); !e) return e;
+      }
+      ++pos_;
+      return {};
+    }
+    default:
+      if (c == '-' || is_digit(c)) {
+        if (c == '-') ++pos_;
+        auto n = parse_number(c != '-');
+        if (!n) return std::unexpected(n.error());
+        return {};
+      }
+      return std::unexpected(peek_error("expected value"));
+  }
+}
+
+Result<std::vector<bool>> StrictReader::read_record(
+    std::string_view name, std::span<const Field> fields,
+    const std::function<Result<void>(std::size_t)>& read_field) {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+  if (peek() != '{') {
+    auto e = invalid_type(name);
+    return std::unexpected(e ? *e : e.error());
+  }
+  if (depth_ + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+  ++depth_;
+  ++pos_;
+  std::vector<bool> seen(fields.size(), false);
+  bool first = true;
+  for (;;) {
+    skip_ws();
+    if (at_end()) return std::unexpected(peek_error("EOF while parsing an object"));
+    if (peek() == '}') break;
+    if (!first) {
+      if (peek() != ',') return std::unexpected(peek_error("expected `,` or `}`"));
+      ++pos_;
+      skip_ws();
+      if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+      if (peek() == '}') return std::unexpected(peek_error("trailing comma"));
+    }
+    first = false;
+    if (peek() != '"') return std::unexpected(peek_error("key must be a string"));
+    ++pos_;
+    auto key = parse_str();
+    if (!key) return std::unexpected(key.error());
+    std::size_t index = fields.size();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].key == *key) {
+        index = i;
+        break;
+      }
+    }
+    if (index < fields.size() && seen[index]) {
+      skip_ws();
+      return std::unexpected(error_here(fmt::format("duplicate field `{}`", *key)));
+    }
+    skip_ws();
+    if (at_end()) return std::unexpected(peek_error("EOF while parsing an object"));
+    if (peek() != ':') return std::unexpected(peek_error("expected `:`"));
+    ++pos_;
+    if (index == fields.size()) {
+      if (auto e = skip_value(depth_); !e) return std::unexpected(e.error());
+      continue;
+    }
+    seen[index] = true;
+    if (auto e = read_field(index); !e) return std::unexpected(e.error());
+  }
+  ++pos_;
+  --depth_;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].required && !seen[i])
+      return std::unexpected(error_here(fmt::format("missing field `{}`", fields[i].key)));
+  }
+  return seen;
+}
+
+Result<void> StrictReader::finish() {
+  skip_ws();
+  if (!at_end()) return std::unexpected(peek_error("trailing characters"));
+  return {};
+}
+
+}  // namespace vorn::json

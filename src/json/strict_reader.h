@@ -1,0 +1,118 @@
+#pragma once
+// Strict reading of the program's own JSON records (database columns and cache
+// files). Keys match exactly; unknown keys are read over; a known key given
+// twice, a value of the wrong kind, a missing required key or anything but
+// white space behind the record fails the whole read. Every failure is one
+// text: the message, " at line L column C", where C counts the bytes from the
+// start of the line to the place where reading stopped, e.g.
+//   invalid type: null, expected struct RankInfoDto at line 1 column 4
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn::json {
+
+template <class T>
+using Result = std::expected<T, std::string>;
+
+struct Field {
+  std::string_view key;
+  bool required;
+};
+
+class StrictReader {
+ public:
+  explicit StrictReader(std::string_view text) : text_(text) {}
+
+  // Values of one kind; the reader stands just behind the value afterwards.
+  Result<std::string> read_string();
+  Result<std::int64_t> read_i64();
+  Result<std::uint64_t> read_u64();
+  Result<double> read_f64();
+  Result<bool> read_bool();
+  // null (no value) or an integer.
+  Result<std::optional<std::int64_t>> read_nullable_i64();
+  Result<std::vector<std::int64_t>> read_i64_list();
+
+  // A JSON array whose elements `read_element` reads one by one.
+  Result<void> read_list(const std::function<Result<void>(StrictReader&)>& read_element);
+
+  template <class T>
+  Result<std::vector<T>> read_list_of(const std::function<Result<T>(StrictReader&)>& read_one) {
+    std::vector<T> out;
+    auto r = read_list([&](StrictReader& r) -> Result<void> {
+      auto v = read_one(r);
+      if (!v) return std::unexpected(v.error());
+      out.push_back(std::move(*v));
+      return {};
+    });
+    if (!r) return std::unexpected(r.error());
+    return out;
+  }
+
+  // A record named `name` (e.g. "struct RankQueueDto") with `fields` in field
+  // order. For each member of a known key `read_field(i)` reads its value (the
+  // reader stands at the value). After the object closes, the first absent
+  // required field, in field order, fails the read. Returns which fields were
+  // present, so the caller can fill defaults.
+  Result<std::vector<bool>> read_record(std::string_view name, std::span<const Field> fields,
+                                        const std::function<Result<void>(std::size_t)>& read_field);
+
+  // After the top-level value: only white space may follow.
+  Result<void> finish();
+
+  // `message` + " at line L column C" for the current place.
+  std::string error_here(std::string_view message) const { return error_at(message, pos_); }
+
+ private:
+  struct Number {
+    enum Kind { Unsigned, Signed, Float } kind;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double d = 0;
+  };
+
+  std::string error_at(std::string_view message, std::size_t index) const;
+  std::string peek_error(std::string_view message) const;
+  bool at_end() const { return pos_ >= text_.size(); }
+  char peek() const { return text_[pos_]; }
+  void skip_ws();
+  Result<void> parse_ident(std::string_view rest);
+  Result<std::string> parse_str();  // after the opening quote
+  Result<void> parse_escape(std::string& out);
+  Result<std::uint32_t> decode_hex();
+  Result<Number> parse_number(bool positive);  // after a leading '-', or at the first digit
+  // The "invalid type: FOUND, expected WANTED" text for the value at hand.
+  Result<std::string> invalid_type(std::string_view wanted);
+  Result<void> skip_value(int depth);
+  Result<bool> next_element(bool& first);
+  Result<void> end_list();
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;
+};
+
+// Serde-style description of an unexpected float ("3.0", "-0.0", "1e16").
+std::string float_text(double value);
+// A text in double quotes, with quotes, backslashes and control characters escaped.
+std::string quoted(std::string_view text);
+
+// Reads one whole text with `read_one`, then checks that nothing but white
+// space follows.
+template <class T>
+Result<T> read_whole(std::string_view text, const std::function<Result<T>(StrictReader&)>& read_one) {
+  StrictReader reader(text);
+  auto v = read_one(reader);
+  if (!v) return std::unexpected(v.error());
+  if (auto end = reader.finish(); !end) return std::unexpected(end.error());
+  return v;
+}
+
+}  // namespace vorn::json

@@ -1,0 +1,49 @@
+#include "lcu/api/requests.h"
+
+#include <fmt/format.h>
+
+#include "lcu/api/answer_readers.h"
+#include "lcu/api/json_values.h"
+
+namespace vorn::lcu::api {
+
+std::string encode_path_segment(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~')
+      out += static_cast<char>(c);
+    else
+      out += fmt::format("%{:02X}", c);
+  }
+  return out;
+}
+
+RankInfoDto fetch_rank(const JsonGetter& get, std::string_view puuid) {
+  try {
+    auto answer = get("/lol-ranked/v1/ranked-stats/" + encode_path_segment(puuid), {});
+    if (!answer || member(*answer, "errorCode")) return {};
+    return parse_ranked_stats(*answer);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::expected<std::vector<CareerMatchDto>, std::string> fetch_history_page(
+    const JsonGetter& get, std::string_view puuid, std::uint32_t beg_index,
+    std::uint32_t end_index) {
+  try {
+    auto answer = get("/lol-match-history/v1/products/lol/" + encode_path_segment(puuid) + "/matches",
+                      {{"begIndex", std::to_string(beg_index)}, {"endIndex", std::to_string(end_index)}});
+    if (!answer) return std::unexpected(answer.error());
+    const nlohmann::json* outer = member(*answer, "games");
+    const nlohmann::json* games = outer ? member(*outer, "games") : nullptr;
+    if (!games || !games->is_array()) return std::unexpected(std::string("match history missing"));
+    return parse_history_games(*games);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+}  // namespace vorn::lcu::api

@@ -1,0 +1,63 @@
+#pragma once
+// Shared pieces of the career store's source files; not for other modules.
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "lcu/career_store.h"
+
+namespace vorn::lcu::career_store {
+
+inline constexpr const char* kDbLockPoisoned = "career database lock poisoned";
+inline constexpr const char* kSyncLockPoisoned = "career sync lock poisoned";
+inline constexpr const char* kAwardLockPoisoned = "award hydration lock poisoned";
+
+template <class F>
+auto CareerStore::with_db(F&& fn) -> decltype(fn(std::declval<db::Database&>())) {
+  using R = decltype(fn(std::declval<db::Database&>()));
+  std::unique_lock lock(conn_.mutex);
+  if (conn_.poisoned) return R(std::unexpect, kDbLockPoisoned);
+  try {
+    return fn(db_);
+  } catch (const std::exception& e) {
+    conn_.poisoned = true;
+    return R(std::unexpect, e.what());
+  } catch (...) {
+    conn_.poisoned = true;
+    return R(std::unexpect, "unexpected failure in the career database");
+  }
+}
+
+// SQLite keeps signed 64-bit integers; a larger game id cannot be stored.
+inline Result<std::int64_t> storable_game_id(std::uint64_t game_id) {
+  if (game_id > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return std::unexpected(fmt::format("game id {} is out of range", game_id));
+  return static_cast<std::int64_t>(game_id);
+}
+
+// The columns of a player row, in the order map_player_row reads them.
+inline constexpr const char* kPlayerColumns =
+    "puuid,game_name,tag_line,display_name,summoner_level,profile_icon_id, "
+    "xp_since_last_level,xp_until_next_level,rank_json,updated_at";
+
+Result<CachedPlayer> map_player_row(const db::Statement& row);
+Result<api::CareerMatchDto> map_match_row(const db::Statement& row);
+// Upserts the matches inside the caller's transaction, one prepared statement.
+Result<void> upsert_matches(db::Database& db, std::string_view puuid,
+                            const std::vector<api::CareerMatchDto>& matches);
+
+// Steps `stmt` to the end, mapping every row; the first failure drops the rows.
+template <class T, class Map>
+Result<std::vector<T>> read_rows(db::Statement& stmt, Map map) {
+  std::vector<T> out;
+  for (;;) {
+    auto more = stmt.step();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) return out;
+    auto v = map(stmt);
+    if (!v) return std::unexpected(v.error());
+    out.push_back(std::move(*v));
+  }
+}
+
+}  // namespace vorn::lcu::career_store

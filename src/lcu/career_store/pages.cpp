@@ -1,0 +1,187 @@
+// The career page, the cache status and clearing the career data.
+#include <system_error>
+
+#include "lcu/career_store/internal.h"
+
+namespace vorn::lcu::career_store {
+namespace {
+
+// The page filter: the player, then the queue key (bound as ?2) and the result
+// (?3). Each part has one fixed text per case rather than one text with ORs
+// for all cases: a part that only compares parameters is worked out once per
+// statement, and "queue_key=?2" can use the queue index, so the database does
+// not evaluate the unused cases on every row. Both texts select exactly the
+// rows of "(?2='' OR queue_key=?2) AND (?3='' OR (?3='win' AND win=1 AND
+// remake=0) OR (?3='loss' AND win=0 AND remake=0) OR (?3='remake' AND remake=1))".
+std::string filter_clause(bool by_queue, std::string_view result) {
+  const char* queue_part = by_queue ? "queue_key=?2" : "?2=''";
+  const char* result_part = result == "win"      ? "?3='win' AND win=1 AND remake=0"
+                            : result == "loss"   ? "?3='loss' AND win=0 AND remake=0"
+                            : result == "remake" ? "?3='remake' AND remake=1"
+                                                 : "?3=''";
+  return fmt::format("puuid=?1 AND {} AND {}", queue_part, result_part);
+}
+
+std::uint32_t page_size_of(std::uint32_t size) {
+  return size == 5 || size == 10 || size == 20 || size == 50 ? size : 5;
+}
+
+}  // namespace
+
+void to_json(nlohmann::ordered_json& j, const CareerPageDto& v) {
+  j = nlohmann::ordered_json{
+      {"profile", v.profile},
+      {"rank", v.rank},
+      {"matches", v.matches},
+      {"wins", v.wins},
+      {"losses", v.losses},
+      {"kills", v.kills},
+      {"deaths", v.deaths},
+      {"assists", v.assists},
+      {"total", v.total},
+      {"page", v.page},
+      {"pageSize", v.page_size},
+      {"cachedAt", v.cached_at},
+      {"syncStatus", v.sync_status},
+      {"fullySynced", v.fully_synced},
+      {"syncError", v.sync_error ? nlohmann::ordered_json(*v.sync_error) : nlohmann::ordered_json()}};
+}
+
+void to_json(nlohmann::ordered_json& j, const CareerCacheStatusDto& v) {
+  j = nlohmann::ordered_json{
+      {"bytes", v.bytes},
+      {"players", v.players},
+      {"matches", v.matches},
+      {"lastSyncedAt",
+       v.last_synced_at ? nlohmann::ordered_json(*v.last_synced_at) : nlohmann::ordered_json()}};
+}
+
+Result<CareerPageDto> CareerStore::query_career_page(std::string_view puuid, std::uint32_t page,
+                                                     std::uint32_t page_size,
+                                                     std::string_view queue,
+                                                     std::string_view result) {
+  const std::uint32_t size = page_size_of(page_size);
+  const std::uint32_t page_number = page == 0 ? 1 : page;
+  // In 64 bits: (2^32 - 2) × 50 does not fit 32.
+  const std::int64_t offset = (static_cast<std::int64_t>(page_number) - 1) * size;
+  const std::string_view queue_filter = queue == "all" ? std::string_view() : queue;
+  const std::string_view result_filter =
+      result == "win" || result == "loss" || result == "remake" ? result : std::string_view();
+
+  return with_db([&](db::Database& db) -> Result<CareerPageDto> {
+    CareerPageDto page_dto;
+    {
+      auto stmt = db.prepare(fmt::format("SELECT {} FROM players WHERE puuid=?1", kPlayerColumns));
+      if (!stmt) return std::unexpected(stmt.error());
+      if (auto b = stmt->bind(1, puuid); !b) return std::unexpected(b.error());
+      auto row = stmt->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) return std::unexpected(std::string("cached player not found"));
+      auto player = map_player_row(*stmt);
+      if (!player) return std::unexpected(player.error());
+      page_dto.profile = std::move(player->profile);
+      page_dto.rank = std::move(player->rank);
+      page_dto.cached_at = player->updated_at;
+    }
+    const std::string filter = filter_clause(!queue_filter.empty(), result_filter);
+    {
+      // The count and the totals in one pass, read in index order: one row
+      // per (queue key, remake, win), added up here. The same numbers as
+      // COUNT(*) and SUM(CASE WHEN win=1 AND remake=0 THEN 1 ELSE 0 END), ...
+      // over the filtered rows, at a fraction of the cost per row.
+      auto stmt = db.prepare(fmt::format(
+          "SELECT remake, win, COUNT(*), COALESCE(SUM(kills),0), COALESCE(SUM(deaths),0), "
+          "COALESCE(SUM(assists),0) FROM player_matches WHERE {} GROUP BY queue_key, remake, win",
+          filter));
+      if (!stmt) return std::unexpected(stmt.error());
+      if (auto b = stmt->bind_all(puuid, queue_filter, result_filter); !b)
+        return std::unexpected(b.error());
+      auto add = [](std::int64_t& sum, std::int64_t v) -> Result<void> {
+        if (__builtin_add_overflow(sum, v, &sum)) return std::unexpected(std::string("integer overflow"));
+        return {};
+      };
+      for (;;) {
+        auto row = stmt->step();
+        if (!row) return std::unexpected(row.error());
+        if (!*row) break;
+        std::int64_t v[6];
+        for (int i = 0; i < 6; ++i) {
+          auto c = stmt->column_i64(i);
+          if (!c) return std::unexpected(c.error());
+          v[i] = *c;
+        }
+        const bool remake = v[0] != 0;
+        Result<void> r = add(page_dto.total, v[2]);
+        if (r && !remake && v[1] == 1) r = add(page_dto.wins, v[2]);
+        if (r && v[0] == 0 && v[1] == 0) r = add(page_dto.losses, v[2]);
+        if (r && v[0] == 0) r = add(page_dto.kills, v[3]);
+        if (r && v[0] == 0) r = add(page_dto.deaths, v[4]);
+        if (r && v[0] == 0) r = add(page_dto.assists, v[5]);
+        if (!r) return std::unexpected(r.error());
+      }
+    }
+    {
+      auto stmt = db.prepare(fmt::format(
+          "SELECT game_id,queue_id,queue_key,game_creation,game_duration,win,remake, "
+          "champion_id,kills,deaths,assists,cs,spell1_id,spell2_id,item_ids_json, "
+          "augment_ids_json,performance_score,award FROM player_matches WHERE {} "
+          "ORDER BY game_creation DESC LIMIT ?4 OFFSET ?5",
+          filter));
+      if (!stmt) return std::unexpected(stmt.error());
+      if (auto b = stmt->bind_all(puuid, queue_filter, result_filter,
+                                  static_cast<std::int64_t>(size), offset);
+          !b)
+        return std::unexpected(b.error());
+      auto rows = read_rows<api::CareerMatchDto>(*stmt, map_match_row);
+      if (!rows) return std::unexpected(rows.error());
+      page_dto.matches = std::move(*rows);
+    }
+    auto sync = read_sync_state_locked(db, puuid);
+    if (!sync) return std::unexpected(sync.error());
+    SyncState state = sync->value_or(SyncState{});
+    page_dto.sync_status = std::move(state.status);
+    page_dto.fully_synced = state.fully_synced;
+    page_dto.sync_error = std::move(state.error);
+    page_dto.page = page_number;
+    page_dto.page_size = size;
+    return page_dto;
+  });
+}
+
+Result<CareerCacheStatusDto> CareerStore::cache_status() {
+  return with_db([&](db::Database& db) -> Result<CareerCacheStatusDto> {
+    CareerCacheStatusDto status;
+    auto players = db.query_i64("SELECT COUNT(*) FROM players");
+    if (!players) return std::unexpected(players.error());
+    auto matches = db.query_i64("SELECT COUNT(*) FROM player_matches");
+    if (!matches) return std::unexpected(matches.error());
+    auto last = db.query_i64("SELECT MAX(last_synced_at) FROM sync_state");
+    if (!last) return std::unexpected(last.error());
+    status.players = players->value_or(0);
+    status.matches = matches->value_or(0);
+    status.last_synced_at = *last;
+    std::error_code ec;
+    auto bytes = std::filesystem::file_size(db_path_, ec);
+    status.bytes = ec ? 0 : static_cast<std::uint64_t>(bytes);
+    return status;
+  });
+}
+
+Result<void> CareerStore::clear() {
+  return with_db([&](db::Database& db) -> Result<void> {
+    {
+      // A failure inside leaves no transaction open: the guard rolls it back,
+      // so later writes are not stuck behind it.
+      auto tx = db::Transaction::begin(db);
+      if (!tx) return std::unexpected(tx.error());
+      if (auto r = db.exec("DELETE FROM match_details; DELETE FROM player_matches; "
+                           "DELETE FROM sync_state; DELETE FROM players;");
+          !r)
+        return r;
+      if (auto r = tx->commit(); !r) return r;
+    }
+    return db.exec("VACUUM;");
+  });
+}
+
+}  // namespace vorn::lcu::career_store

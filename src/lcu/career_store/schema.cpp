@@ -1,0 +1,164 @@
+// Opening the career database: connection settings, schema, queue-key
+// back-fill and the column upgrades of player_matches.
+#include <array>
+#include <system_error>
+
+#include "lcu/career_store/internal.h"
+
+namespace vorn::lcu::career_store {
+namespace {
+
+constexpr const char* kPragmas =
+    "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;";
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+  puuid TEXT PRIMARY KEY,
+  game_name TEXT NOT NULL,
+  tag_line TEXT NOT NULL,
+  display_name TEXT NOT NULL,
+  summoner_level INTEGER NOT NULL,
+  profile_icon_id INTEGER NOT NULL,
+  xp_since_last_level INTEGER NOT NULL,
+  xp_until_next_level INTEGER NOT NULL,
+  rank_json TEXT NOT NULL,
+  is_current INTEGER NOT NULL DEFAULT 0,
+  updated_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_players_display_name ON players(display_name);
+CREATE TABLE IF NOT EXISTS player_matches (
+  puuid TEXT NOT NULL,
+  game_id INTEGER NOT NULL,
+  queue_id INTEGER NOT NULL,
+  queue_key TEXT NOT NULL,
+  game_creation INTEGER NOT NULL,
+  game_duration INTEGER NOT NULL,
+  win INTEGER NOT NULL,
+  remake INTEGER NOT NULL,
+  champion_id INTEGER NOT NULL,
+  kills INTEGER NOT NULL,
+  deaths INTEGER NOT NULL,
+  assists INTEGER NOT NULL,
+  cs INTEGER NOT NULL,
+  spell1_id INTEGER NOT NULL,
+  spell2_id INTEGER NOT NULL,
+  item_ids_json TEXT NOT NULL,
+  augment_ids_json TEXT NOT NULL DEFAULT '[]',
+  performance_score REAL NOT NULL DEFAULT 0,
+  award TEXT,
+  award_checked INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (puuid, game_id),
+  FOREIGN KEY (puuid) REFERENCES players(puuid) ON DELETE CASCADE
+);
+CREATE INDEX IF NOT EXISTS idx_player_matches_history ON player_matches(puuid, game_creation DESC);
+CREATE INDEX IF NOT EXISTS idx_player_matches_queue ON player_matches(puuid, queue_key, game_creation DESC);
+CREATE INDEX IF NOT EXISTS idx_player_matches_totals ON player_matches(puuid, queue_key, remake, win, kills, deaths, assists);
+CREATE TABLE IF NOT EXISTS match_details (
+  game_id INTEGER PRIMARY KEY,
+  detail_json TEXT NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS champions (
+  champion_id INTEGER PRIMARY KEY,
+  zh_name TEXT NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS items (
+  item_id INTEGER PRIMARY KEY,
+  zh_name TEXT NOT NULL,
+  icon_url TEXT NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS summoner_spells (
+  spell_id INTEGER PRIMARY KEY,
+  zh_name TEXT NOT NULL,
+  icon_url TEXT NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS sync_state (
+  puuid TEXT PRIMARY KEY,
+  status TEXT NOT NULL DEFAULT 'idle',
+  fully_synced INTEGER NOT NULL DEFAULT 0,
+  last_synced_at INTEGER,
+  error TEXT,
+  FOREIGN KEY (puuid) REFERENCES players(puuid) ON DELETE CASCADE
+);
+UPDATE player_matches SET queue_key = 'solo' WHERE queue_id = 420;
+UPDATE player_matches SET queue_key = 'flex' WHERE queue_id = 440;
+UPDATE player_matches SET queue_key = 'aram' WHERE queue_id IN (450, 2400);
+UPDATE player_matches SET queue_key = 'normal' WHERE queue_id IN (400, 430, 480, 490);
+)sql";
+
+// The later columns of player_matches, each with the batch that adds it.
+struct Upgrade {
+  MatchColumn column;
+  const char* batch;
+};
+
+constexpr std::array<Upgrade, 4> kUpgrades{{
+    {MatchColumn::AugmentIdsJson,
+     "ALTER TABLE player_matches ADD COLUMN augment_ids_json TEXT NOT NULL DEFAULT '[]'; "
+     "UPDATE sync_state SET fully_synced=0;"},
+    {MatchColumn::PerformanceScore,
+     "ALTER TABLE player_matches ADD COLUMN performance_score REAL NOT NULL DEFAULT 0; "
+     "UPDATE sync_state SET fully_synced=0; DELETE FROM match_details;"},
+    {MatchColumn::Award, "ALTER TABLE player_matches ADD COLUMN award TEXT;"},
+    {MatchColumn::AwardChecked,
+     "ALTER TABLE player_matches ADD COLUMN award_checked INTEGER NOT NULL DEFAULT 0;"},
+}};
+
+// A batch inside its own transaction: it takes effect whole or not at all,
+// so a step that failed half-way runs again at the next start.
+Result<void> run_in_transaction(db::Database& db, const char* batch) {
+  auto tx = db::Transaction::begin(db);
+  if (!tx) return std::unexpected(tx.error());
+  if (auto r = db.exec(batch); !r) return r;
+  return tx->commit();
+}
+
+}  // namespace
+
+std::string_view column_name(MatchColumn column) {
+  switch (column) {
+    case MatchColumn::AugmentIdsJson: return "augment_ids_json";
+    case MatchColumn::PerformanceScore: return "performance_score";
+    case MatchColumn::Award: return "award";
+    case MatchColumn::AwardChecked: return "award_checked";
+  }
+  return "";
+}
+
+Result<bool> column_exists(db::Database& db, MatchColumn column) {
+  auto stmt = db.prepare("PRAGMA table_info(player_matches)");
+  if (!stmt) return std::unexpected(stmt.error());
+  auto names = read_rows<std::string>(*stmt, [](const db::Statement& row) { return row.column_text(1); });
+  if (!names) return std::unexpected(names.error());
+  const std::string_view wanted = column_name(column);
+  for (const auto& name : *names)
+    if (name == wanted) return true;
+  return false;
+}
+
+Result<std::shared_ptr<CareerStore>> CareerStore::open(const std::filesystem::path& data_dir,
+                                                       const util::Clock& clock) {
+  try {
+    std::filesystem::path path = data_dir / kFileName;
+    auto db = db::Database::open(path, db::Database::kDefaultFlags);
+    if (!db) return std::unexpected(db.error());
+    if (auto r = db->exec(kPragmas); !r) return std::unexpected(r.error());
+    if (auto r = run_in_transaction(*db, kSchema); !r) return std::unexpected(r.error());
+    for (const Upgrade& step : kUpgrades) {
+      auto exists = column_exists(*db, step.column);
+      if (!exists) return std::unexpected(exists.error());
+      if (*exists) continue;
+      if (auto r = run_in_transaction(*db, step.batch); !r) return std::unexpected(r.error());
+    }
+    return std::make_shared<CareerStore>(std::move(path), std::move(*db), clock);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+std::int64_t CareerStore::now_ms() const { return std::max<std::int64_t>(0, clock_.wall_ms()); }
+
+}  // namespace vorn::lcu::career_store

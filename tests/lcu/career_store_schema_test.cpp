@@ -1,0 +1,196 @@
+#include <fstream>
+
+#include "lcu/career_store/internal.h"
+#include "lcu/career_store_fixture.h"
+
+namespace vorn::lcu::career_store {
+
+Result<void> CareerStoreTestAccess::throw_under_db_lock(CareerStore& store) {
+  return store.with_db([](db::Database&) -> Result<void> { throw std::runtime_error("fault"); });
+}
+
+namespace {
+
+// The tables of an earlier version: player_matches without the later columns.
+constexpr const char* kOldSchema = R"sql(
+CREATE TABLE players (puuid TEXT PRIMARY KEY, game_name TEXT NOT NULL, tag_line TEXT NOT NULL,
+  display_name TEXT NOT NULL, summoner_level INTEGER NOT NULL, profile_icon_id INTEGER NOT NULL,
+  xp_since_last_level INTEGER NOT NULL, xp_until_next_level INTEGER NOT NULL,
+  rank_json TEXT NOT NULL, is_current INTEGER NOT NULL DEFAULT 0, updated_at INTEGER NOT NULL);
+CREATE TABLE player_matches (puuid TEXT NOT NULL, game_id INTEGER NOT NULL,
+  queue_id INTEGER NOT NULL, queue_key TEXT NOT NULL, game_creation INTEGER NOT NULL,
+  game_duration INTEGER NOT NULL, win INTEGER NOT NULL, remake INTEGER NOT NULL,
+  champion_id INTEGER NOT NULL, kills INTEGER NOT NULL, deaths INTEGER NOT NULL,
+  assists INTEGER NOT NULL, cs INTEGER NOT NULL, spell1_id INTEGER NOT NULL,
+  spell2_id INTEGER NOT NULL, item_ids_json TEXT NOT NULL %s,
+  PRIMARY KEY (puuid, game_id), FOREIGN KEY (puuid) REFERENCES players(puuid) ON DELETE CASCADE);
+CREATE TABLE match_details (game_id INTEGER PRIMARY KEY, detail_json TEXT NOT NULL, updated_at INTEGER NOT NULL);
+CREATE TABLE sync_state (puuid TEXT PRIMARY KEY, status TEXT NOT NULL DEFAULT 'idle',
+  fully_synced INTEGER NOT NULL DEFAULT 0, last_synced_at INTEGER, error TEXT,
+  FOREIGN KEY (puuid) REFERENCES players(puuid) ON DELETE CASCADE);
+INSERT INTO players VALUES ('p', 'Ann', 'EUW', 'Ann#EUW', 1, 2, 3, 4, '{}', 1, 5);
+INSERT INTO sync_state VALUES ('p', 'complete', 1, 9, NULL);
+INSERT INTO match_details VALUES (1, '{}', 1);
+)sql";
+
+void build_old(const std::filesystem::path& dir, const std::string& extra_columns,
+               const std::string& rows) {
+  auto db = raw_connection(dir);
+  char buf[8192];
+  std::snprintf(buf, sizeof buf, kOldSchema, extra_columns.c_str());
+  ASSERT_TRUE(db.exec(buf));
+  ASSERT_TRUE(db.exec(rows.c_str()));
+}
+
+bool has_column(db::Database& db, MatchColumn c) { return column_exists(db, c).value(); }
+
+TEST(CareerSchema, NewFileHasEveryTableAndIndex) {
+  vorn::testing::TempDir dir;
+  auto store = CareerStore::open(dir.path());
+  ASSERT_TRUE(store) << store.error();
+  EXPECT_EQ((*store)->db_path(), dir.path() / "quor-career.db");
+  auto db = raw_connection(dir.path());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN ('players',"
+                      "'player_matches','match_details','champions','items','summoner_spells','sync_state')"),
+            7);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name IN "
+                      "('idx_players_display_name','idx_player_matches_history','idx_player_matches_queue')"),
+            3);
+  for (auto c : {MatchColumn::AugmentIdsJson, MatchColumn::PerformanceScore, MatchColumn::Award,
+                 MatchColumn::AwardChecked})
+    EXPECT_TRUE(has_column(db, c)) << column_name(c);
+  auto mode = db.prepare("PRAGMA journal_mode");
+  ASSERT_TRUE(mode && mode->step().value());
+  EXPECT_EQ(mode->column_text(0).value(), "wal");
+}
+
+TEST(CareerSchema, UpgradesOldDatabases) {
+  struct Case {
+    std::string name;
+    std::string extra_columns;
+    std::int64_t want_fully_synced;
+    std::int64_t want_details;
+  };
+  const Case cases[] = {
+      {"lacks all four columns", "", 0, 0},
+      {"lacks award columns only",
+       ", augment_ids_json TEXT NOT NULL DEFAULT '[]', performance_score REAL NOT NULL DEFAULT 0", 1,
+       1},
+  };
+  for (const auto& c : cases) {
+    vorn::testing::TempDir dir;
+    build_old(dir.path(), c.extra_columns,
+              "INSERT INTO player_matches(puuid,game_id,queue_id,queue_key,game_creation,"
+              "game_duration,win,remake,champion_id,kills,deaths,assists,cs,spell1_id,spell2_id,"
+              "item_ids_json) VALUES ('p',1,2400,'other',1,1,1,0,1,1,1,1,1,1,1,'[]'),"
+              "('p',2,1700,'arena',1,1,1,0,1,1,1,1,1,1,1,'[]')");
+    auto store = CareerStore::open(dir.path());
+    ASSERT_TRUE(store) << c.name << ": " << store.error();
+    auto db = raw_connection(dir.path());
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM player_matches WHERE augment_ids_json='[]' AND "
+                        "performance_score=0 AND award IS NULL AND award_checked=0"),
+              2)
+        << c.name;
+    EXPECT_EQ(count(db, "SELECT fully_synced FROM sync_state"), c.want_fully_synced) << c.name;
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM match_details"), c.want_details) << c.name;
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM player_matches WHERE game_id=1 AND queue_key='aram'"), 1);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM player_matches WHERE game_id=2 AND queue_key='arena'"), 1);
+  }
+}
+
+TEST(CareerSchema, FailedUpgradeStepRunsAgainWhole) {
+  vorn::testing::TempDir dir;
+  build_old(dir.path(), "", "");
+  {
+    auto db = raw_connection(dir.path());
+    ASSERT_TRUE(db.exec("CREATE TRIGGER block BEFORE UPDATE ON sync_state BEGIN "
+                        "SELECT RAISE(ABORT, 'blocked'); END;"));
+  }
+  auto failed = CareerStore::open(dir.path());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "blocked");
+  {
+    auto db = raw_connection(dir.path());
+    EXPECT_FALSE(has_column(db, MatchColumn::AugmentIdsJson));  // the step left nothing behind
+    ASSERT_TRUE(db.exec("DROP TRIGGER block;"));
+  }
+  ASSERT_TRUE(CareerStore::open(dir.path()));
+  auto db = raw_connection(dir.path());
+  EXPECT_TRUE(has_column(db, MatchColumn::AugmentIdsJson));
+  EXPECT_EQ(count(db, "SELECT fully_synced FROM sync_state"), 0);
+}
+
+TEST(CareerSchema, ReopeningChangesNothing) {
+  vorn::testing::TempDir dir;
+  {
+    auto store = CareerStore::open(dir.path()).value();
+    ASSERT_TRUE(store->save_career(summary("p", {match(1, 420, true)}), true));
+    ASSERT_TRUE(store->finish_sync("p", true, std::nullopt));
+  }
+  auto dump = [&] {
+    auto db = raw_connection(dir.path());
+    auto s = db.prepare("SELECT puuid||game_id||queue_key||award_checked FROM player_matches");
+    std::string out;
+    while (s->step().value()) out += s->column_text(0).value();
+    return out + std::to_string(count(db, "SELECT fully_synced FROM sync_state"));
+  };
+  auto before = dump();
+  ASSERT_TRUE(CareerStore::open(dir.path()));
+  ASSERT_TRUE(CareerStore::open(dir.path()));
+  EXPECT_EQ(dump(), before);
+}
+
+TEST(CareerSchema, ForeignKeys) {
+  vorn::testing::TempDir dir;
+  auto store = CareerStore::open(dir.path()).value();
+  auto orphan = store->save_matches("nobody", {match(1, 420, true)});
+  ASSERT_FALSE(orphan);
+  EXPECT_EQ(orphan.error(), "FOREIGN KEY constraint failed");
+  auto orphan_sync = store->write_sync_state("nobody", "syncing", false, std::nullopt);
+  ASSERT_FALSE(orphan_sync);
+  EXPECT_EQ(orphan_sync.error(), "FOREIGN KEY constraint failed");
+  ASSERT_TRUE(store->save_career(summary("p", {match(1, 420, true), match(2, 450, false)}), false));
+  auto db = raw_connection(dir.path());
+  ASSERT_TRUE(db.exec("DELETE FROM players WHERE puuid='p'"));
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM player_matches"), 0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sync_state"), 0);
+}
+
+TEST(CareerSchema, UnreadableFileFailsOpen) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"not a database", std::string(4096, 'x'), "file is not a database"},
+      {"damaged header", std::string("SQLite format 3\0", 16) + std::string(4080, '\xff'),
+       "file is not a database"},
+  };
+  for (const auto& c : cases) {
+    vorn::testing::TempDir dir;
+    std::ofstream(dir.path() / "quor-career.db", std::ios::binary) << c.bytes;
+    auto store = CareerStore::open(dir.path());
+    ASSERT_FALSE(store) << c.name;
+    EXPECT_EQ(store.error(), c.want) << c.name;
+  }
+  vorn::testing::TempDir dir;
+  auto missing_folder = CareerStore::open(dir.path() / "no" / "such");
+  ASSERT_FALSE(missing_folder);
+  EXPECT_EQ(missing_folder.error(), "unable to open database file");
+}
+
+TEST(CareerSchema, PoisonedConnectionFailsEveryOperation) {
+  vorn::testing::TempDir dir;
+  auto store = CareerStore::open(dir.path()).value();
+  EXPECT_EQ(CareerStoreTestAccess::throw_under_db_lock(*store).error(), "fault");
+  EXPECT_EQ(store->cache_status().error(), "career database lock poisoned");
+  EXPECT_EQ(store->get_player("p").error(), "career database lock poisoned");
+  EXPECT_EQ(store->clear().error(), "career database lock poisoned");
+  EXPECT_EQ(store->hydrate_awards(api::MatchDetailDto{}).error(), "career database lock poisoned");
+  // The sets have mutexes of their own and still work.
+  EXPECT_EQ(store->claim_award_hydration({1}).value(), std::vector<std::uint64_t>{1});
+}
+
+}  // namespace
+}  // namespace vorn::lcu::career_store
