@@ -37,7 +37,9 @@ struct SyncBench {
       s.matches.push_back(*m);
     }
     ASSERT_TRUE(store->save_career(s, false));
-    if (fully_synced) ASSERT_TRUE(store->finish_sync(kPuuid, true, std::nullopt));
+    if (fully_synced) {
+      ASSERT_TRUE(store->finish_sync(kPuuid, true, std::nullopt));
+    }
   }
 
   std::set<std::uint64_t> stored_ids() {
@@ -124,6 +126,148 @@ TEST(CareerSync, PagesReadAndStored) {
     EXPECT_EQ(outcome.error, std::nullopt);
     EXPECT_EQ(b.league.history_ranges(), c.want_pages);
     EXPECT_EQ(b.stored_ids(), SyncBench::ids_of(history));
+  }
+}
+
+}  // namespace
+}  // namespace vorn::lcu::api
+
+namespace vorn::lcu::api {
+namespace {
+
+TEST(CareerSync, UnreadableEntriesDoNotEndTheHistory) {
+  SyncBench b;
+  auto history = testing::history_of(120);
+  history[10] = testing::unreadable_game(history[10]["gameId"].get<std::uint64_t>());
+  history[60] = testing::unreadable_game(history[60]["gameId"].get<std::uint64_t>());
+  b.league.set_history(kPuuid, history);
+  b.store_player(history, {}, false);
+
+  const SyncOutcome outcome = b.run();
+  EXPECT_TRUE(outcome.fully_synced);
+  EXPECT_EQ(b.league.history_ranges(), (Ranges{{0, 49}, {50, 99}, {100, 149}}));
+  EXPECT_EQ(b.stored_ids(), SyncBench::ids_of(history));
+  EXPECT_EQ(b.stored_ids().size(), 118u);
+}
+
+// A client that stops answering or answers garbage in the middle of a sync:
+// what was read stays stored, the sync is not fully synced, and the next sync
+// resumes where this one stopped instead of starting over.
+TEST(CareerSync, FailureMidSyncLeavesAResumableHistory) {
+  using Answer = ScriptedLeague::Answer;
+  struct Case {
+    std::string name;
+    Answer answer_at_100;
+    std::string want_error;
+  };
+  const std::vector<Case> cases = {
+      {"stalls", std::unexpected(std::string("[timeout] LCU request timed out: stalled")),
+       "[timeout] LCU request timed out: stalled"},
+      {"games is no list", nlohmann::json{{"games", {{"games", "nope"}}}}, "match history missing"},
+      {"answer is no object", nlohmann::json::array({1, 2}), "match history missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncBench b;
+    auto history = testing::history_of(180);
+    b.league.set_history(kPuuid, history);
+    b.store_player(history, {}, false);
+    b.league.set_override([&](const testing::LoggedRequest& r) -> std::optional<Answer> {
+      if (r.path.ends_with("/matches") && r.query_value("begIndex") == "100") return c.answer_at_100;
+      return std::nullopt;
+    });
+
+    const SyncOutcome failed = b.run();
+    EXPECT_FALSE(failed.fully_synced);
+    EXPECT_EQ(failed.error, c.want_error);
+    EXPECT_EQ(b.stored_ids().size(), 100u);
+
+    b.league.set_override({});
+    const auto before = b.league.history_ranges().size();
+    const SyncOutcome resumed = b.run();
+    EXPECT_TRUE(resumed.fully_synced);
+    EXPECT_EQ(resumed.error, std::nullopt);
+    auto ranges = b.league.history_ranges();
+    EXPECT_EQ(Ranges(ranges.begin() + static_cast<std::ptrdiff_t>(before), ranges.end()),
+              (Ranges{{0, 49}, {100, 149}, {150, 199}}));
+    EXPECT_EQ(b.stored_ids(), SyncBench::ids_of(history));
+  }
+}
+
+TEST(CareerSync, StoredRanksSurviveAFailedRankRequest) {
+  using Answer = ScriptedLeague::Answer;
+  struct Case {
+    std::string name;
+    bool stored_before;
+    Answer ranked;
+    std::string want_tier;
+  };
+  const std::vector<Case> cases = {
+      {"fresh ranks replace stored ones", true, testing::ranked_answer("PLATINUM"), "PLATINUM"},
+      {"failed request keeps stored ranks", true,
+       std::unexpected(std::string("[http_status] LCU HTTP 500")), "GOLD"},
+      {"error answer keeps stored ranks", true,
+       nlohmann::json{{"errorCode", "RPC_ERROR"}, {"httpStatus", 500}}, "GOLD"},
+      {"garbage answer keeps stored ranks", true, nlohmann::json("x"), "GOLD"},
+      {"unranked answer clears them", true, nlohmann::json{{"queueMap", nlohmann::json::object()}},
+       ""},
+      {"failed request for a new player gives no ranks", false,
+       std::unexpected(std::string("[timeout] LCU request timed out: x")), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncBench b;
+    b.league.set_history(kPuuid, testing::history_of(3));
+    if (c.stored_before) {
+      auto s = career_store::summary(kPuuid);  // ranked GOLD in solo
+      ASSERT_TRUE(b.store->save_career(s, false));
+    }
+    b.league.set_override([&](const testing::LoggedRequest& r) -> std::optional<Answer> {
+      if (r.path.starts_with("/lol-ranked/")) return c.ranked;
+      return std::nullopt;
+    });
+    EXPECT_TRUE(b.run().fully_synced);
+    auto player = b.store->get_player(kPuuid);
+    ASSERT_TRUE(player && *player);
+    EXPECT_EQ((*player)->rank.solo.tier, c.want_tier);
+  }
+}
+
+TEST(CareerSync, TaskEndsTheSyncAndTellsThePageOnEveryPath) {
+  using Answer = ScriptedLeague::Answer;
+  struct Case {
+    std::string name;
+    bool fail;
+    std::string want_status;
+  };
+  for (const Case& c : {Case{"complete", false, "complete"}, Case{"failed", true, "error"}}) {
+    SCOPED_TRACE(c.name);
+    SyncBench b;
+    b.league.set_history(kPuuid, testing::history_of(70));
+    b.store_player({}, {}, false);
+    if (c.fail) {
+      b.league.set_override([](const testing::LoggedRequest& r) -> std::optional<Answer> {
+        if (r.path.ends_with("/matches")) return std::unexpected(std::string("[transport] LCU request failed: reset"));
+        return std::nullopt;
+      });
+    }
+    auto lease = b.store->begin_sync_lease(kPuuid);
+    ASSERT_TRUE(lease && *lease);
+    career_sync_task(b.app.app, b.league.getter(), career_store::profile(kPuuid), kPuuid, b.store,
+                     std::move(**lease));
+
+    auto state = b.store->read_sync_state(kPuuid);
+    ASSERT_TRUE(state && *state);
+    EXPECT_EQ((*state)->status, c.want_status);
+    EXPECT_EQ((*state)->fully_synced, !c.fail);
+    EXPECT_EQ((*state)->error.has_value(), c.fail);
+    auto events = b.app.shell.events_named("career://updated");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload, kPuuid);
+    // The player left the running syncs: a new one may start.
+    auto again = b.store->begin_sync(kPuuid);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(*again);
   }
 }
 
