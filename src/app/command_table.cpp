@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/logs_dir.h"
 #include "lcu/career_store.h"
+#include "lcu/commands.h"
 #include "lcu/config.h"
 
 namespace vorn::app {
@@ -13,6 +14,7 @@ CommandTable build_command_table() {
   register_logs_dir_commands(table);
   lcu::config::register_config_commands(table);
   lcu::career_store::register_career_store_commands(table);
+  lcu::register_lcu_commands(table);
   return table;
 }
 
