@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/logs_dir.h"
+#include "lcu/api/career_commands.h"
 #include "lcu/career_store.h"
 #include "lcu/commands.h"
 #include "lcu/config.h"
@@ -15,6 +16,7 @@ CommandTable build_command_table() {
   lcu::config::register_config_commands(table);
   lcu::career_store::register_career_store_commands(table);
   lcu::register_lcu_commands(table);
+  lcu::api::register_career_commands(table);
   return table;
 }
 
