@@ -2,6 +2,7 @@
 // League client, across a restart of the program.
 #include <gtest/gtest.h>
 
+#include "lcu/api/career_sync.h"
 #include "lcu/career_session.h"
 #include "support/test_app.h"
 
@@ -111,6 +112,61 @@ TEST(CareerHistorySync, BadAnswerMidSyncIsResumedAfterARestart) {
     EXPECT_EQ(page["fullySynced"], true);
     EXPECT_EQ(history_queries(fake, kFakePuuid), page_queries({0, 100, 150}));
   }
+}
+
+}  // namespace
+}  // namespace vorn::lcu::api::testing
+
+namespace vorn::lcu::api::testing {
+namespace {
+
+// A client that stops answering mid-sync: the request times out (a client with
+// a one-second time-out here, so the test stays short), the sync ends with the
+// time-out's text and the next one completes the history.
+TEST(CareerHistorySync, StalledClientMidSync) {
+  TrustTestRoot trust;
+  TempDir dir;
+  FakeLcu fake;
+  const auto history = history_of(120);
+  script_history(fake, kFakePuuid, history);
+  fake.set_raw_route("GET", history_path(kFakePuuid) + "?begIndex=50&endIndex=99", 200,
+                     history_answer({}).dump(), 2500);
+  CareerSession s(dir.path());
+  CareerSummaryDto me;
+  me.profile.puuid = kFakePuuid;
+  ASSERT_TRUE(s.store->save_career(me, true));
+
+  auto client = client::LcuClient::create(fake.port(), fake.token(), 1, [](auto) {});
+  ASSERT_TRUE(client) << client.error();
+  auto shared = std::make_shared<client::LcuClient>(std::move(*client));
+  const JsonGetter get = [shared](const std::string& path, const QueryPairs& query)
+      -> std::expected<nlohmann::json, std::string> {
+    auto a = shared->get_json(path, query);
+    if (!a) return std::unexpected(a.error().text());
+    return std::move(*a);
+  };
+  auto sync = [&] {
+    auto lease = s.store->begin_sync_lease(kFakePuuid);
+    ASSERT_TRUE(lease && *lease);
+    career_sync_task(s.app, get, me.profile, kFakePuuid, s.store, std::move(**lease));
+  };
+
+  sync();
+  auto state = s.store->read_sync_state(kFakePuuid).value();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->status, "error");
+  ASSERT_TRUE(state->error);
+  EXPECT_TRUE(state->error->starts_with("[timeout] LCU request timed out: ")) << *state->error;
+  EXPECT_EQ(s.store->sync_progress(kFakePuuid).value().match_count, 50);
+  EXPECT_EQ(s.shell.events_named("career://updated").size(), 1u);
+
+  script_history(fake, kFakePuuid, history);
+  sync();
+  state = s.store->read_sync_state(kFakePuuid).value();
+  EXPECT_EQ(state->status, "complete");
+  EXPECT_TRUE(state->fully_synced);
+  EXPECT_EQ(s.store->sync_progress(kFakePuuid).value().match_count, 120);
+  EXPECT_EQ(s.shell.events_named("career://updated").size(), 2u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "lcu/api/answer_readers.h"
+#include "lcu/api/career_refresh.h"
 #include "lcu/career_store_fixture.h"
 #include "lcu/scripted_league.h"
 #include "support/test_app.h"
@@ -269,6 +270,38 @@ TEST(CareerSync, TaskEndsTheSyncAndTellsThePageOnEveryPath) {
     ASSERT_TRUE(again);
     EXPECT_TRUE(*again);
   }
+}
+
+}  // namespace
+}  // namespace vorn::lcu::api
+
+
+namespace vorn::lcu::api {
+namespace {
+
+TEST(RefreshCareer, OneSyncPerPlayerAtATime) {
+  SyncBench b;
+  b.league.set_history(kPuuid, testing::history_of(10));
+  b.store_player({}, {}, false);
+  auto running = b.store->begin_sync_lease(kPuuid);
+  ASSERT_TRUE(running && *running);
+
+  EXPECT_TRUE(refresh_career(b.app.app, b.league.source(), b.store, kPuuid));
+  b.app.runtime.stop();  // whatever was spawned has run
+  EXPECT_TRUE(b.league.log().empty());
+  EXPECT_TRUE(b.app.shell.events_named("career://updated").empty());
+}
+
+TEST(RefreshCareer, TrimsTheTargetAndSyncsIt) {
+  SyncBench b;
+  b.league.set_history(kPuuid, testing::history_of(10));
+  b.store_player({}, {}, false);
+  ASSERT_TRUE(refresh_career(b.app.app, b.league.source(), b.store, std::string("\u3000") + kPuuid + " "));
+  b.app.runtime.stop();
+  EXPECT_EQ(b.stored_ids().size(), 10u);
+  auto events = b.app.shell.events_named("career://updated");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].payload, kPuuid);
 }
 
 }  // namespace
