@@ -15,7 +15,8 @@ using vorn::lcu::api::CareerSummaryDto;
 using vorn::lcu::career_store::CareerStore;
 
 std::filesystem::path fresh_dir(const char* name) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+  std::string tmpl =
+      (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
   if (!mkdtemp(tmpl.data())) std::abort();
   return tmpl;
 }
@@ -93,7 +94,8 @@ void BM_SaveThousandMatches(benchmark::State& state) {
     for (auto& m : matches) m.game_id += 1000 * (round ? 1 : 0);
     ++round;
     state.ResumeTiming();
-    if (auto r = store->save_matches("puuid-1", matches); !r) state.SkipWithError(r.error().c_str());
+    if (auto r = store->save_matches("puuid-1", matches); !r)
+      state.SkipWithError(r.error().c_str());
   }
 }
 BENCHMARK(BM_SaveThousandMatches)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/app_info.h"
+#include "lcu/career_store.h"
 #include "lcu/config.h"
 #include "logging/file_logger.h"
 #include "logging/log.h"
@@ -17,7 +18,8 @@ std::expected<void, std::string> setup_core(App& app, const SetupOptions& option
   if (ec) return std::unexpected(util::os_error_text(ec.value()));
 
   auto config = lcu::config::ConfigState::load(data_dir);
-  // The career database opens here, before the logger starts.
+  auto career = lcu::career_store::CareerStore::open(data_dir, app.clock());
+  if (!career) return std::unexpected(career.error());
 
   (void)logging::init(data_dir / "logs", config->general_settings().log_level);
   VORN_LOG_INFO("VORN", "VORN starting v{}", kVersion);
@@ -27,6 +29,7 @@ std::expected<void, std::string> setup_core(App& app, const SetupOptions& option
   // MayhemSwapState, PlayerDataCache, AssetCache, MayhemRecommendationState and
   // CareerStore come first as their subsystems add them, then ConfigState and
   // AramState.
+  app.states().manage(*career);
   app.states().manage(config);
 
   if (options.create_windows)

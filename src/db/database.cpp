@@ -13,11 +13,16 @@ namespace {
 
 const char* type_name(int type) {
   switch (type) {
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_TEXT: return "Text";
-    case SQLITE_BLOB: return "Blob";
-    default: return "Null";
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_TEXT:
+      return "Text";
+    case SQLITE_BLOB:
+      return "Blob";
+    default:
+      return "Null";
   }
 }
 
@@ -41,7 +46,9 @@ Statement::~Statement() {
   if (stmt_) sqlite3_finalize(stmt_);
 }
 
-std::string Statement::error() const { return sqlite3_errmsg(db_); }
+std::string Statement::error() const {
+  return sqlite3_errmsg(db_);
+}
 
 Result<void> Statement::bind(int index, std::int64_t value) {
   if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) return std::unexpected(error());
@@ -59,8 +66,8 @@ Result<void> Statement::bind(int index, std::string_view value) {
   if (!json::is_valid_utf8(value))
     return std::unexpected(fmt::format("text for parameter ?{} is not valid UTF-8", index));
   // A null data pointer would bind NULL; an empty text must stay a text.
-  if (sqlite3_bind_text64(stmt_, index, value.data() ? value.data() : "", value.size(), SQLITE_TRANSIENT,
-                          SQLITE_UTF8) != SQLITE_OK)
+  if (sqlite3_bind_text64(stmt_, index, value.data() ? value.data() : "", value.size(),
+                          SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
     return std::unexpected(error());
   return {};
 }
@@ -103,7 +110,8 @@ std::string Statement::column_error(int column, std::string_view what) const {
 Result<std::int64_t> Statement::column_i64(int column) const {
   int type = sqlite3_column_type(stmt_, column);
   if (type != SQLITE_INTEGER)
-    return std::unexpected(column_error(column, fmt::format("Invalid column type {}", type_name(type))));
+    return std::unexpected(
+        column_error(column, fmt::format("Invalid column type {}", type_name(type))));
   return sqlite3_column_int64(stmt_, column);
 }
 
@@ -118,17 +126,20 @@ Result<double> Statement::column_f64(int column) const {
   int type = sqlite3_column_type(stmt_, column);
   if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(stmt_, column));
   if (type != SQLITE_FLOAT)
-    return std::unexpected(column_error(column, fmt::format("Invalid column type {}", type_name(type))));
+    return std::unexpected(
+        column_error(column, fmt::format("Invalid column type {}", type_name(type))));
   return sqlite3_column_double(stmt_, column);
 }
 
 Result<std::string> Statement::column_text(int column) const {
   int type = sqlite3_column_type(stmt_, column);
   if (type != SQLITE_TEXT)
-    return std::unexpected(column_error(column, fmt::format("Invalid column type {}", type_name(type))));
+    return std::unexpected(
+        column_error(column, fmt::format("Invalid column type {}", type_name(type))));
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   std::string text(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
-  if (!json::is_valid_utf8(text)) return std::unexpected(column_error(column, "Invalid UTF-8 text"));
+  if (!json::is_valid_utf8(text))
+    return std::unexpected(column_error(column, "Invalid UTF-8 text"));
   return text;
 }
 
@@ -167,7 +178,9 @@ Database::~Database() {
   if (db_) sqlite3_close_v2(db_);
 }
 
-std::string Database::message() const { return db_ ? sqlite3_errmsg(db_) : "database closed"; }
+std::string Database::message() const {
+  return db_ ? sqlite3_errmsg(db_) : "database closed";
+}
 
 Result<void> Database::exec(const char* sql) {
   char* err = nullptr;
@@ -190,7 +203,9 @@ Result<Statement> Database::prepare(std::string_view sql) {
   return Statement(db_, stmt);
 }
 
-bool Database::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+bool Database::in_transaction() const {
+  return db_ && sqlite3_get_autocommit(db_) == 0;
+}
 
 // ---- Transaction ----
 

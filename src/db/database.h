@@ -34,14 +34,15 @@ class Statement {
   Result<void> bind(int index, double value);
   Result<void> bind(int index, std::string_view value);
   Result<void> bind(int index, const char* value) { return bind(index, std::string_view(value)); }
-  Result<void> bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  Result<void> bind(int index, const std::string& value) {
+    return bind(index, std::string_view(value));
+  }
   Result<void> bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
   // Narrower integers widen; a 64-bit unsigned value must be range-checked by
   // the caller, so it has no overload here.
   template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, std::int64_t> &&
-             sizeof(T) < 8)
-  Result<void> bind(int index, T value) {
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, std::int64_t> &&
+           sizeof(T) < 8) Result<void> bind(int index, T value) {
     return bind(index, static_cast<std::int64_t>(value));
   }
   Result<void> bind(int index, const std::optional<std::string>& value);

@@ -15,8 +15,12 @@ namespace {
 // Nesting deeper than this is refused, so a hostile file cannot exhaust the stack.
 constexpr int kMaxDepth = 128;
 
-bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ws(char c) {
+  return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 void append_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -74,12 +78,24 @@ std::string quoted(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7F)
           out += fmt::format("\\u{{{:x}}}", c);
@@ -129,10 +145,14 @@ Result<std::uint32_t> StrictReader::decode_hex() {
   for (int k = 0; k < 4; ++k) {
     char c = text_[pos_++];
     std::uint32_t v;
-    if (c >= '0' && c <= '9') v = static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f') v = static_cast<std::uint32_t>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') v = static_cast<std::uint32_t>(c - 'A' + 10);
-    else return std::unexpected(error_here("invalid escape"));
+    if (c >= '0' && c <= '9')
+      v = static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      v = static_cast<std::uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      v = static_cast<std::uint32_t>(c - 'A' + 10);
+    else
+      return std::unexpected(error_here("invalid escape"));
     n = (n << 4) | v;
   }
   return n;
@@ -142,16 +162,34 @@ Result<void> StrictReader::parse_escape(std::string& out) {
   if (at_end()) return std::unexpected(error_here("EOF while parsing a string"));
   char c = text_[pos_++];
   switch (c) {
-    case '"': out += '"'; return {};
-    case '\\': out += '\\'; return {};
-    case '/': out += '/'; return {};
-    case 'b': out += '\b'; return {};
-    case 'f': out += '\f'; return {};
-    case 'n': out += '\n'; return {};
-    case 'r': out += '\r'; return {};
-    case 't': out += '\t'; return {};
-    case 'u': break;
-    default: return std::unexpected(error_here("invalid escape"));
+    case '"':
+      out += '"';
+      return {};
+    case '\\':
+      out += '\\';
+      return {};
+    case '/':
+      out += '/';
+      return {};
+    case 'b':
+      out += '\b';
+      return {};
+    case 'f':
+      out += '\f';
+      return {};
+    case 'n':
+      out += '\n';
+      return {};
+    case 'r':
+      out += '\r';
+      return {};
+    case 't':
+      out += '\t';
+      return {};
+    case 'u':
+      break;
+    default:
+      return std::unexpected(error_here("invalid escape"));
   }
   auto n = decode_hex();
   if (!n) return std::unexpected(n.error());
@@ -287,17 +325,24 @@ Result<std::string> StrictReader::invalid_type(std::string_view wanted) {
       found = "string " + quoted(*s);
       break;
     }
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
+    case '[':
+      found = "sequence";
+      break;
+    case '{':
+      found = "map";
+      break;
     default: {
       if (c != '-' && !is_digit(c)) return std::unexpected(peek_error("expected value"));
       bool positive = c != '-';
       if (!positive) ++pos_;
       auto n = parse_number(positive);
       if (!n) return std::unexpected(n.error());
-      if (n->kind == Number::Unsigned) found = fmt::format("integer `{}`", n->u);
-      else if (n->kind == Number::Signed) found = fmt::format("integer `{}`", n->i);
-      else found = fmt::format("floating point `{}`", float_text(n->d));
+      if (n->kind == Number::Unsigned)
+        found = fmt::format("integer `{}`", n->u);
+      else if (n->kind == Number::Signed)
+        found = fmt::format("integer `{}`", n->i);
+      else
+        found = fmt::format("floating point `{}`", float_text(n->d));
     }
   }
   return error_here(fmt::format("invalid type: {}, expected {}", found, wanted));
@@ -314,67 +359,64 @@ Result<std::string> StrictReader::read_string() {
   return parse_str();
 }
 
-Result<std::int64_t> StrictReader::read_i64() {
+// A number where a number of the kind `wanted` is asked; any other value is
+// the invalid-type error.
+Result<StrictReader::Number> StrictReader::read_number(std::string_view wanted) {
   skip_ws();
   if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
   char c = peek();
   if (c != '-' && !is_digit(c)) {
-    auto e = invalid_type("i64");
+    auto e = invalid_type(wanted);
     return std::unexpected(e ? *e : e.error());
   }
   if (c == '-') ++pos_;
-  auto n = parse_number(c != '-');
+  return parse_number(c != '-');
+}
+
+Result<std::int64_t> StrictReader::read_i64() {
+  auto n = read_number("i64");
   if (!n) return std::unexpected(n.error());
   switch (n->kind) {
-    case Number::Signed: return n->i;
+    case Number::Signed:
+      return n->i;
     case Number::Unsigned:
       if (n->u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return std::unexpected(
             error_here(fmt::format("invalid value: integer `{}`, expected i64", n->u)));
       return static_cast<std::int64_t>(n->u);
-    case Number::Float: break;
+    case Number::Float:
+      break;
   }
-  return std::unexpected(error_here(
-      fmt::format("invalid type: floating point `{}`, expected i64", float_text(n->d))));
+  return std::unexpected(
+      error_here(fmt::format("invalid type: floating point `{}`, expected i64", float_text(n->d))));
 }
 
 Result<std::uint64_t> StrictReader::read_u64() {
-  skip_ws();
-  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
-  char c = peek();
-  if (c != '-' && !is_digit(c)) {
-    auto e = invalid_type("u64");
-    return std::unexpected(e ? *e : e.error());
-  }
-  if (c == '-') ++pos_;
-  auto n = parse_number(c != '-');
+  auto n = read_number("u64");
   if (!n) return std::unexpected(n.error());
   switch (n->kind) {
-    case Number::Unsigned: return n->u;
+    case Number::Unsigned:
+      return n->u;
     case Number::Signed:
       return std::unexpected(
           error_here(fmt::format("invalid value: integer `{}`, expected u64", n->i)));
-    case Number::Float: break;
+    case Number::Float:
+      break;
   }
-  return std::unexpected(error_here(
-      fmt::format("invalid type: floating point `{}`, expected u64", float_text(n->d))));
+  return std::unexpected(
+      error_here(fmt::format("invalid type: floating point `{}`, expected u64", float_text(n->d))));
 }
 
 Result<double> StrictReader::read_f64() {
-  skip_ws();
-  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
-  char c = peek();
-  if (c != '-' && !is_digit(c)) {
-    auto e = invalid_type("f64");
-    return std::unexpected(e ? *e : e.error());
-  }
-  if (c == '-') ++pos_;
-  auto n = parse_number(c != '-');
+  auto n = read_number("f64");
   if (!n) return std::unexpected(n.error());
   switch (n->kind) {
-    case Number::Unsigned: return static_cast<double>(n->u);
-    case Number::Signed: return static_cast<double>(n->i);
-    case Number::Float: return n->d;
+    case Number::Unsigned:
+      return static_cast<double>(n->u);
+    case Number::Signed:
+      return static_cast<double>(n->i);
+    case Number::Float:
+      return n->d;
   }
   return n->d;
 }
@@ -459,14 +501,49 @@ Result<void> StrictReader::read_list(
   return end_list();
 }
 
+// Moves to the next member of an open object: its key (the reader stands
+// behind it), or nothing at the closing brace (not consumed).
+Result<std::optional<std::string>> StrictReader::next_key(bool& first) {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing an object"));
+  if (peek() == '}') return std::optional<std::string>{};
+  if (!first) {
+    if (peek() != ',') return std::unexpected(peek_error("expected `,` or `}`"));
+    ++pos_;
+    skip_ws();
+    if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+    if (peek() == '}') return std::unexpected(peek_error("trailing comma"));
+  }
+  first = false;
+  if (peek() != '"') return std::unexpected(peek_error("key must be a string"));
+  ++pos_;
+  auto key = parse_str();
+  if (!key) return std::unexpected(key.error());
+  return std::optional<std::string>(std::move(*key));
+}
+
+Result<void> StrictReader::expect_colon() {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing an object"));
+  if (peek() != ':') return std::unexpected(peek_error("expected `:`"));
+  ++pos_;
+  return {};
+}
+
 Result<void> StrictReader::skip_value(int depth) {
   skip_ws();
   if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
   char c = peek();
   switch (c) {
-    case 'n': ++pos_; return parse_ident("ull");
-    case 't': ++pos_; return parse_ident("rue");
-    case 'f': ++pos_; return parse_ident("alse");
+    case 'n':
+      ++pos_;
+      return parse_ident("ull");
+    case 't':
+      ++pos_;
+      return parse_ident("rue");
+    case 'f':
+      ++pos_;
+      return parse_ident("alse");
     case '"': {
       ++pos_;
       auto s = parse_str();
@@ -491,24 +568,10 @@ Result<void> StrictReader::skip_value(int depth) {
       ++pos_;
       bool first = true;
       for (;;) {
-        skip_ws();
-        if (at_end()) return std::unexpected(peek_error("EOF while parsing an object"));
-        if (peek() == '}') break;
-        if (!first) {
-          if (peek() != ',') return std::unexpected(peek_error("expected `,` or `}`"));
-          ++pos_;
-          skip_ws();
-          if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
-          if (peek() == '}') return std::unexpected(peek_error("trailing comma"));
-        }
-        first = false;
-        if (peek() != '"') return std::unexpected(peek_error("key must be a string"));
-        ++pos_;
-        if (auto k = parse_str(); !k) return std::unexpected(k.error());
-        skip_ws();
-        if (at_end()) return std::unexpected(peek_error("EOF while parsing an object"));
-        if (peek() != ':') return std::unexpected(peek_error("expected `:`"));
-        ++pos_;
+        auto key = next_key(first);
+        if (!key) return std::unexpected(key.error());
+        if (!*key) break;
+        if (auto colon = expect_colon(); !colon) return colon;
         if (auto e = skip_value(depth + 1); !e) return e;
       }
       ++pos_;
@@ -540,36 +603,21 @@ Result<std::vector<bool>> StrictReader::read_record(
   std::vector<bool> seen(fields.size(), false);
   bool first = true;
   for (;;) {
-    skip_ws();
-    if (at_end()) return std::unexpected(peek_error("EOF while parsing an object"));
-    if (peek() == '}') break;
-    if (!first) {
-      if (peek() != ',') return std::unexpected(peek_error("expected `,` or `}`"));
-      ++pos_;
-      skip_ws();
-      if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
-      if (peek() == '}') return std::unexpected(peek_error("trailing comma"));
-    }
-    first = false;
-    if (peek() != '"') return std::unexpected(peek_error("key must be a string"));
-    ++pos_;
-    auto key = parse_str();
+    auto key = next_key(first);
     if (!key) return std::unexpected(key.error());
+    if (!*key) break;
     std::size_t index = fields.size();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (fields[i].key == *key) {
+      if (fields[i].key == **key) {
         index = i;
         break;
       }
     }
     if (index < fields.size() && seen[index]) {
       skip_ws();
-      return std::unexpected(error_here(fmt::format("duplicate field `{}`", *key)));
+      return std::unexpected(error_here(fmt::format("duplicate field `{}`", **key)));
     }
-    skip_ws();
-    if (at_end()) return std::unexpected(peek_error("EOF while parsing an object"));
-    if (peek() != ':') return std::unexpected(peek_error("expected `:`"));
-    ++pos_;
+    if (auto colon = expect_colon(); !colon) return std::unexpected(colon.error());
     if (index == fields.size()) {
       if (auto e = skip_value(depth_); !e) return std::unexpected(e.error());
       continue;

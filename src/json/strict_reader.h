@@ -87,11 +87,15 @@ class StrictReader {
   Result<std::string> parse_str();  // after the opening quote
   Result<void> parse_escape(std::string& out);
   Result<std::uint32_t> decode_hex();
-  Result<Number> parse_number(bool positive);  // after a leading '-', or at the first digit
+  Result<Number> parse_number(bool positive);
+  Result<Number> read_number(
+      std::string_view wanted);  // after a leading '-', or at the first digit
   // The "invalid type: FOUND, expected WANTED" text for the value at hand.
   Result<std::string> invalid_type(std::string_view wanted);
   Result<void> skip_value(int depth);
   Result<bool> next_element(bool& first);
+  Result<std::optional<std::string>> next_key(bool& first);
+  Result<void> expect_colon();
   Result<void> end_list();
 
   std::string_view text_;
@@ -107,7 +111,8 @@ std::string quoted(std::string_view text);
 // Reads one whole text with `read_one`, then checks that nothing but white
 // space follows.
 template <class T>
-Result<T> read_whole(std::string_view text, const std::function<Result<T>(StrictReader&)>& read_one) {
+Result<T> read_whole(std::string_view text,
+                     const std::function<Result<T>(StrictReader&)>& read_one) {
   StrictReader reader(text);
   auto v = read_one(reader);
   if (!v) return std::unexpected(v.error());

@@ -158,7 +158,8 @@ class CareerStore : public std::enable_shared_from_this<CareerStore> {
   Result<SyncProgress> sync_progress(std::string_view puuid);
 
   // ---- matches, details, pages ----
-  Result<void> save_matches(std::string_view puuid, const std::vector<api::CareerMatchDto>& matches);
+  Result<void> save_matches(std::string_view puuid,
+                            const std::vector<api::CareerMatchDto>& matches);
   Result<bool> has_match(std::string_view puuid, std::uint64_t game_id);
   Result<void> save_match_detail(const api::MatchDetailDto& detail);
   Result<std::optional<api::MatchDetailDto>> get_match_detail(std::uint64_t game_id);

@@ -70,8 +70,8 @@ TEST(StrictRankReader, ErrorTextsNameTheFaultAndItsPlace) {
 }
 
 TEST(StrictRankReader, TrailingCommaInsideTheRecord) {
-  std::string text = rank_text();
-  text.insert(text.size() - 1, ",");
+  const std::string whole = rank_text();
+  const std::string text = whole.substr(0, whole.size() - 1) + ",}";
   EXPECT_EQ(RankInfoDto::deserialize(text).error(), "trailing comma at line 1 column 136");
   std::string list = R"({"x":[1,],"solo":1})";
   EXPECT_EQ(RankInfoDto::deserialize(list).error(), "trailing comma at line 1 column 9");
@@ -95,9 +95,11 @@ std::string participant_text() {
          R"("visionScore":20,"performanceScore":8.5})";
 }
 
-std::string detail_text(const std::string& participant = participant_text(),
-                        const std::string& teams = R"([{"teamId":100,"towerKills":3,"dragonKills":null,"baronKills":1,"inhibitorKills":0}])",
-                        const std::string& tail = R"(,"hasAugmentData":true)") {
+std::string detail_text(
+    const std::string& participant = participant_text(),
+    const std::string& teams =
+        R"([{"teamId":100,"towerKills":3,"dragonKills":null,"baronKills":1,"inhibitorKills":0}])",
+    const std::string& tail = R"(,"hasAugmentData":true)") {
   return R"({"gameId":42,"queueId":450,"queueKey":"aram","gameCreation":1,"gameDuration":1200,)"
          R"("participants":[)" +
          participant + "]" + (teams.empty() ? "" : ",\"teams\":" + teams) + tail + "}";
@@ -122,9 +124,9 @@ TEST(StrictDetailReader, DefaultsAndRoundTrip) {
   EXPECT_FALSE(bare->has_augment_data);
 
   std::string lean = participant_text();
-  for (const char* key : {R"(,"augmentIds":[7])", R"(,"goldEarned":9000)",
-                          R"(,"damageToChampions":12000)", R"(,"visionScore":20)",
-                          R"(,"performanceScore":8.5)"})
+  for (const char* key :
+       {R"(,"augmentIds":[7])", R"(,"goldEarned":9000)", R"(,"damageToChampions":12000)",
+        R"(,"visionScore":20)", R"(,"performanceScore":8.5)"})
     lean = replaced(lean, key, "");
   auto defaults = MatchDetailDto::deserialize(detail_text(lean));
   ASSERT_TRUE(defaults) << defaults.error();
@@ -155,7 +157,8 @@ TEST(StrictDetailReader, RefusesWholeRecord) {
        "missing field `puuid` at line 1 column "},
       {"team without teamId", detail_text(p, R"([{"towerKills":1}])"),
        "missing field `teamId` at line 1 column "},
-      {"duplicate null count", detail_text(p, R"([{"teamId":1,"towerKills":null,"towerKills":null}])"),
+      {"duplicate null count",
+       detail_text(p, R"([{"teamId":1,"towerKills":null,"towerKills":null}])"),
        "duplicate field `towerKills` at line 1 column "},
       {"kills as float", detail_text(replaced(p, R"("kills":2)", R"("kills":3.0)")),
        "invalid type: floating point `3.0`, expected i64 at line 1 column "},
@@ -197,8 +200,8 @@ TEST(FloatText, ShortestForm) {
     double value;
     std::string want;
   };
-  const Case cases[] = {{3.0, "3.0"},     {-0.0, "-0.0"},   {0.1, "0.1"},
-                        {75.5, "75.5"},   {1e16, "1e16"},   {1e15, "1000000000000000.0"},
+  const Case cases[] = {{3.0, "3.0"},       {-0.0, "-0.0"},     {0.1, "0.1"},
+                        {75.5, "75.5"},     {1e16, "1e16"},     {1e15, "1000000000000000.0"},
                         {1.5e-7, "1.5e-7"}, {0.0001, "0.0001"}, {123.456, "123.456"}};
   for (const auto& c : cases) EXPECT_EQ(float_text(c.value), c.want) << c.want;
 }

@@ -18,10 +18,14 @@ TEST(SummonerProfile, DisplayNameFallbacks) {
   const Case cases[] = {
       {"riot id", {{"puuid", "p"}, {"gameName", "Ann"}, {"tagLine", "EUW"}}, "Ann#EUW"},
       {"no tag line", {{"puuid", "p"}, {"gameName", "Ann"}}, "Ann#"},
-      {"display name when no game name", {{"puuid", "p"}, {"gameName", ""}, {"displayName", "Old"}}, "Old"},
+      {"display name when no game name",
+       {{"puuid", "p"}, {"gameName", ""}, {"displayName", "Old"}},
+       "Old"},
       {"empty display name", {{"puuid", "p"}, {"gameName", ""}, {"displayName", ""}}, ""},
       {"no names", {{"puuid", "p"}}, "Unknown"},
-      {"names of other types", {{"puuid", "p"}, {"gameName", 5}, {"displayName", nullptr}}, "Unknown"},
+      {"names of other types",
+       {{"puuid", "p"}, {"gameName", 5}, {"displayName", nullptr}},
+       "Unknown"},
   };
   for (const auto& c : cases) {
     auto p = parse_summoner_profile(c.answer);
@@ -36,9 +40,9 @@ TEST(SummonerProfile, PuuidAndNumbers) {
     ASSERT_FALSE(p);
     EXPECT_EQ(p.error(), "puuid missing");
   }
-  auto p = parse_summoner_profile(json::parse(
-      R"({"puuid":"x","summonerLevel":31,"profileIconId":1.5,"xpSinceLastLevel":"7",)"
-      R"("xpUntilNextLevel":18446744073709551615})"));
+  auto p = parse_summoner_profile(
+      json::parse(R"({"puuid":"x","summonerLevel":31,"profileIconId":1.5,"xpSinceLastLevel":"7",)"
+                  R"("xpUntilNextLevel":18446744073709551615})"));
   ASSERT_TRUE(p);
   EXPECT_EQ(p->summoner_level, 31);
   EXPECT_EQ(p->profile_icon_id, 0);
@@ -62,9 +66,9 @@ TEST(RankedStats, Queues) {
 
 TEST(QueueKey, Groups) {
   const std::pair<std::int64_t, std::string_view> cases[] = {
-      {420, "solo"}, {440, "flex"},   {450, "aram"},   {2400, "aram"},  {400, "normal"},
-      {430, "normal"}, {480, "normal"}, {490, "normal"}, {1700, "arena"}, {2450, "other"},
-      {0, "other"},   {-1, "other"}};
+      {420, "solo"},   {440, "flex"},   {450, "aram"},   {2400, "aram"},
+      {400, "normal"}, {430, "normal"}, {480, "normal"}, {490, "normal"},
+      {1700, "arena"}, {2450, "other"}, {0, "other"},    {-1, "other"}};
   for (auto [id, want] : cases) EXPECT_EQ(queue_key(id), want) << id;
 }
 
@@ -158,7 +162,10 @@ TEST(AugmentIds, KeysAndOrder) {
 
 TEST(IdValues, Candidates) {
   std::vector<std::int64_t> list{3};
-  collect_id_values(json::parse(R"([3, "4", "+5", "-6", 0, 2.0, [[[7]]], {"a": 8}, "9223372036854775808", true])"), list);
+  collect_id_values(
+      json::parse(
+          R"([3, "4", "+5", "-6", 0, 2.0, [[[7]]], {"a": 8}, "9223372036854775808", true])"),
+      list);
   EXPECT_EQ(list, (std::vector<std::int64_t>{3, 4, 5, 7}));
   json deep = json::array();
   json* at = &deep;
@@ -190,10 +197,12 @@ TEST(ItemIds, Slots) {
 }
 
 TEST(LowercaseKey, KeepsAsciiLettersAndDigits) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"playerAugment1", "playeraugment1"}, {"augment_ids", "augmentids"},
-      {"Augment-Ids", "augmentids"},        {"ITEM_7", "item7"},
-      {"", ""},                              {"_-é ", ""}};
+  const std::pair<std::string, std::string> cases[] = {{"playerAugment1", "playeraugment1"},
+                                                       {"augment_ids", "augmentids"},
+                                                       {"Augment-Ids", "augmentids"},
+                                                       {"ITEM_7", "item7"},
+                                                       {"", ""},
+                                                       {"_-é ", ""}};
   for (const auto& [key, want] : cases) EXPECT_EQ(lowercase_key(key), want) << key;
 }
 
@@ -205,8 +214,9 @@ TEST(MatchTeams, Reading) {
   ASSERT_EQ(teams.size(), 2u);
   EXPECT_EQ(teams[0], (MatchTeamDto{100, 3, 2, 1, 0}));
   EXPECT_EQ(teams[1], (MatchTeamDto{200, std::nullopt, std::nullopt, -1, std::nullopt}));
-  EXPECT_EQ(nlohmann::ordered_json(teams[1]).dump(),
-            R"({"teamId":200,"towerKills":null,"dragonKills":null,"baronKills":-1,"inhibitorKills":null})");
+  EXPECT_EQ(
+      nlohmann::ordered_json(teams[1]).dump(),
+      R"({"teamId":200,"towerKills":null,"dragonKills":null,"baronKills":-1,"inhibitorKills":null})");
 }
 
 json detail_answer() {
@@ -248,19 +258,22 @@ TEST(MatchDetail, Errors) {
   const Case cases[] = {
       {"no queue id", [](json& g) { g.erase("queueId"); }, "queueId missing"},
       {"queue id as float", [](json& g) { g["queueId"] = 450.0; }, "queueId missing"},
-      {"participants not an array", [](json& g) { g["participants"] = "x"; }, "participants missing"},
+      {"participants not an array", [](json& g) { g["participants"] = "x"; },
+       "participants missing"},
       {"participant without stats, game id missing too",
        [](json& g) {
          g["participants"][1].erase("stats");
          g.erase("gameId");
        },
        "participant stats missing"},
-      {"participant that is no object", [](json& g) { g["participants"][0] = 5; }, "participant stats missing"},
+      {"participant that is no object", [](json& g) { g["participants"][0] = 5; },
+       "participant stats missing"},
       {"no game id", [](json& g) { g.erase("gameId"); }, "gameId missing"},
       {"negative game id", [](json& g) { g["gameId"] = -9; }, "gameId missing"},
       {"no teams", [](json& g) { g.erase("teams"); }, ""},
       {"no identities", [](json& g) { g.erase("participantIdentities"); }, ""},
-      {"identity without player", [](json& g) { g["participantIdentities"][0].erase("player"); }, ""},
+      {"identity without player", [](json& g) { g["participantIdentities"][0].erase("player"); },
+       ""},
   };
   for (const auto& c : cases) {
     json game = detail_answer();

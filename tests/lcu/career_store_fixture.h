@@ -43,7 +43,10 @@ inline api::CareerMatchDto match(std::uint64_t game_id, std::int64_t queue_id, b
   api::CareerMatchDto m;
   m.game_id = game_id;
   m.queue_id = queue_id;
-  m.queue_key = queue_id == 420 ? "solo" : queue_id == 450 ? "aram" : queue_id == 1700 ? "arena" : "other";
+  m.queue_key = queue_id == 420    ? "solo"
+                : queue_id == 450  ? "aram"
+                : queue_id == 1700 ? "arena"
+                                   : "other";
   m.game_creation = creation ? creation : static_cast<std::int64_t>(game_id) * 1000;
   m.game_duration = 1500;
   m.win = win;
@@ -57,7 +60,8 @@ inline api::CareerMatchDto match(std::uint64_t game_id, std::int64_t queue_id, b
   return m;
 }
 
-inline api::CareerSummaryDto summary(std::string puuid, std::vector<api::CareerMatchDto> matches = {},
+inline api::CareerSummaryDto summary(std::string puuid,
+                                     std::vector<api::CareerMatchDto> matches = {},
                                      std::string game_name = "Ann") {
   api::CareerSummaryDto s;
   s.profile = profile(std::move(puuid), std::move(game_name));

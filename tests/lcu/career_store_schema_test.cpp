@@ -42,7 +42,9 @@ void build_old(const std::filesystem::path& dir, const std::string& extra_column
   ASSERT_TRUE(db.exec(rows.c_str()));
 }
 
-bool has_column(db::Database& db, MatchColumn c) { return column_exists(db, c).value(); }
+bool has_column(db::Database& db, MatchColumn c) {
+  return column_exists(db, c).value();
+}
 
 TEST(CareerSchema, NewFileHasEveryTableAndIndex) {
   vorn::testing::TempDir dir;
@@ -50,12 +52,16 @@ TEST(CareerSchema, NewFileHasEveryTableAndIndex) {
   ASSERT_TRUE(store) << store.error();
   EXPECT_EQ((*store)->db_path(), dir.path() / "quor-career.db");
   auto db = raw_connection(dir.path());
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN ('players',"
-                      "'player_matches','match_details','champions','items','summoner_spells','sync_state')"),
-            7);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name IN "
-                      "('idx_players_display_name','idx_player_matches_history','idx_player_matches_queue')"),
-            3);
+  EXPECT_EQ(
+      count(db,
+            "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN ('players',"
+            "'player_matches','match_details','champions','items','summoner_spells','sync_state')"),
+      7);
+  EXPECT_EQ(
+      count(db,
+            "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name IN "
+            "('idx_players_display_name','idx_player_matches_history','idx_player_matches_queue')"),
+      3);
   for (auto c : {MatchColumn::AugmentIdsJson, MatchColumn::PerformanceScore, MatchColumn::Award,
                  MatchColumn::AwardChecked})
     EXPECT_TRUE(has_column(db, c)) << column_name(c);
@@ -74,8 +80,8 @@ TEST(CareerSchema, UpgradesOldDatabases) {
   const Case cases[] = {
       {"lacks all four columns", "", 0, 0},
       {"lacks award columns only",
-       ", augment_ids_json TEXT NOT NULL DEFAULT '[]', performance_score REAL NOT NULL DEFAULT 0", 1,
-       1},
+       ", augment_ids_json TEXT NOT NULL DEFAULT '[]', performance_score REAL NOT NULL DEFAULT 0",
+       1, 1},
   };
   for (const auto& c : cases) {
     vorn::testing::TempDir dir;
@@ -87,14 +93,17 @@ TEST(CareerSchema, UpgradesOldDatabases) {
     auto store = CareerStore::open(dir.path());
     ASSERT_TRUE(store) << c.name << ": " << store.error();
     auto db = raw_connection(dir.path());
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM player_matches WHERE augment_ids_json='[]' AND "
-                        "performance_score=0 AND award IS NULL AND award_checked=0"),
+    EXPECT_EQ(count(db,
+                    "SELECT COUNT(*) FROM player_matches WHERE augment_ids_json='[]' AND "
+                    "performance_score=0 AND award IS NULL AND award_checked=0"),
               2)
         << c.name;
     EXPECT_EQ(count(db, "SELECT fully_synced FROM sync_state"), c.want_fully_synced) << c.name;
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM match_details"), c.want_details) << c.name;
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM player_matches WHERE game_id=1 AND queue_key='aram'"), 1);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM player_matches WHERE game_id=2 AND queue_key='arena'"), 1);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM player_matches WHERE game_id=1 AND queue_key='aram'"),
+              1);
+    EXPECT_EQ(
+        count(db, "SELECT COUNT(*) FROM player_matches WHERE game_id=2 AND queue_key='arena'"), 1);
   }
 }
 
@@ -103,8 +112,9 @@ TEST(CareerSchema, FailedUpgradeStepRunsAgainWhole) {
   build_old(dir.path(), "", "");
   {
     auto db = raw_connection(dir.path());
-    ASSERT_TRUE(db.exec("CREATE TRIGGER block BEFORE UPDATE ON sync_state BEGIN "
-                        "SELECT RAISE(ABORT, 'blocked'); END;"));
+    ASSERT_TRUE(
+        db.exec("CREATE TRIGGER block BEFORE UPDATE ON sync_state BEGIN "
+                "SELECT RAISE(ABORT, 'blocked'); END;"));
   }
   auto failed = CareerStore::open(dir.path());
   ASSERT_FALSE(failed);

@@ -81,7 +81,7 @@ TEST_F(CareerStoreTest, SyncStateAndLeases) {
     ASSERT_TRUE(lease);
     EXPECT_FALSE(store->begin_sync_lease("a").value());
     auto copy = *lease;  // the sync task may hold a copy
-  }  // abandoned without finish: the player is free again
+  }                      // abandoned without finish: the player is free again
   auto again = store->begin_sync_lease("a").value();
   ASSERT_TRUE(again);
   ASSERT_TRUE(again->finish(true, std::nullopt));
@@ -123,8 +123,8 @@ TEST_F(CareerStoreTest, MatchesUpsertAndKeepAwards) {
   EXPECT_FALSE(store->has_match("a", 3).value());
   EXPECT_FALSE(store->has_match("b", 1).value());
 
-  std::vector<api::CareerMatchDto> listed{match(5, 420, true), match(1, 420, true), match(6, 420, true),
-                                          match(2, 420, true)};
+  std::vector<api::CareerMatchDto> listed{match(5, 420, true), match(1, 420, true),
+                                          match(6, 420, true), match(2, 420, true)};
   EXPECT_EQ(missing_game_ids(listed, *store, "a").value(), (U64s{5, 6}));
   EXPECT_TRUE(missing_game_ids({}, *store, "a").value().empty());
 }
@@ -139,7 +139,8 @@ TEST_F(CareerStoreTest, GameIdsBeyondSignedRange) {
   EXPECT_FALSE(store->has_match("a", huge).value());
   api::MatchDetailDto detail;
   detail.game_id = huge;
-  EXPECT_EQ(store->save_match_detail(detail).error(), "game id 9223372036854775808 is out of range");
+  EXPECT_EQ(store->save_match_detail(detail).error(),
+            "game id 9223372036854775808 is out of range");
   EXPECT_EQ(store->get_match_detail(huge).value(), std::nullopt);
   EXPECT_EQ(store->unchecked_award_games("a", {huge}).value(), U64s{huge});
   EXPECT_TRUE(store->hydrate_awards(detail));
@@ -308,21 +309,24 @@ TEST_F(CareerPageTest, ReplyShapeAndSyncFields) {
                                             "deaths", "assists", "total", "page", "pageSize",
                                             "cachedAt", "syncStatus", "fullySynced", "syncError"}));
   EXPECT_TRUE(json["syncError"].is_null());
-  EXPECT_EQ(json["matches"][0].dump(),
-            R"({"gameId":60,"queueId":450,"queueKey":"aram","gameCreation":60000,"gameDuration":1500,)"
-            R"("win":true,"remake":true,"championId":0,"kills":3,"deaths":2,"assists":1,"cs":0,)"
-            R"("spell1Id":0,"spell2Id":0,"itemIds":[1,0,2],"augmentIds":[],"performanceScore":7.5,"award":null})");
+  EXPECT_EQ(
+      json["matches"][0].dump(),
+      R"({"gameId":60,"queueId":450,"queueKey":"aram","gameCreation":60000,"gameDuration":1500,)"
+      R"("win":true,"remake":true,"championId":0,"kills":3,"deaths":2,"assists":1,"cs":0,)"
+      R"("spell1Id":0,"spell2Id":0,"itemIds":[1,0,2],"augmentIds":[],"performanceScore":7.5,"award":null})");
   EXPECT_EQ(store->query_career_page("nobody", 1, 5, "all", "").error(), "cached player not found");
 }
 
 TEST_F(CareerPageTest, DamagedRows) {
   auto db = raw();
-  ASSERT_TRUE(db.exec("UPDATE player_matches SET item_ids_json='[1.5]', augment_ids_json='oops' "
-                      "WHERE game_id=60 AND puuid='a'"));
+  ASSERT_TRUE(
+      db.exec("UPDATE player_matches SET item_ids_json='[1.5]', augment_ids_json='oops' "
+              "WHERE game_id=60 AND puuid='a'"));
   auto page = store->query_career_page("a", 1, 5, "all", "").value();
   EXPECT_TRUE(page.matches[0].item_ids.empty());
   EXPECT_TRUE(page.matches[0].augment_ids.empty());
-  ASSERT_TRUE(db.exec("UPDATE player_matches SET champion_id='many' WHERE game_id=59 AND puuid='a'"));
+  ASSERT_TRUE(
+      db.exec("UPDATE player_matches SET champion_id='many' WHERE game_id=59 AND puuid='a'"));
   auto broken = store->query_career_page("a", 1, 5, "all", "");
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error(), "Invalid column type Text at index: 7, name: champion_id");
@@ -342,7 +346,8 @@ TEST_F(CareerStoreTest, CacheStatusAndClear) {
   EXPECT_EQ(full.matches, 2);
   EXPECT_EQ(full.last_synced_at, 1'700'000'000'000);
   EXPECT_EQ(nlohmann::ordered_json(full).dump(),
-            fmt::format(R"({{"bytes":{},"players":1,"matches":2,"lastSyncedAt":1700000000000}})", full.bytes));
+            fmt::format(R"({{"bytes":{},"players":1,"matches":2,"lastSyncedAt":1700000000000}})",
+                        full.bytes));
 
   ASSERT_TRUE(store->clear());
   auto cleared = store->cache_status().value();
@@ -356,8 +361,9 @@ TEST_F(CareerStoreTest, CacheStatusAndClear) {
 TEST_F(CareerStoreTest, FailedClearRollsBackAndLaterWritesWork) {
   ASSERT_TRUE(store->save_career(summary("a", {match(1, 420, true)}), true));
   auto db = raw();
-  ASSERT_TRUE(db.exec("CREATE TRIGGER block BEFORE DELETE ON players BEGIN "
-                      "SELECT RAISE(ABORT, 'blocked'); END;"));
+  ASSERT_TRUE(
+      db.exec("CREATE TRIGGER block BEFORE DELETE ON players BEGIN "
+              "SELECT RAISE(ABORT, 'blocked'); END;"));
   auto failed = store->clear();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "blocked");
@@ -418,7 +424,8 @@ class AwardTest : public CareerStoreTest {
     api::MatchDetailDto d;
     d.game_id = 1;
     d.game_duration = seconds;
-    d.participants = {participant("w", true, 9), participant("l", false, 8), participant("x", true, 5)};
+    d.participants = {participant("w", true, 9), participant("l", false, 8),
+                      participant("x", true, 5)};
     return d;
   }
 };
@@ -435,7 +442,8 @@ TEST_F(AwardTest, WritesMvpAndSvp) {
       {"remake stored by one player",
        [](auto&, auto& db) { db.exec("UPDATE player_matches SET remake=1 WHERE puuid='x'"); },
        "l:-1 w:-1 x:-1 "},
-      {"mvp without puuid", [](auto& d, auto&) { d.participants[0].puuid.clear(); }, "l:svp1 w:-1 x:-1 "},
+      {"mvp without puuid", [](auto& d, auto&) { d.participants[0].puuid.clear(); },
+       "l:svp1 w:-1 x:-1 "},
       {"all zero scores",
        [](auto& d, auto&) {
          for (auto& p : d.participants) p.performance_score = 0;
@@ -457,8 +465,9 @@ TEST_F(AwardTest, WritesMvpAndSvp) {
 
 TEST_F(AwardTest, FailureRollsBackTheGame) {
   auto db = raw();
-  ASSERT_TRUE(db.exec("CREATE TRIGGER block BEFORE UPDATE OF award ON player_matches "
-                      "WHEN NEW.award IS NOT NULL BEGIN SELECT RAISE(ABORT, 'blocked'); END;"));
+  ASSERT_TRUE(
+      db.exec("CREATE TRIGGER block BEFORE UPDATE OF award ON player_matches "
+              "WHEN NEW.award IS NOT NULL BEGIN SELECT RAISE(ABORT, 'blocked'); END;"));
   auto failed = store->hydrate_awards(detail());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "blocked");
@@ -495,7 +504,8 @@ TEST_F(CareerStoreTest, ClaimsFromManyThreadsFillEachGameOnce) {
   for (std::uint64_t i = 0; i < 200; ++i) ids.push_back(i);
   std::vector<std::future<U64s>> claims;
   for (int t = 0; t < 4; ++t)
-    claims.push_back(std::async(std::launch::async, [&] { return store->claim_award_hydration(ids).value(); }));
+    claims.push_back(
+        std::async(std::launch::async, [&] { return store->claim_award_hydration(ids).value(); }));
   std::size_t total = 0;
   for (auto& f : claims) total += f.get().size();
   EXPECT_EQ(total, ids.size());
@@ -506,8 +516,10 @@ class CareerCommandsTest : public ::testing::Test {
   app::Reply call(const std::string& cmd) {
     std::promise<app::Reply> promise;
     auto future = promise.get_future();
-    bool handled = app::invoke_handler(t.app, table, app::Call{cmd, nlohmann::json::object(), "main",
-                                                              [&](app::Reply r) { promise.set_value(std::move(r)); }});
+    bool handled = app::invoke_handler(
+        t.app, table, app::Call{cmd, nlohmann::json::object(), "main", [&](app::Reply r) {
+                                  promise.set_value(std::move(r));
+                                }});
     EXPECT_TRUE(handled) << cmd;
     return future.get();
   }
@@ -516,9 +528,10 @@ class CareerCommandsTest : public ::testing::Test {
 };
 
 TEST_F(CareerCommandsTest, StatusAndClearOnARealFile) {
-  EXPECT_EQ(call("get_career_cache_status").error(),
-            "state not managed for field `store` on command `get_career_cache_status`. You must call "
-            "`.manage()` before using this command");
+  EXPECT_EQ(
+      call("get_career_cache_status").error(),
+      "state not managed for field `store` on command `get_career_cache_status`. You must call "
+      "`.manage()` before using this command");
   std::filesystem::create_directories(t.app.data_dir());
   auto store = CareerStore::open(t.app.data_dir(), t.clock).value();
   t.states.manage(store);

@@ -49,7 +49,8 @@ TEST(FetchRank, AnyFailureIsUnranked) {
     EXPECT_EQ(fake.requests[0].first, "/lol-ranked/v1/ranked-stats/p%2F1");
     EXPECT_TRUE(fake.requests[0].second.empty());
   }
-  JsonGetter throwing = [](const std::string&, const QueryPairs&) -> std::expected<json, std::string> {
+  JsonGetter throwing = [](const std::string&,
+                           const QueryPairs&) -> std::expected<json, std::string> {
     throw std::runtime_error("boom");
   };
   EXPECT_EQ(fetch_rank(throwing, "p"), RankInfoDto{});
@@ -70,8 +71,8 @@ TEST(FetchHistoryPage, Answers) {
       {"games is the array itself", json{{"games", json::array({game})}}, std::nullopt,
        "match history missing"},
       {"no games", json::object(), std::nullopt, "match history missing"},
-      {"request failed", std::unexpected(std::string("[timeout] LCU request timed out: x")), std::nullopt,
-       "[timeout] LCU request timed out: x"},
+      {"request failed", std::unexpected(std::string("[timeout] LCU request timed out: x")),
+       std::nullopt, "[timeout] LCU request timed out: x"},
   };
   for (const auto& c : cases) {
     FakeClient fake{c.answer, {}};

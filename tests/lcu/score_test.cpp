@@ -47,11 +47,12 @@ TEST(PerformanceScore, Examples) {
       {"flex loss", 440, 1500, false, false, arena, 6.7},
       {"far above caps", 420, 600, true, false, stats(100, 0, 100, 1e9, 1e9, 1e6, 0, 1e6), 13.0},
       {"stats not an object", 420, 600, true, false, json("x"), 4.6},
-      {"deaths as text count as 1", 420, 600, false, false,
-       json{{"kills", 8}, {"deaths", "9"}}, 6.8},
+      {"deaths as text count as 1", 420, 600, false, false, json{{"kills", 8}, {"deaths", "9"}},
+       6.8},
   };
   for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(performance_score(c.queue, c.seconds, c.win, c.remake, c.stats), c.want) << c.name;
+    EXPECT_DOUBLE_EQ(performance_score(c.queue, c.seconds, c.win, c.remake, c.stats), c.want)
+        << c.name;
 }
 
 MatchParticipantDto player(std::string puuid, bool win, double score, std::int64_t damage = 0,
@@ -75,14 +76,29 @@ TEST(AwardPicks, TieBreaks) {
     std::optional<std::string> svp;
   };
   const Case cases[] = {
-      {"higher score", {player("a", true, 8), player("b", true, 9), player("c", false, 7)}, "b", "c"},
-      {"equal score, more damage", {player("a", true, 9, 100), player("b", true, 9, 200)}, "b", std::nullopt},
+      {"higher score",
+       {player("a", true, 8), player("b", true, 9), player("c", false, 7)},
+       "b",
+       "c"},
+      {"equal score, more damage",
+       {player("a", true, 9, 100), player("b", true, 9, 200)},
+       "b",
+       std::nullopt},
       {"equal damage, better kda",
-       {player("a", true, 9, 100, 2, 2, 2), player("b", true, 9, 100, 5, 0, 0)}, "b", std::nullopt},
-      {"all equal: first listed", {player("a", false, 9, 1, 1, 1, 1), player("b", false, 9, 1, 1, 1, 1)},
-       std::nullopt, "a"},
-      {"zero scores take no part", {player("a", true, 0), player("b", false, 0)}, std::nullopt, std::nullopt},
-      {"deaths 0 count as 1", {player("a", true, 9, 1, 3, 0, 0), player("b", true, 9, 1, 5, 2, 0)}, "a",
+       {player("a", true, 9, 100, 2, 2, 2), player("b", true, 9, 100, 5, 0, 0)},
+       "b",
+       std::nullopt},
+      {"all equal: first listed",
+       {player("a", false, 9, 1, 1, 1, 1), player("b", false, 9, 1, 1, 1, 1)},
+       std::nullopt,
+       "a"},
+      {"zero scores take no part",
+       {player("a", true, 0), player("b", false, 0)},
+       std::nullopt,
+       std::nullopt},
+      {"deaths 0 count as 1",
+       {player("a", true, 9, 1, 3, 0, 0), player("b", true, 9, 1, 5, 2, 0)},
+       "a",
        std::nullopt},
   };
   for (const auto& c : cases) {

@@ -22,20 +22,27 @@ std::optional<std::string> summoner_display_name(const nlohmann::json& v) {
 
 std::string_view queue_key(std::int64_t queue_id) {
   switch (queue_id) {
-    case 420: return "solo";
-    case 440: return "flex";
+    case 420:
+      return "solo";
+    case 440:
+      return "flex";
     case 450:
-    case 2400: return "aram";
+    case 2400:
+      return "aram";
     case 400:
     case 430:
     case 480:
-    case 490: return "normal";
-    case 1700: return "arena";
-    default: return "other";
+    case 490:
+      return "normal";
+    case 1700:
+      return "arena";
+    default:
+      return "other";
   }
 }
 
-std::expected<SummonerProfileDto, std::string> parse_summoner_profile(const nlohmann::json& answer) {
+std::expected<SummonerProfileDto, std::string> parse_summoner_profile(
+    const nlohmann::json& answer) {
   auto puuid = as_text(member(answer, "puuid"));
   if (!puuid) return std::unexpected(std::string("puuid missing"));
   SummonerProfileDto p;
@@ -174,8 +181,7 @@ std::expected<MatchDetailDto, std::string> parse_match_detail(const nlohmann::js
     out.gold_earned = i64_or_0(s, "goldEarned");
     out.damage_to_champions = i64_or_0(s, "totalDamageDealtToChampions");
     out.vision_score = i64_or_0(s, "visionScore");
-    out.cs =
-        saturating_add(i64_or_0(s, "totalMinionsKilled"), i64_or_0(s, "neutralMinionsKilled"));
+    out.cs = saturating_add(i64_or_0(s, "totalMinionsKilled"), i64_or_0(s, "neutralMinionsKilled"));
     out.win = as_bool(member(s, "win")).value_or(false);
     out.item_ids = collect_item_ids(s);
     out.augment_ids = collect_augment_ids(p);

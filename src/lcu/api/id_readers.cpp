@@ -26,9 +26,12 @@ std::optional<std::int64_t> decimal_text(std::string_view s) {
 // The slot number of an augment slot key ("augment3", "playeraugment2id"), 1 to 8.
 std::optional<int> slot_of(const std::string& key) {
   std::string_view rest;
-  if (key.starts_with("playeraugment")) rest = std::string_view(key).substr(13);
-  else if (key.starts_with("augment")) rest = std::string_view(key).substr(7);
-  else return std::nullopt;
+  if (key.starts_with("playeraugment"))
+    rest = std::string_view(key).substr(13);
+  else if (key.starts_with("augment"))
+    rest = std::string_view(key).substr(7);
+  else
+    return std::nullopt;
   if (rest.size() >= 2 && rest.ends_with("id")) rest.remove_suffix(2);
   if (!rest.empty() && rest[0] == '+') rest.remove_prefix(1);
   if (rest.empty()) return std::nullopt;
@@ -65,8 +68,10 @@ std::string lowercase_key(std::string_view key) {
   std::string out;
   out.reserve(key.size());
   for (char c : key) {
-    if (c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
+    if (c >= 'A' && c <= 'Z')
+      out += static_cast<char>(c - 'A' + 'a');
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      out += c;
   }
   return out;
 }

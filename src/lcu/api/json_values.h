@@ -62,7 +62,8 @@ inline std::optional<double> as_number(const nlohmann::json* v) {
 inline std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   std::int64_t r;
   if (!__builtin_add_overflow(a, b, &r)) return r;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return b > 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
 }
 
 inline std::int64_t i64_or_0(const nlohmann::json& v, std::string_view key) {

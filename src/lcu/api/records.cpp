@@ -95,8 +95,8 @@ void to_json(nlohmann::ordered_json& j, const MatchDetailDto& v) {
 }
 
 void to_json(nlohmann::ordered_json& j, const CareerSummaryDto& v) {
-  j = nlohmann::ordered_json{{"profile", v.profile}, {"rank", v.rank},     {"matches", v.matches},
-                             {"wins", v.wins},       {"losses", v.losses}, {"kills", v.kills},
+  j = nlohmann::ordered_json{{"profile", v.profile}, {"rank", v.rank},      {"matches", v.matches},
+                             {"wins", v.wins},       {"losses", v.losses},  {"kills", v.kills},
                              {"deaths", v.deaths},   {"assists", v.assists}};
 }
 

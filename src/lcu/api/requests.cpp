@@ -34,8 +34,9 @@ std::expected<std::vector<CareerMatchDto>, std::string> fetch_history_page(
     const JsonGetter& get, std::string_view puuid, std::uint32_t beg_index,
     std::uint32_t end_index) {
   try {
-    auto answer = get("/lol-match-history/v1/products/lol/" + encode_path_segment(puuid) + "/matches",
-                      {{"begIndex", std::to_string(beg_index)}, {"endIndex", std::to_string(end_index)}});
+    auto answer =
+        get("/lol-match-history/v1/products/lol/" + encode_path_segment(puuid) + "/matches",
+            {{"begIndex", std::to_string(beg_index)}, {"endIndex", std::to_string(end_index)}});
     if (!answer) return std::unexpected(answer.error());
     const nlohmann::json* outer = member(*answer, "games");
     const nlohmann::json* games = outer ? member(*outer, "games") : nullptr;

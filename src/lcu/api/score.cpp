@@ -17,10 +17,14 @@ struct QueueConstants {
 
 QueueConstants constants_for(std::int64_t queue_id) {
   switch (queue_id) {
-    case 450: return {0.15, 3, 500, 800};
-    case 2400: return {0.15, 3, 900, 2200};
-    case 1700: return {0.2, 2, 600, 1000};
-    default: return {0.6, 6.5, 450, 700};
+    case 450:
+      return {0.15, 3, 500, 800};
+    case 2400:
+      return {0.15, 3, 900, 2200};
+    case 1700:
+      return {0.2, 2, 600, 1000};
+    default:
+      return {0.6, 6.5, 450, 700};
   }
 }
 
@@ -28,7 +32,9 @@ double number_or_0(const nlohmann::json& stats, std::string_view key) {
   return as_number(member(stats, key)).value_or(0.0);
 }
 
-double clamp(double v, double hi) { return std::min(std::max(v, 0.0), hi); }
+double clamp(double v, double hi) {
+  return std::min(std::max(v, 0.0), hi);
+}
 
 }  // namespace
 
@@ -45,7 +51,8 @@ double performance_score(std::int64_t queue_id, std::int64_t game_duration, bool
   const double deaths = deaths_value ? std::max(*deaths_value, 1.0) : 1.0;
   const double damage = number_or_0(stats, "totalDamageDealtToChampions");
   const double gold = number_or_0(stats, "goldEarned");
-  const double cs = number_or_0(stats, "totalMinionsKilled") + number_or_0(stats, "neutralMinionsKilled");
+  const double cs =
+      number_or_0(stats, "totalMinionsKilled") + number_or_0(stats, "neutralMinionsKilled");
   const double vision = number_or_0(stats, "visionScore");
   const QueueConstants c = constants_for(queue_id);
 

@@ -20,8 +20,8 @@ bool better(const api::MatchParticipantDto& candidate, const api::MatchParticipa
   return kda_ratio(candidate) > kda_ratio(best);
 }
 
-std::optional<api::MatchParticipantDto> pick(const std::vector<api::MatchParticipantDto>& participants,
-                                             bool winners) {
+std::optional<api::MatchParticipantDto> pick(
+    const std::vector<api::MatchParticipantDto>& participants, bool winners) {
   const api::MatchParticipantDto* best = nullptr;
   for (const auto& p : participants) {
     if (p.win != winners || !(p.performance_score > 0)) continue;
@@ -33,11 +33,13 @@ std::optional<api::MatchParticipantDto> pick(const std::vector<api::MatchPartici
 
 }  // namespace
 
-std::optional<api::MatchParticipantDto> pick_mvp(const std::vector<api::MatchParticipantDto>& participants) {
+std::optional<api::MatchParticipantDto> pick_mvp(
+    const std::vector<api::MatchParticipantDto>& participants) {
   return pick(participants, true);
 }
 
-std::optional<api::MatchParticipantDto> pick_svp(const std::vector<api::MatchParticipantDto>& participants) {
+std::optional<api::MatchParticipantDto> pick_svp(
+    const std::vector<api::MatchParticipantDto>& participants) {
   return pick(participants, false);
 }
 
@@ -48,7 +50,8 @@ Result<void> CareerStore::hydrate_awards(const api::MatchDetailDto& detail) {
   return with_db([&](db::Database& db) -> Result<void> {
     auto tx = db::Transaction::begin(db);
     if (!tx) return std::unexpected(tx.error());
-    if (auto r = db.run("UPDATE player_matches SET award=NULL, award_checked=1 WHERE game_id=?1", *id);
+    if (auto r =
+            db.run("UPDATE player_matches SET award=NULL, award_checked=1 WHERE game_id=?1", *id);
         !r)
       return r;
     if (detail.game_duration >= 300) {
@@ -100,7 +103,8 @@ Result<std::vector<std::uint64_t>> CareerStore::unchecked_award_games(
     std::string_view puuid, const std::vector<std::uint64_t>& ids) {
   return with_db([&](db::Database& db) -> Result<std::vector<std::uint64_t>> {
     std::vector<std::uint64_t> out;
-    auto stmt = db.prepare("SELECT award_checked FROM player_matches WHERE puuid=?1 AND game_id=?2");
+    auto stmt =
+        db.prepare("SELECT award_checked FROM player_matches WHERE puuid=?1 AND game_id=?2");
     if (!stmt) return std::unexpected(stmt.error());
     for (std::uint64_t game_id : ids) {
       auto id = storable_game_id(game_id);
@@ -136,7 +140,9 @@ struct AwardClaim::State {
   }
 };
 
-const std::vector<std::uint64_t>& AwardClaim::ids() const { return state_->ids; }
+const std::vector<std::uint64_t>& AwardClaim::ids() const {
+  return state_->ids;
+}
 
 void AwardClaim::release(std::uint64_t game_id) {
   std::lock_guard lock(state_->mutex);

@@ -10,7 +10,9 @@ namespace vorn::lcu::career_store {
 
 // Ties: more damage to champions, then better (kills + assists) / max(deaths, 1),
 // then the earlier participant.
-std::optional<api::MatchParticipantDto> pick_mvp(const std::vector<api::MatchParticipantDto>& participants);
-std::optional<api::MatchParticipantDto> pick_svp(const std::vector<api::MatchParticipantDto>& participants);
+std::optional<api::MatchParticipantDto> pick_mvp(
+    const std::vector<api::MatchParticipantDto>& participants);
+std::optional<api::MatchParticipantDto> pick_svp(
+    const std::vector<api::MatchParticipantDto>& participants);
 
 }  // namespace vorn::lcu::career_store

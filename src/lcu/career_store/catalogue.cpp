@@ -81,7 +81,8 @@ Result<std::vector<CatalogRow>> CareerStore::list_catalog_rows(Catalog catalog) 
   });
 }
 
-Result<void> CareerStore::upsert_catalog_rows(Catalog catalog, const std::vector<CatalogRow>& rows) {
+Result<void> CareerStore::upsert_catalog_rows(Catalog catalog,
+                                              const std::vector<CatalogRow>& rows) {
   return with_db([&](db::Database& db) -> Result<void> {
     auto tx = db::Transaction::begin(db);
     if (!tx) return std::unexpected(tx.error());

@@ -11,7 +11,8 @@ std::vector<std::int64_t> id_list(const std::string& text) {
   if (!v.is_array()) return {};
   for (const auto& e : v) {
     if (e.is_number_unsigned() &&
-        e.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        e.get<std::uint64_t>() <=
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
       out.push_back(e.get<std::int64_t>());
     else if (e.is_number_integer() && !e.is_number_unsigned())
       out.push_back(e.get<std::int64_t>());
@@ -39,12 +40,12 @@ Result<api::CareerMatchDto> map_match_row(const db::Statement& row) {
     out = std::move(*v);
     return {};
   };
-  for (auto r : {integer(0, game_id), integer(1, m.queue_id), text(2, m.queue_key),
-                 integer(3, m.game_creation), integer(4, m.game_duration), integer(5, win),
-                 integer(6, remake), integer(7, m.champion_id), integer(8, m.kills),
-                 integer(9, m.deaths), integer(10, m.assists), integer(11, m.cs),
-                 integer(12, m.spell1_id), integer(13, m.spell2_id), text(14, items),
-                 text(15, augments)}) {
+  for (auto r :
+       {integer(0, game_id), integer(1, m.queue_id), text(2, m.queue_key),
+        integer(3, m.game_creation), integer(4, m.game_duration), integer(5, win),
+        integer(6, remake), integer(7, m.champion_id), integer(8, m.kills), integer(9, m.deaths),
+        integer(10, m.assists), integer(11, m.cs), integer(12, m.spell1_id),
+        integer(13, m.spell2_id), text(14, items), text(15, augments)}) {
     if (!r) return std::unexpected(r.error());
   }
   auto score = row.column_f64(16);
@@ -84,10 +85,10 @@ Result<void> upsert_matches(db::Database& db, std::string_view puuid,
     const std::string items = nlohmann::json(m.item_ids).dump();
     const std::string augments = nlohmann::json(m.augment_ids).dump();
     stmt->reset();
-    auto b = stmt->bind_all(puuid, *game_id, m.queue_id, m.queue_key, m.game_creation,
-                            m.game_duration, m.win, m.remake, m.champion_id, m.kills, m.deaths,
-                            m.assists, m.cs, m.spell1_id, m.spell2_id, items, augments,
-                            m.performance_score);
+    auto b =
+        stmt->bind_all(puuid, *game_id, m.queue_id, m.queue_key, m.game_creation, m.game_duration,
+                       m.win, m.remake, m.champion_id, m.kills, m.deaths, m.assists, m.cs,
+                       m.spell1_id, m.spell2_id, items, augments, m.performance_score);
     if (!b) return b;
     if (auto r = stmt->run(); !r) return r;
   }

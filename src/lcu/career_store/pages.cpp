@@ -29,22 +29,22 @@ std::uint32_t page_size_of(std::uint32_t size) {
 }  // namespace
 
 void to_json(nlohmann::ordered_json& j, const CareerPageDto& v) {
-  j = nlohmann::ordered_json{
-      {"profile", v.profile},
-      {"rank", v.rank},
-      {"matches", v.matches},
-      {"wins", v.wins},
-      {"losses", v.losses},
-      {"kills", v.kills},
-      {"deaths", v.deaths},
-      {"assists", v.assists},
-      {"total", v.total},
-      {"page", v.page},
-      {"pageSize", v.page_size},
-      {"cachedAt", v.cached_at},
-      {"syncStatus", v.sync_status},
-      {"fullySynced", v.fully_synced},
-      {"syncError", v.sync_error ? nlohmann::ordered_json(*v.sync_error) : nlohmann::ordered_json()}};
+  j = nlohmann::ordered_json{{"profile", v.profile},
+                             {"rank", v.rank},
+                             {"matches", v.matches},
+                             {"wins", v.wins},
+                             {"losses", v.losses},
+                             {"kills", v.kills},
+                             {"deaths", v.deaths},
+                             {"assists", v.assists},
+                             {"total", v.total},
+                             {"page", v.page},
+                             {"pageSize", v.page_size},
+                             {"cachedAt", v.cached_at},
+                             {"syncStatus", v.sync_status},
+                             {"fullySynced", v.fully_synced},
+                             {"syncError", v.sync_error ? nlohmann::ordered_json(*v.sync_error)
+                                                        : nlohmann::ordered_json()}};
 }
 
 void to_json(nlohmann::ordered_json& j, const CareerCacheStatusDto& v) {
@@ -97,7 +97,8 @@ Result<CareerPageDto> CareerStore::query_career_page(std::string_view puuid, std
       if (auto b = stmt->bind_all(puuid, queue_filter, result_filter); !b)
         return std::unexpected(b.error());
       auto add = [](std::int64_t& sum, std::int64_t v) -> Result<void> {
-        if (__builtin_add_overflow(sum, v, &sum)) return std::unexpected(std::string("integer overflow"));
+        if (__builtin_add_overflow(sum, v, &sum))
+          return std::unexpected(std::string("integer overflow"));
         return {};
       };
       for (;;) {
@@ -121,12 +122,12 @@ Result<CareerPageDto> CareerStore::query_career_page(std::string_view puuid, std
       }
     }
     {
-      auto stmt = db.prepare(fmt::format(
-          "SELECT game_id,queue_id,queue_key,game_creation,game_duration,win,remake, "
-          "champion_id,kills,deaths,assists,cs,spell1_id,spell2_id,item_ids_json, "
-          "augment_ids_json,performance_score,award FROM player_matches WHERE {} "
-          "ORDER BY game_creation DESC LIMIT ?4 OFFSET ?5",
-          filter));
+      auto stmt = db.prepare(
+          fmt::format("SELECT game_id,queue_id,queue_key,game_creation,game_duration,win,remake, "
+                      "champion_id,kills,deaths,assists,cs,spell1_id,spell2_id,item_ids_json, "
+                      "augment_ids_json,performance_score,award FROM player_matches WHERE {} "
+                      "ORDER BY game_creation DESC LIMIT ?4 OFFSET ?5",
+                      filter));
       if (!stmt) return std::unexpected(stmt.error());
       if (auto b = stmt->bind_all(puuid, queue_filter, result_filter,
                                   static_cast<std::int64_t>(size), offset);

@@ -18,11 +18,11 @@ Result<CachedPlayer> map_player_row(const db::Statement& row) {
     return {};
   };
   std::string rank_json;
-  for (auto r : {text(0, p.profile.puuid), text(1, p.profile.game_name), text(2, p.profile.tag_line),
-                 text(3, p.profile.display_name), integer(4, p.profile.summoner_level),
-                 integer(5, p.profile.profile_icon_id), integer(6, p.profile.xp_since_last_level),
-                 integer(7, p.profile.xp_until_next_level), text(8, rank_json),
-                 integer(9, p.updated_at)}) {
+  for (auto r :
+       {text(0, p.profile.puuid), text(1, p.profile.game_name), text(2, p.profile.tag_line),
+        text(3, p.profile.display_name), integer(4, p.profile.summoner_level),
+        integer(5, p.profile.profile_icon_id), integer(6, p.profile.xp_since_last_level),
+        integer(7, p.profile.xp_until_next_level), text(8, rank_json), integer(9, p.updated_at)}) {
     if (!r) return std::unexpected(r.error());
   }
   // Ranks that no longer read back are shown as unranked; the player stays.
@@ -46,13 +46,14 @@ Result<std::optional<CachedPlayer>> first_player(db::Statement& stmt) {
 Result<std::optional<CachedPlayer>> CareerStore::find_cached_player(
     const std::optional<std::string>& name) {
   return with_db([&](db::Database& db) -> Result<std::optional<CachedPlayer>> {
-    auto stmt = name ? db.prepare(fmt::format(
-                           "SELECT {} FROM players WHERE display_name=?1 COLLATE NOCASE OR "
-                           "game_name=?1 COLLATE NOCASE ORDER BY updated_at DESC LIMIT 1",
-                           kPlayerColumns))
-                     : db.prepare(fmt::format(
-                           "SELECT {} FROM players WHERE is_current=1 ORDER BY updated_at DESC LIMIT 1",
-                           kPlayerColumns));
+    auto stmt =
+        name ? db.prepare(
+                   fmt::format("SELECT {} FROM players WHERE display_name=?1 COLLATE NOCASE OR "
+                               "game_name=?1 COLLATE NOCASE ORDER BY updated_at DESC LIMIT 1",
+                               kPlayerColumns))
+             : db.prepare(fmt::format(
+                   "SELECT {} FROM players WHERE is_current=1 ORDER BY updated_at DESC LIMIT 1",
+                   kPlayerColumns));
     if (!stmt) return std::unexpected(stmt.error());
     if (name) {
       if (auto b = stmt->bind(1, *name); !b) return std::unexpected(b.error());
@@ -92,12 +93,14 @@ Result<void> CareerStore::save_career(const api::CareerSummaryDto& summary, bool
     const std::int64_t now = now_ms();
     const auto& p = summary.profile;
     auto r = db.run(
-        "INSERT INTO players( puuid,game_name,tag_line,display_name,summoner_level,profile_icon_id, "
+        "INSERT INTO players( "
+        "puuid,game_name,tag_line,display_name,summoner_level,profile_icon_id, "
         "xp_since_last_level,xp_until_next_level,rank_json,is_current,updated_at ) "
         "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11) ON CONFLICT(puuid) DO UPDATE SET "
         "game_name=excluded.game_name,tag_line=excluded.tag_line, "
         "display_name=excluded.display_name,summoner_level=excluded.summoner_level, "
-        "profile_icon_id=excluded.profile_icon_id, xp_since_last_level=excluded.xp_since_last_level, "
+        "profile_icon_id=excluded.profile_icon_id, "
+        "xp_since_last_level=excluded.xp_since_last_level, "
         "xp_until_next_level=excluded.xp_until_next_level, rank_json=excluded.rank_json, "
         "is_current=MAX(players.is_current,excluded.is_current), updated_at=excluded.updated_at",
         p.puuid, p.game_name, p.tag_line, p.display_name, p.summoner_level, p.profile_icon_id,
@@ -199,7 +202,9 @@ struct SyncLease::State {
   }
 };
 
-const std::string& SyncLease::puuid() const { return state_->puuid; }
+const std::string& SyncLease::puuid() const {
+  return state_->puuid;
+}
 
 Result<void> SyncLease::finish(bool fully_synced, const std::optional<std::string>& error) {
   if (state_->finished) return {};

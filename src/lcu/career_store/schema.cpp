@@ -120,10 +120,14 @@ Result<void> run_in_transaction(db::Database& db, const char* batch) {
 
 std::string_view column_name(MatchColumn column) {
   switch (column) {
-    case MatchColumn::AugmentIdsJson: return "augment_ids_json";
-    case MatchColumn::PerformanceScore: return "performance_score";
-    case MatchColumn::Award: return "award";
-    case MatchColumn::AwardChecked: return "award_checked";
+    case MatchColumn::AugmentIdsJson:
+      return "augment_ids_json";
+    case MatchColumn::PerformanceScore:
+      return "performance_score";
+    case MatchColumn::Award:
+      return "award";
+    case MatchColumn::AwardChecked:
+      return "award_checked";
   }
   return "";
 }
@@ -131,7 +135,8 @@ std::string_view column_name(MatchColumn column) {
 Result<bool> column_exists(db::Database& db, MatchColumn column) {
   auto stmt = db.prepare("PRAGMA table_info(player_matches)");
   if (!stmt) return std::unexpected(stmt.error());
-  auto names = read_rows<std::string>(*stmt, [](const db::Statement& row) { return row.column_text(1); });
+  auto names =
+      read_rows<std::string>(*stmt, [](const db::Statement& row) { return row.column_text(1); });
   if (!names) return std::unexpected(names.error());
   const std::string_view wanted = column_name(column);
   for (const auto& name : *names)
@@ -159,6 +164,8 @@ Result<std::shared_ptr<CareerStore>> CareerStore::open(const std::filesystem::pa
   }
 }
 
-std::int64_t CareerStore::now_ms() const { return std::max<std::int64_t>(0, clock_.wall_ms()); }
+std::int64_t CareerStore::now_ms() const {
+  return std::max<std::int64_t>(0, clock_.wall_ms());
+}
 
 }  // namespace vorn::lcu::career_store

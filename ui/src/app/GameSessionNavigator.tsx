@@ -1,0 +1,60 @@
+import { useEffect, useRef } from "react";
+import { getGameSessionContext } from "../services/commands";
+import { onModeResolved } from "../services/events";
+import type { GameSessionContext } from "../services/types";
+import type { StoredRoute } from "./routes";
+import { decideNavigation, type NavigatorMemory } from "./sessionNavigation";
+
+export interface GameSessionNavigatorProps {
+  onContext: (ctx: GameSessionContext) => void;
+  onNavigate: (route: StoredRoute) => void;
+}
+
+export function GameSessionNavigator({ onContext, onNavigate }: GameSessionNavigatorProps) {
+  // Kept in refs: the parent may hand new functions on every render, and the subscription and
+  // first load below must run once per mount, not once per render.
+  const onContextRef = useRef(onContext);
+  const onNavigateRef = useRef(onNavigate);
+  onContextRef.current = onContext;
+  onNavigateRef.current = onNavigate;
+  // Lives as long as the main interface; kept across remounts of this component as well.
+  const memory = useRef<NavigatorMemory>({ handledSessionIds: [] });
+
+  useEffect(() => {
+    let gone = false;
+    let retry: ReturnType<typeof setTimeout> | undefined;
+
+    const handle = (ctx: GameSessionContext) => {
+      if (gone) return;
+      onContextRef.current(ctx);
+      if (retry !== undefined) {
+        clearTimeout(retry);
+        retry = undefined;
+      }
+      const decision = decideNavigation(memory.current, ctx, Date.now());
+      if (decision.kind === "wait") {
+        retry = setTimeout(() => {
+          retry = undefined;
+          handle(ctx);
+        }, decision.delayMs);
+      } else if (decision.kind === "navigate") {
+        onNavigateRef.current(decision.route);
+      }
+    };
+
+    getGameSessionContext().then(
+      (ctx) => {
+        if (ctx && typeof ctx === "object") handle(ctx);
+      },
+      () => {},
+    );
+    const sub = onModeResolved(handle);
+    return () => {
+      gone = true;
+      sub.end();
+      if (retry !== undefined) clearTimeout(retry);
+    };
+  }, []);
+
+  return null;
+}

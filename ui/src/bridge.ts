@@ -1,0 +1,117 @@
+// The page side of the bridge to the native shell. Every call to the backend and every event
+// from it passes through this module, so tests can stand a scripted backend in for the shell
+// by providing `window.webkit.messageHandlers.vorn` before the page loads.
+//
+// Contract with the shell:
+// - a call posts JSON text {id, cmd, args} to the script message handler "vorn"; the handler's
+//   promise always resolves with JSON text {"id","ok":true,"data"} or {"id","ok":false,"error"};
+// - events arrive as window.__VORN_IPC__.dispatch(event, payloadText), payloadText being JSON;
+// - the window label is set by a document-start script as window.__VORN_WINDOW_LABEL__.
+
+export type EventCallback = (payload: unknown) => void;
+export type Unlisten = () => void;
+
+interface VornMessageHandler {
+  postMessage(message: string): Promise<unknown>;
+}
+
+interface VornIpc {
+  dispatch(event: string, payloadText: string): void;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { vorn?: VornMessageHandler } };
+    __VORN_IPC__?: VornIpc;
+    __VORN_WINDOW_LABEL__?: unknown;
+  }
+}
+
+const kNoBridge = "VORN bridge is not available";
+
+let nextCallId = 1;
+const listeners = new Map<string, Set<EventCallback>>();
+
+function handler(): VornMessageHandler | undefined {
+  return window.webkit?.messageHandlers?.vorn;
+}
+
+/** True when the page runs inside the native shell (the message handler exists). */
+export function hasBridge(): boolean {
+  return handler() !== undefined;
+}
+
+/**
+ * Calls a backend command. Resolves with the command's result (null for commands without one)
+ * and rejects with the error text, always a string.
+ */
+export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const target = handler();
+  if (!target) throw kNoBridge;
+  const id = nextCallId++;
+  let replyText: unknown;
+  try {
+    replyText = await target.postMessage(JSON.stringify({ id, cmd, args }));
+  } catch (err) {
+    throw err instanceof Error ? err.message : String(err);
+  }
+  let reply: { ok?: unknown; data?: unknown; error?: unknown };
+  try {
+    reply = JSON.parse(String(replyText)) as typeof reply;
+  } catch {
+    throw `invalid reply to ${cmd}`;
+  }
+  if (reply === null || typeof reply !== "object") throw `invalid reply to ${cmd}`;
+  if (reply.ok === true) return (reply.data ?? null) as T;
+  throw typeof reply.error === "string" ? reply.error : String(reply.error);
+}
+
+/** Subscribes to a backend event; the callback receives the parsed payload alone. */
+export function listen(event: string, callback: EventCallback): Unlisten {
+  let set = listeners.get(event);
+  if (!set) {
+    set = new Set();
+    listeners.set(event, set);
+  }
+  // A wrapper per subscription, so the same function subscribed twice is two subscriptions.
+  const entry: EventCallback = (payload) => callback(payload);
+  set.add(entry);
+  return () => {
+    listeners.get(event)?.delete(entry);
+  };
+}
+
+function dispatch(event: string, payloadText: string): void {
+  const set = listeners.get(event);
+  if (!set || set.size === 0) return;
+  let payload: unknown;
+  try {
+    payload = JSON.parse(payloadText);
+  } catch {
+    console.warn(`VORN: dropped event ${event} with a payload that is not JSON`);
+    return;
+  }
+  // Copied first: a listener may end its own or another subscription while being called.
+  for (const callback of [...set]) {
+    try {
+      callback(payload);
+    } catch (err) {
+      console.error(`VORN: listener of ${event} failed`, err);
+    }
+  }
+}
+
+/** The label of the window this page runs in: "main" or "mayhem-overlay". */
+export function currentWindowLabel(): string {
+  const label = window.__VORN_WINDOW_LABEL__;
+  return typeof label === "string" && label !== "" ? label : "main";
+}
+
+/** The address under which the shell's asset scheme serves a local file. */
+export function convertFileSrc(path: string): string {
+  return "asset://localhost/" + encodeURIComponent(path);
+}
+
+// Defined as soon as this module runs, before any component subscribes, so that the shell can
+// deliver events from the page's first moment.
+window.__VORN_IPC__ = { dispatch };

@@ -1,0 +1,33 @@
+// The render entry. The bridge module is imported first so that window.__VORN_IPC__ exists
+// before anything subscribes.
+import { currentWindowLabel, hasBridge } from "./bridge";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { Toaster } from "sonner";
+import { AppRoot } from "./app/AppRoot";
+import { ViewportScale } from "./app/ViewportScale";
+import { setupTexts } from "./i18n";
+import { MayhemOverlayView } from "./overlay/MayhemOverlayView";
+import "./styles/index.css";
+
+setupTexts();
+
+const root = createRoot(document.getElementById("root")!);
+
+if (hasBridge() && currentWindowLabel() === "mayhem-overlay") {
+  document.documentElement.classList.add("mayhem-overlay-window");
+  root.render(
+    <StrictMode>
+      <MayhemOverlayView />
+    </StrictMode>,
+  );
+} else {
+  root.render(
+    <StrictMode>
+      <ViewportScale>
+        <AppRoot />
+        <Toaster position="top-right" richColors closeButton theme="dark" />
+      </ViewportScale>
+    </StrictMode>,
+  );
+}

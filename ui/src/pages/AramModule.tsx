@@ -1,0 +1,5 @@
+import type { AramModuleProps } from "./pageProps";
+
+export function AramModule(_props: AramModuleProps) {
+  return <section className="page aram-module" />;
+}

@@ -1,0 +1,4 @@
+// Loaded on demand from its own chunk.
+export default function PatchPage() {
+  return <section className="page patch-page" />;
+}

@@ -1,0 +1,330 @@
+import {
+  Check,
+  Database,
+  FileText,
+  Globe,
+  HardDrive,
+  Info,
+  Languages,
+  LoaderCircle,
+  MonitorCog,
+  RefreshCw,
+  Trash2,
+  type LucideIcon,
+} from "lucide-react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { toast } from "sonner";
+import { changeLanguageChoice } from "../i18n";
+import { kLanguageChoices, readLanguageChoice, type LanguageChoice } from "../i18n/language";
+import {
+  checkForUpdates,
+  clearCareerCache,
+  getAppInfo,
+  getCareerCacheStatus,
+  getGeneralSettings,
+  openLogsDir,
+  setGeneralSettings,
+} from "../services/commands";
+import { errorText } from "../services/errorText";
+import { formatFileSize, formatMatchTime, kMissing } from "../services/format";
+import type { AppInfo, CareerCacheStatusDto, GeneralSettings, LogLevel } from "../services/types";
+
+type SaveState = "idle" | "saving" | "saved" | "error";
+
+const kDefaultSettings: GeneralSettings = { minimizeToTray: true, logLevel: "info" };
+const kDefaultAppInfo: AppInfo = { name: "沃恩助手", version: "0.1.0" };
+const kLogLevels: readonly LogLevel[] = ["debug", "info", "warn", "error"];
+
+const kSaveStateText: Record<SaveState, string> = {
+  idle: "settings.autoSave",
+  saving: "settings.saving",
+  saved: "settings.saved",
+  error: "settings.saveFailed",
+};
+
+const kLanguageText: Record<LanguageChoice, [string, string | undefined, string | undefined]> = {
+  // [title key, subtitle key, fixed subtitle]
+  system: ["settings.languageSystem", "settings.languageSystemDesc", undefined],
+  "zh-CN": ["settings.languageZh", undefined, "简体中文"],
+  en: ["settings.languageEn", undefined, "English"],
+};
+
+function Spinner({ size = 14 }: { size?: number }) {
+  return <LoaderCircle size={size} className="is-spinning" aria-hidden="true" />;
+}
+
+function Section({ icon: Icon, title, desc, children }: { icon: LucideIcon; title: string; desc: string; children: ReactNode }) {
+  return (
+    <section className="settings-section">
+      <header className="settings-section-header">
+        <span className="settings-section-icon">
+          <Icon size={16} aria-hidden="true" />
+        </span>
+        <div>
+          <h2>{title}</h2>
+          <p>{desc}</p>
+        </div>
+      </header>
+      <div className="settings-section-content">{children}</div>
+    </section>
+  );
+}
+
+function Block({ title, desc, children }: { title: string; desc: string; children: ReactNode }) {
+  return (
+    <div className="settings-block">
+      <strong className="settings-block-title">{title}</strong>
+      <p className="settings-block-desc">{desc}</p>
+      {children}
+    </div>
+  );
+}
+
+export function SettingsPage() {
+  const { t, i18n } = useTranslation();
+  const [choice, setChoice] = useState<LanguageChoice>(readLanguageChoice);
+  const [shown, setShown] = useState<GeneralSettings>(kDefaultSettings);
+  const lastSaved = useRef<GeneralSettings>(kDefaultSettings);
+  const [saveState, setSaveState] = useState<SaveState>("idle");
+  const [appInfo, setAppInfo] = useState<AppInfo>(kDefaultAppInfo);
+  const [cache, setCache] = useState<CareerCacheStatusDto | undefined>(undefined);
+  const [clearing, setClearing] = useState(false);
+  const [checking, setChecking] = useState(false);
+  const [checked, setChecked] = useState(false);
+  const mounted = useRef(true);
+  // Once the user has saved, a late answer of the first load must not overwrite the choice.
+  const touched = useRef(false);
+
+  useEffect(() => {
+    mounted.current = true;
+    getAppInfo().then(
+      (info) => {
+        if (mounted.current && info && typeof info.name === "string" && typeof info.version === "string") {
+          setAppInfo({ name: info.name, version: info.version });
+        }
+      },
+      () => {},
+    );
+    getGeneralSettings().then(
+      (settings) => {
+        if (!mounted.current || touched.current || !settings || typeof settings !== "object") return;
+        const loaded: GeneralSettings = {
+          minimizeToTray: typeof settings.minimizeToTray === "boolean" ? settings.minimizeToTray : true,
+          logLevel: typeof settings.logLevel === "string" ? settings.logLevel : "info",
+        };
+        lastSaved.current = loaded;
+        setShown(loaded);
+      },
+      () => {},
+    );
+    getCareerCacheStatus().then(
+      (status) => mounted.current && status && typeof status === "object" && setCache(status),
+      () => {},
+    );
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const chooseLanguage = (next: LanguageChoice) => {
+    setChoice(next);
+    changeLanguageChoice(next);
+  };
+
+  const save = async <K extends keyof GeneralSettings>(key: K, value: GeneralSettings[K]) => {
+    if (saveState === "saving") return;
+    touched.current = true;
+    const next: GeneralSettings = { ...shown, [key]: value };
+    setShown(next);
+    setSaveState("saving");
+    try {
+      await setGeneralSettings(next);
+      lastSaved.current = next;
+      if (mounted.current) setSaveState("saved");
+    } catch (failure) {
+      if (mounted.current) {
+        setShown(lastSaved.current);
+        setSaveState("error");
+      }
+      toast.error(errorText(failure));
+    }
+  };
+
+  const openLogs = async () => {
+    try {
+      await openLogsDir();
+    } catch (failure) {
+      toast.error(errorText(failure));
+    }
+  };
+
+  const clearCache = async () => {
+    if (!window.confirm(t("settings.careerCacheConfirm"))) return;
+    setClearing(true);
+    try {
+      await clearCareerCache();
+      const status = await getCareerCacheStatus();
+      if (mounted.current) setCache(status);
+      toast.success(t("settings.careerCacheCleared"));
+    } catch (failure) {
+      toast.error(errorText(failure));
+    } finally {
+      if (mounted.current) setClearing(false);
+    }
+  };
+
+  const checkUpdates = async () => {
+    setChecking(true);
+    try {
+      const reply = await checkForUpdates();
+      if (mounted.current) setChecked(true);
+      toast(reply?.status === "not_configured" ? t("settings.updateNotConfigured") : String(reply?.message ?? ""));
+    } catch (failure) {
+      toast.error(errorText(failure));
+    } finally {
+      if (mounted.current) setChecking(false);
+    }
+  };
+
+  const saving = saveState === "saving";
+  const figure = (value: number | null | undefined) => (cache && typeof value === "number" ? String(value) : kMissing);
+  const stats: [LucideIcon, string, string][] = [
+    [Globe, "settings.cachePlayers", figure(cache?.players)],
+    [Database, "settings.cacheMatches", figure(cache?.matches)],
+    [HardDrive, "settings.cacheSize", cache ? formatFileSize(cache.bytes) : kMissing],
+    [RefreshCw, "settings.cacheUpdated", cache ? formatMatchTime(cache.lastSyncedAt, i18n.language) : kMissing],
+  ];
+
+  return (
+    <section className="page settings-page">
+      <div className="settings-workspace">
+        <header className="settings-page-header">
+          <div>
+            <div className="settings-eyebrow">{t("settings.workspace")}</div>
+            <h1 className="page-title">{t("settings.title")}</h1>
+            <p className="page-desc">{t("settings.desc")}</p>
+          </div>
+          <div className={`settings-save-state ${saveState}`} role="status">
+            {saving ? <Spinner /> : <Check size={14} aria-hidden="true" />}
+            <span>{t(kSaveStateText[saveState])}</span>
+          </div>
+        </header>
+
+        <div className="settings-top-grid">
+          <Section icon={Languages} title={t("settings.appearanceTitle")} desc={t("settings.appearanceDesc")}>
+            <Block title={t("settings.language")} desc={t("settings.languageDesc")}>
+              <div className="settings-choice-grid language">
+                {kLanguageChoices.map((option) => {
+                  const [titleKey, subKey, fixedSub] = kLanguageText[option];
+                  const active = option === choice;
+                  return (
+                    <button
+                      type="button"
+                      key={option}
+                      data-choice={option}
+                      className={active ? "settings-choice active" : "settings-choice"}
+                      aria-pressed={active}
+                      onClick={() => chooseLanguage(option)}
+                    >
+                      <span className="settings-choice-check">{active && <Check size={13} aria-hidden="true" />}</span>
+                      <strong>{t(titleKey)}</strong>
+                      <small>{subKey ? t(subKey) : fixedSub}</small>
+                    </button>
+                  );
+                })}
+              </div>
+            </Block>
+          </Section>
+
+          <Section icon={MonitorCog} title={t("settings.behaviorTitle")} desc={t("settings.behaviorDesc")}>
+            <div className="settings-toggle-row">
+              <div>
+                <strong>{t("settings.minimizeToTray")}</strong>
+                <p>{t("settings.minimizeToTrayDesc")}</p>
+              </div>
+              <label className={shown.minimizeToTray ? "settings-toggle active" : "settings-toggle"}>
+                <input
+                  type="checkbox"
+                  aria-label={t("settings.minimizeToTray")}
+                  checked={shown.minimizeToTray}
+                  disabled={saving}
+                  onChange={(event) => void save("minimizeToTray", event.target.checked)}
+                />
+                <span className="settings-toggle-track" aria-hidden="true">
+                  <span className="settings-toggle-knob" />
+                </span>
+              </label>
+            </div>
+            <Block title={t("settings.logLevel")} desc={t("settings.logLevelDesc")}>
+              <div className="settings-log-levels">
+                {kLogLevels.map((level) => (
+                  <button
+                    type="button"
+                    key={level}
+                    className={shown.logLevel === level ? "active" : undefined}
+                    aria-pressed={shown.logLevel === level}
+                    disabled={saving}
+                    onClick={() => void save("logLevel", level)}
+                  >
+                    {level}
+                  </button>
+                ))}
+              </div>
+            </Block>
+            <button type="button" className="settings-action-row" onClick={() => void openLogs()}>
+              <FileText size={16} aria-hidden="true" />
+              <div>
+                <strong>{t("settings.openLogs")}</strong>
+                <p>{t("settings.openLogsDesc")}</p>
+              </div>
+            </button>
+          </Section>
+        </div>
+
+        <Section icon={Database} title={t("settings.careerCache")} desc={t("settings.careerCacheDesc")}>
+          <div className="settings-cache-layout">
+            <div className="settings-cache-stats">
+              {stats.map(([Icon, labelKey, value]) => (
+                <div className="settings-cache-stat" key={labelKey}>
+                  <Icon size={15} aria-hidden="true" />
+                  <span>{t(labelKey)}</span>
+                  <strong>{value}</strong>
+                </div>
+              ))}
+            </div>
+            <div className="settings-danger-zone">
+              <div>
+                <strong>{t("settings.careerCacheClear")}</strong>
+                <p>{t("settings.careerCacheClearDesc")}</p>
+              </div>
+              <button type="button" className="settings-danger-button" disabled={clearing} onClick={() => void clearCache()}>
+                {clearing ? <Spinner /> : <Trash2 size={14} aria-hidden="true" />}
+                <span>{clearing ? t("common.loading") : t("settings.careerCacheClearAction")}</span>
+              </button>
+            </div>
+          </div>
+        </Section>
+
+        <Section icon={Info} title={t("settings.about")} desc={t("settings.aboutDesc")}>
+          <div className="settings-about">
+            <div className="settings-app-mark" aria-hidden="true">
+              Q
+            </div>
+            <div className="settings-about-text">
+              <strong>{appInfo.name}</strong>
+              <span>
+                {t("settings.version")} {appInfo.version}
+              </span>
+            </div>
+            <span className="settings-build-badge">{t("settings.desktopEdition")}</span>
+            <button type="button" className="settings-secondary-button" disabled={checking} onClick={() => void checkUpdates()}>
+              {checking ? <Spinner /> : <RefreshCw size={14} aria-hidden="true" />}
+              <span>{checked ? t("settings.checked") : t("settings.updateCheck")}</span>
+            </button>
+          </div>
+        </Section>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,5 @@
+import type { StartDashboardProps } from "./pageProps";
+
+export function StartDashboardPage(_props: StartDashboardProps) {
+  return <section className="page start-dashboard-page" />;
+}

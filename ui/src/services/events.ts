@@ -1,0 +1,59 @@
+// Event subscriptions. A subscription's owner keeps a "gone" mark: once it is set, the
+// listener does nothing, even for an event already on its way.
+import { useEffect, useRef } from "react";
+import { listen } from "../bridge";
+import type { GameSessionContext, LcuStatus } from "./types";
+
+export const kEvents = {
+  modeResolved: "game-session://mode-resolved",
+  lcuStatus: "lcu://status",
+  navigate: "quor://navigate",
+  careerUpdated: "career://updated",
+  lcuGame: "lcu://game",
+  mayhemRecommendationsUpdated: "mayhem://recommendations-updated",
+  mayhemOverlayData: "mayhem://overlay-data",
+} as const;
+
+export interface Subscription {
+  end(): void;
+}
+
+/** Subscribes; the listener gets the payload alone and stops the moment `end` is called. */
+export function subscribe<T>(event: string, listener: (payload: T) => void): Subscription {
+  let gone = false;
+  const unlisten = listen(event, (payload) => {
+    if (!gone) listener(payload as T);
+  });
+  return {
+    end() {
+      gone = true;
+      unlisten();
+    },
+  };
+}
+
+export const onModeResolved = (listener: (ctx: GameSessionContext) => void) =>
+  subscribe<GameSessionContext>(kEvents.modeResolved, listener);
+export const onLcuStatus = (listener: (status: LcuStatus) => void) =>
+  subscribe<LcuStatus>(kEvents.lcuStatus, listener);
+export const onNavigate = (listener: (route: unknown) => void) => subscribe<unknown>(kEvents.navigate, listener);
+export const onCareerUpdated = (listener: (puuid: string) => void) =>
+  subscribe<string>(kEvents.careerUpdated, listener);
+export const onLcuGame = (listener: (snapshot: unknown) => void) => subscribe<unknown>(kEvents.lcuGame, listener);
+export const onMayhemRecommendationsUpdated = (listener: (key: string) => void) =>
+  subscribe<string>(kEvents.mayhemRecommendationsUpdated, listener);
+export const onMayhemOverlayData = (listener: (payload: unknown) => void) =>
+  subscribe<unknown>(kEvents.mayhemOverlayData, listener);
+
+/**
+ * Subscribes for the lifetime of the component. The latest listener is kept in a ref, so an
+ * inline function does not end and renew the subscription on every render.
+ */
+export function useEvent<T>(event: string, listener: (payload: T) => void): void {
+  const latest = useRef(listener);
+  latest.current = listener;
+  useEffect(() => {
+    const sub = subscribe<T>(event, (payload) => latest.current(payload));
+    return () => sub.end();
+  }, [event]);
+}
