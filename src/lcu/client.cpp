@@ -1,0 +1,191 @@
+#include "lcu/client.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "lcu/root_ca.h"
+#include "lcu/text.h"
+
+namespace vorn::lcu::client {
+namespace {
+
+std::expected<nlohmann::json, std::string> parse_json(const std::string& body) {
+  try {
+    return nlohmann::json::parse(body);
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+std::string dump(const nlohmann::json& body) {
+  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool is_success(long status) { return status >= 200 && status <= 299; }
+
+}  // namespace
+
+std::expected<std::string, std::string> trusted_root_ca() {
+  const char* path = std::getenv(kRootCaEnv);
+  if (!path || !*path) return std::string(embedded_root_ca());
+  std::ifstream in(path, std::ios::binary);
+  std::string pem(std::istreambuf_iterator<char>(in), {});
+  if (!in.good() && !in.eof()) return std::unexpected("cannot read the LCU root certificate file");
+  if (pem.empty()) return std::unexpected("cannot read the LCU root certificate file");
+  return pem;
+}
+
+std::string base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    std::uint32_t n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                      (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                      static_cast<unsigned char>(bytes[i + 2]);
+    for (int s : {18, 12, 6, 0}) out += kAlphabet[(n >> s) & 63];
+  }
+  if (std::size_t rest = bytes.size() - i; rest) {
+    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (rest == 2) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string encode_query_value(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : value) {
+    auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> build_query_pairs(const Query& query) {
+  std::vector<std::string> out;
+  out.reserve(query.size());
+  for (const auto& [name, value] : query) out.push_back(name + "=" + encode_query_value(value));
+  return out;
+}
+
+std::expected<LcuClient, std::string> LcuClient::create(std::uint16_t port,
+                                                        std::string_view token,
+                                                        std::uint64_t timeout_seconds,
+                                                        RetrySleep sleep) {
+  auto ca = trusted_root_ca();
+  if (!ca) return std::unexpected(ca.error());
+  net::Options o;
+  std::string credentials = "riot:";
+  credentials += token;
+  o.default_headers = {{"Authorization", "Basic " + base64(credentials)}};
+  o.timeout = std::chrono::seconds(timeout_seconds);
+  o.connect_timeout = o.timeout;
+  o.no_proxy = true;
+  o.redirect = nullptr;
+  o.ca_pem = std::move(*ca);
+  o.cipher_list = "DEFAULT:@SECLEVEL=0";
+  auto http = net::HttpClient::create(std::move(o));
+  if (!http) return std::unexpected(http.error().message);
+  if (!sleep) sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+  return LcuClient("https://127.0.0.1:" + std::to_string(port), std::move(*http),
+                   std::move(sleep));
+}
+
+std::expected<net::Response, LcuError> LcuClient::get_with_retry(const std::string& url) const {
+  for (int attempt = 0;; ++attempt) {
+    auto r = http_.get(url);
+    if (r) return std::move(*r);
+    if (attempt == 0 && (r.error().is_timeout() || r.error().is_connect())) {
+      sleep_(kRetryDelay);
+      continue;
+    }
+    return std::unexpected(LcuError::from_http_error(r.error()));
+  }
+}
+
+std::expected<nlohmann::json, LcuError> LcuClient::get_json(std::string_view path,
+                                                            const Query& query) const {
+  std::string url = base_url_ + std::string(path);
+  if (!query.empty()) {
+    url += '?';
+    auto pairs = build_query_pairs(query);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      if (i) url += '&';
+      url += pairs[i];
+    }
+  }
+  auto r = get_with_retry(url);
+  if (!r) return std::unexpected(r.error());
+  if (!is_success(r->status)) {
+    return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(r->status)));
+  }
+  auto json = parse_json(r->body);
+  if (!json) return std::unexpected(LcuError::invalid_response(json.error()));
+  return std::move(*json);
+}
+
+std::expected<nlohmann::json, LcuError> LcuClient::current_summoner() const {
+  return get_json("/lol-summoner/v1/current-summoner");
+}
+
+std::expected<void, LcuError> LcuClient::post(std::string_view path) const {
+  auto r = http_.post(base_url_ + std::string(path), std::nullopt);
+  if (!r) return std::unexpected(LcuError::from_http_error(r.error()));
+  if (!is_success(r->status)) {
+    return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(r->status)));
+  }
+  return {};
+}
+
+std::expected<nlohmann::json, LcuError> LcuClient::request(
+    net::Method method, std::string_view path, const std::optional<nlohmann::json>& body) const {
+  net::Request req{method, base_url_ + std::string(path), {}, std::nullopt};
+  if (body) {
+    req.body = dump(*body);
+    req.headers.emplace_back("Content-Type", "application/json");
+  }
+  auto r = http_.send(req);
+  if (!r) return std::unexpected(LcuError::from_http_error(r.error()));
+  if (!is_success(r->status)) {
+    return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(r->status)));
+  }
+  if (text::trim(r->body).empty()) return nlohmann::json(nullptr);
+  auto json = parse_json(r->body);
+  if (!json) return std::unexpected(LcuError::invalid_response(json.error()));
+  return std::move(*json);
+}
+
+std::expected<nlohmann::json, LcuError> LcuClient::post_json(std::string_view path,
+                                                             const nlohmann::json& body) const {
+  return request(net::Method::Post, path, body);
+}
+
+std::expected<void, LcuError> LcuClient::put_json(std::string_view path,
+                                                  const nlohmann::json& body) const {
+  auto r = request(net::Method::Put, path, body);
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+std::expected<nlohmann::json, LcuError> LcuClient::patch_json(std::string_view path,
+                                                              const nlohmann::json& body) const {
+  return request(net::Method::Patch, path, body);
+}
+
+}  // namespace vorn::lcu::client

@@ -1,0 +1,141 @@
+#pragma once
+// The runtime loop and its shared snapshot: the gameflow phase, the game
+// session's metadata and, in champion select, the champion-select session,
+// with a revision counter that moves only when something that matters changed,
+// and the identity and resolved mode of the current game session.
+//
+// The loop is the only writer. It holds the lock only to compute and store the
+// new snapshot, after all requests of the round, and never together with
+// LcuState's lock.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "app/app.h"
+#include "lcu/client.h"
+#include "lcu/discover.h"
+#include "lcu/game_mode.h"
+#include "util/clock.h"
+
+namespace vorn::lcu::runtime {
+
+using game_mode::GameSessionContext;
+using Instant = util::Clock::SteadyTime;
+
+struct RuntimeSnapshot {
+  std::string session_key;  // "pid:port:platform" of the connection
+  std::string phase;
+  std::optional<std::int64_t> queue_id;
+  std::optional<nlohmann::json> champ_select;
+  std::optional<std::uint64_t> champ_select_fingerprint;
+  std::optional<GameSessionContext> context;
+  std::uint64_t revision = 0;
+  Instant updated_at{};
+};
+
+struct GameSession {
+  std::string session_key;
+  std::string session_id;  // 16 lower-case hex digits
+  std::optional<std::int64_t> queue_id, map_id, game_id;
+  std::optional<std::string> game_mode, queue_type;
+};
+
+struct GameflowMetadata {
+  std::optional<std::int64_t> queue_id, map_id, game_id;
+  std::optional<std::string> game_mode, queue_type;
+  bool operator==(const GameflowMetadata&) const = default;
+};
+
+// The fields behind LcuRuntime's lock.
+struct RuntimeData {
+  std::optional<RuntimeSnapshot> snapshot;
+  std::optional<GameSession> session;
+  Instant session_seen_at{};
+  std::uint64_t generation = 0;
+};
+
+class LcuRuntime {
+ public:
+  // A deep copy of the current snapshot, or none.
+  std::optional<RuntimeSnapshot> snapshot() const {
+    std::shared_lock lock(mutex_);
+    return data_.snapshot;
+  }
+  // Runs `fn(RuntimeData&)` under the write lock (the loop, and tests).
+  template <class F>
+  auto write(F&& fn) {
+    std::unique_lock lock(mutex_);
+    return fn(data_);
+  }
+
+ private:
+  mutable std::shared_mutex mutex_;
+  RuntimeData data_;
+};
+
+enum class PhaseGroup { Active, Ending, Other };
+PhaseGroup phase_group(std::string_view phase);
+
+std::optional<std::int64_t> first_i64_at(const nlohmann::json& value,
+                                         std::initializer_list<std::string_view> pointers);
+std::optional<std::string> first_string_at(const nlohmann::json& value,
+                                           std::initializer_list<std::string_view> pointers);
+GameflowMetadata parse_gameflow_metadata(const nlohmann::json& session);
+std::uint64_t champ_select_fingerprint(const nlohmann::json& session);
+std::string session_key_of(const discover::LcuClientCandidate& connection);
+
+// Revision of a new snapshot against the stored one.
+std::uint64_t next_revision(const std::optional<RuntimeSnapshot>& stored, std::string_view key,
+                            std::string_view phase, std::optional<std::int64_t> queue_id,
+                            std::optional<std::uint64_t> fingerprint);
+
+// Keeps, replaces or ends the session for this round and gives the context
+// (active phases only). `data.snapshot` is still the previous round's.
+std::optional<GameSessionContext> resolve_session_context(RuntimeData& data,
+                                                          const std::string& session_key,
+                                                          const std::string& phase,
+                                                          const GameflowMetadata& metadata,
+                                                          Instant now);
+
+// The loop's own state between rounds, and one round.
+class RuntimeLoop {
+ public:
+  explicit RuntimeLoop(client::RetrySleep retry_sleep = {}) : retry_sleep_(std::move(retry_sleep)) {}
+  // One round without the pause before it. Never throws.
+  void round(const app::App& app);
+  std::uint64_t interval_ms() const { return interval_ms_; }
+  // The round's client, kept while the connection's port and token stay the
+  // same, so its TLS connection is reused (the 120 ms rounds would otherwise
+  // pay a handshake each). Test and benchmark view.
+  const client::LcuClient* client() const { return client_ ? &client_->client : nullptr; }
+
+ private:
+  struct CachedClient {
+    std::uint16_t port;
+    std::string token;
+    client::LcuClient client;
+  };
+  void round_inner(const app::App& app);
+
+  client::RetrySleep retry_sleep_;
+  std::uint64_t interval_ms_ = 800;
+  std::string last_phase_;
+  GameflowMetadata metadata_;
+  std::optional<std::tuple<std::string, game_mode::ModeKind, std::optional<game_mode::ModeVariant>>>
+      last_emitted_;
+  std::optional<CachedClient> client_;
+};
+
+// Sleeps interval_ms, runs a round, until stopped.
+void runtime_loop(app::App app, std::stop_token stop);
+void spawn_runtime_loop(app::App& app);
+
+}  // namespace vorn::lcu::runtime

@@ -1,0 +1,140 @@
+#include "lcu/state.h"
+
+#include <mutex>
+
+#include "lcu/game/display_name.h"
+#include "logging/log.h"
+
+namespace vorn::lcu::state {
+
+void to_json(nlohmann::ordered_json& j, const LcuStatus& s) {
+  auto opt = [](const auto& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
+  j = nlohmann::ordered_json::object();
+  j["connected"] = s.connected;
+  j["pid"] = opt(s.pid);
+  j["port"] = opt(s.port);
+  j["platform"] = opt(s.platform);
+  j["summonerName"] = opt(s.summoner_name);
+  j["error"] = opt(s.error);
+}
+
+LcuState::LcuState(std::shared_ptr<const platform::ProcessList> processes)
+    : processes_(std::move(processes)) {}
+
+std::expected<client::LcuClient, LcuError> LcuState::client() const {
+  std::optional<LcuClientCandidate> c = connection();
+  if (!c) return std::unexpected(LcuError::disconnected());
+  auto built = client::LcuClient::create(c->port, c->auth_token, kClientTimeoutSeconds);
+  if (!built) return std::unexpected(LcuError::transport(built.error()));
+  return std::move(*built);
+}
+
+std::optional<LcuClientCandidate> LcuState::connection() const {
+  std::shared_lock lock(mutex_);
+  return connection_;
+}
+
+LcuStatus LcuState::status() const {
+  std::shared_lock lock(mutex_);
+  return status_;
+}
+
+std::expected<void, std::string> LcuState::select(std::uint32_t pid) {
+  auto list = discover::discover_clients(*processes_);
+  bool listed = std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.pid == pid; });
+  if (!listed) return std::unexpected("client pid " + std::to_string(pid) + " not found");
+  std::unique_lock lock(mutex_);
+  selected_pid_ = pid;
+  return {};
+}
+
+LcuStatus status_round(const app::App& app, LcuState& state) {
+  auto list = discover::discover_clients(*state.processes_);
+  std::optional<std::uint32_t> selected;
+  {
+    std::shared_lock lock(state.mutex_);
+    selected = state.selected_pid_;
+  }
+
+  LcuStatus status;
+  std::optional<LcuClientCandidate> target;
+  bool reused = false;
+  if (!list.empty()) {
+    target = list.front();
+    if (selected) {
+      for (const auto& c : list) {
+        if (c.pid == *selected) target = c;
+      }
+    }
+    {
+      std::shared_lock lock(state.mutex_);
+      auto now = app.clock().steady_now();
+      if (state.connection_ && *state.connection_ == *target && state.status_.connected &&
+          state.last_refresh_ &&
+          std::chrono::duration_cast<std::chrono::seconds>(now - *state.last_refresh_) <
+              kSummonerRefresh) {
+        status = state.status_;
+        reused = true;
+      }
+    }
+    if (!reused) {
+      status.pid = target->pid;
+      status.port = target->port;
+      status.platform = target->platform;
+      auto client = client::LcuClient::create(target->port, target->auth_token,
+                                              kClientTimeoutSeconds, state.retry_sleep_);
+      if (!client) {
+        status.error = client.error();
+      } else if (auto summoner = client->current_summoner(); !summoner) {
+        status.error = summoner.error().text();
+      } else if (auto name = game::display_name_of(*summoner); !name) {
+        status.error = LcuError::invalid_response("summoner name missing").text();
+      } else {
+        status.connected = true;
+        status.summoner_name = std::move(*name);
+      }
+    }
+  }
+
+  if (!reused) {
+    std::unique_lock lock(state.mutex_);
+    if (target && status.connected) {
+      state.selected_pid_ = target->pid;
+      state.connection_ = target;
+      state.last_refresh_ = app.clock().steady_now();
+    } else if (target) {
+      state.connection_.reset();
+      state.last_refresh_.reset();
+    } else {
+      state.selected_pid_.reset();
+      state.connection_.reset();
+      state.last_refresh_.reset();
+    }
+    state.status_ = status;
+  }
+  app.emit("lcu://status", nlohmann::ordered_json(status));
+  return status;
+}
+
+void status_loop(app::App app, std::shared_ptr<LcuState> state, std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    try {
+      status_round(app, *state);
+    } catch (const std::exception& e) {
+      VORN_LOG_ERROR("LCU", "status round failed: {}", e.what());
+    } catch (...) {
+      VORN_LOG_ERROR("LCU", "status round failed");
+    }
+    if (!util::sleep_for(stop, kStatusPeriod)) return;
+  }
+}
+
+void spawn_status_loop(app::App& app) {
+  auto state = app.states().try_get<LcuState>();
+  if (!state) return;
+  app.runtime().spawn_loop("lcu-status", [app, state](std::stop_token stop) {
+    status_loop(app, state, stop);
+  });
+}
+
+}  // namespace vorn::lcu::state

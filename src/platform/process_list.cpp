@@ -1,0 +1,88 @@
+#include "platform/process_list.h"
+
+#include <charconv>
+#include <optional>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace vorn::platform {
+namespace {
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::uint32_t> pid_of(const std::string& name) {
+  std::uint32_t pid = 0;
+  auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (ec != std::errc() || end != name.data() + name.size() || name.empty()) return std::nullopt;
+  return pid;
+}
+
+// The parent id from /proc/PID/stat: "pid (comm) state ppid ..."; comm may hold ')'.
+std::uint32_t parent_of(const std::string& stat) {
+  auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 4 > stat.size()) return 0;
+  std::size_t pos = close + 4;  // skip ") S "
+  std::uint32_t ppid = 0;
+  std::from_chars(stat.data() + pos, stat.data() + stat.size(), ppid);
+  return ppid;
+}
+
+}  // namespace
+
+std::vector<std::string> split_cmdline(const std::string& raw) {
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < raw.size()) {
+    std::size_t nul = raw.find('\0', start);
+    if (nul == std::string::npos) {
+      args.push_back(raw.substr(start));
+      break;
+    }
+    args.push_back(raw.substr(start, nul - start));
+    start = nul + 1;
+  }
+  return args;
+}
+
+std::string process_name_of(const std::vector<std::string>& args, const std::string& comm) {
+  if (!args.empty() && !args.front().empty()) {
+    const std::string& path = args.front();
+    auto cut = path.find_last_of("/\\");
+    std::string last = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (!last.empty()) return last;
+  }
+  std::string name = comm;
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+std::vector<ProcessInfo> ProcProcessList::snapshot() const {
+  std::vector<ProcessInfo> out;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(root_, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    auto pid = pid_of(it->path().filename().string());
+    if (!pid) continue;
+    ProcessInfo info;
+    info.pid = *pid;
+    info.args = split_cmdline(read_all(it->path() / "cmdline"));
+    info.name = process_name_of(info.args, read_all(it->path() / "comm"));
+    info.parent_pid = parent_of(read_all(it->path() / "stat"));
+    // A process that ended between listing and reading leaves nothing to show.
+    if (info.name.empty() && info.args.empty()) continue;
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+std::shared_ptr<const ProcessList> system_process_list() {
+  static const auto list = std::make_shared<const ProcProcessList>();
+  return list;
+}
+
+}  // namespace vorn::platform
