@@ -1,0 +1,135 @@
+#include "lcu/discover.h"
+
+#include <gtest/gtest.h>
+
+#include "app/command_table.h"
+#include "lcu/commands.h"
+#include "lcu/state.h"
+#include "support/fake_lcu.h"
+#include "support/test_app.h"
+
+namespace vorn::lcu::discover {
+namespace {
+
+using platform::ProcessInfo;
+
+TEST(Discover, ParseArgValue) {
+  struct Case {
+    std::string rest, want;
+  };
+  const Case cases[] = {
+      {"51234 --next", "51234"},
+      {"51234\"tail", "51234"},
+      {"\"with space\" --x", "with space"},
+      {"\"unterminated value", "unterminated value"},
+      {"   \t lead", "lead"},
+      {"\xC2\xA0\xE3\x80\x80wide", "wide"},  // U+00A0, U+3000
+      {"", ""},
+      {"   ", ""},
+      {"a\xE2\x80\xA9" "b", "a"},  // ends at U+2029
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_arg_value(c.rest), c.want) << c.rest;
+}
+
+TEST(Discover, FindArg) {
+  struct Case {
+    std::string cmdline, flag;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"x --app-port=51234 --y", "--app-port", "51234"},
+      {"x --app-port 2 --app-port=1", "--app-port", "1"},  // the equals form wins
+      {"x --app-port 7", "--app-port", "7"},
+      {"x --app-port", "--app-port", std::nullopt},
+      {"x --app-portal=5", "--app-port", std::nullopt},
+      {"x --Remoting-auth-token=a", "--remoting-auth-token", std::nullopt},  // case-sensitive
+      {"x --remoting-auth-token=", "--remoting-auth-token", ""},
+      {"x --rso_platform_id= --region=EUW", "--rso_platform_id", "--region=EUW"},
+      {"x \"--app-port=\"9\"\"", "--app-port", "9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_arg(c.cmdline, c.flag), c.want) << c.cmdline;
+}
+
+TEST(Discover, ParsePort) {
+  struct Case {
+    std::string text;
+    std::optional<std::uint16_t> want;
+  };
+  const Case cases[] = {{"+443", 443},         {"00080", 80},         {"0", 0},
+                        {"65535", 65535},      {"", std::nullopt},    {"+", std::nullopt},
+                        {"-1", std::nullopt},  {"65536", std::nullopt}, {"80a", std::nullopt},
+                        {"++1", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(parse_port(c.text), c.want) << c.text;
+}
+
+ProcessInfo proc(std::uint32_t pid, std::string name, std::vector<std::string> args) {
+  return ProcessInfo{pid, std::move(name), std::move(args), 1};
+}
+
+TEST(Discover, CandidatesFromProcessTable) {
+  testing::LogCapture log;
+  platform::FakeProcessList table;
+  std::string huge(200'000, 'A');
+  table.set({
+      proc(900, "LeagueClientUx", {"/x/LeagueClientUx", "--app-port=900", "--remoting-auth-token=t9"}),
+      proc(40, "LeagueClientUx.exe",
+           {"C:\\LeagueClientUx.exe", "--app-port=51234", "--remoting-auth-token=abc",
+            "--region=NA", "--rso_platform_id=EUW1"}),
+      proc(512, "LEAGUECLIENTUX", {"LeagueClientUx", "--app-port", "512", "--remoting-auth-token",
+                                   "\"quoted token\"", "--region=KR"}),
+      proc(600, "LeagueClient.exe", {"--app-port=1", "--remoting-auth-token=a"}),
+      proc(601, "LeagueClientUxRender.exe", {"--app-port=1", "--remoting-auth-token=a"}),
+      proc(602, "LeagueClientUx ", {"--app-port=1", "--remoting-auth-token=a"}),
+      proc(700, "LeagueClientUx", {}),
+      proc(701, "LeagueClientUx", {"LeagueClientUx", "--remoting-auth-token=a"}),
+      proc(702, "LeagueClientUx", {"LeagueClientUx", "--app-port=65536", "--remoting-auth-token=a"}),
+      proc(703, "LeagueClientUx", {"LeagueClientUx", "--app-port=80"}),
+      proc(704, "LeagueClientUx", {"LeagueClientUx", huge, "--app-port=7", "--remoting-auth-token=" + huge}),
+      proc(705, "League\xFFUx", {"--app-port=1", "--remoting-auth-token=a"}),
+      proc(706, "LeagueClientUx", {"LeagueClientUx", "--app-port=\"8\"", "--remoting-auth-token="}),
+  });
+  auto list = discover_clients(table);
+  std::vector<LcuClientCandidate> want = {
+      {40, 51234, "abc", "EUW1"},
+      {512, 512, "quoted token", "KR"},
+      {704, 7, huge, std::nullopt},
+      {706, 8, "", std::nullopt},
+      {900, 900, "t9", std::nullopt},
+  };
+  EXPECT_EQ(list, want);
+  EXPECT_TRUE(log.contains("WARN LCU: LeagueClientUx pid=700 has empty cmdline; cannot parse port/token"));
+  for (int pid : {701, 702, 703}) {
+    EXPECT_TRUE(log.contains("WARN LCU: LeagueClientUx pid=" + std::to_string(pid) +
+                             " cmdline missing --app-port/--remoting-auth-token"))
+        << pid;
+  }
+  EXPECT_EQ(log.lines().size(), 4u);
+  for (const auto& line : log.lines()) {
+    EXPECT_EQ(line.find("abc"), std::string::npos);
+    EXPECT_EQ(line.find("t9"), std::string::npos);
+  }
+}
+
+TEST(Discover, ListCommandHidesTokens) {
+  testing::TestApp t;
+  auto table = std::make_shared<platform::FakeProcessList>();
+  t.states.manage(std::make_shared<state::LcuState>(table));
+  auto commands = app::build_command_table();
+  auto call = [&] {
+    std::optional<app::Reply> reply;
+    app::invoke_handler(t.app, commands,
+                        app::Call{"list_lcu_clients", nlohmann::json::object(), "main",
+                                  [&](app::Reply r) { reply = std::move(r); }});
+    return reply.value().value();
+  };
+  testing::LogCapture log;
+  EXPECT_EQ(call(), "[]");
+  EXPECT_TRUE(log.lines().empty());
+  table->set({proc(9, "LeagueClientUx", {"x", "--app-port=51234", "--remoting-auth-token=s3cr3t"}),
+              proc(3, "LeagueClientUx",
+                   {"x", "--app-port=1", "--remoting-auth-token=s3cr3t", "--region=NA1"})});
+  EXPECT_EQ(call(), R"([{"pid":3,"port":1,"platform":"NA1"},{"pid":9,"port":51234,"platform":null}])");
+}
+
+}  // namespace
+}  // namespace vorn::lcu::discover

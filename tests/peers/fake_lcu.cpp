@@ -1,0 +1,228 @@
+// A stand-in for the League client's user-interface process: an HTTPS server
+// on 127.0.0.1 that checks Basic authorization ("riot" and the token), answers
+// each method and path from a scenario file (re-read whenever it changes) or
+// from built-in answers shaped like the real client's, and appends every
+// request to a log file as one JSON line.
+//
+// It carries the real client's flags so discovery finds it in /proc:
+//   LeagueClientUx --app-port=N --remoting-auth-token=T [--rso_platform_id=P] [--region=R]
+//     --cert=FILE --key=FILE [--scenario=FILE] [--request-log=FILE] [--ready-file=FILE]
+// Scenario: {"routes": {"GET /path": {"status": 200, "json": <value>} |
+//                                     {"status": 200, "raw": "text"} |
+//                                     {"delayMs": 3000, ...}}}
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "support/test_certs.h"
+
+namespace {
+
+struct Flags {
+  int port = 0;
+  std::string token;
+  std::string cert, key, scenario, request_log, ready_file;
+  bool token_seen = false;
+};
+
+std::optional<std::string> value_of(const std::string& arg, const std::string& flag) {
+  if (arg.rfind(flag + "=", 0) == 0) return arg.substr(flag.size() + 1);
+  return std::nullopt;
+}
+
+Flags parse(int argc, char** argv) {
+  Flags f;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (auto v = value_of(a, "--app-port")) f.port = std::atoi(v->c_str());
+    else if (a == "--app-port") f.port = std::atoi(next().c_str());
+    else if (auto v = value_of(a, "--remoting-auth-token")) f.token = *v, f.token_seen = true;
+    else if (a == "--remoting-auth-token") f.token = next(), f.token_seen = true;
+    else if (auto v = value_of(a, "--cert")) f.cert = *v;
+    else if (auto v = value_of(a, "--key")) f.key = *v;
+    else if (auto v = value_of(a, "--scenario")) f.scenario = *v;
+    else if (auto v = value_of(a, "--request-log")) f.request_log = *v;
+    else if (auto v = value_of(a, "--ready-file")) f.ready_file = *v;
+  }
+  return f;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string base64(const std::string& s) {
+  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  int val = 0, bits = -6;
+  for (unsigned char c : s) {
+    val = (val << 8) + c;
+    bits += 8;
+    while (bits >= 0) {
+      out.push_back(a[(val >> bits) & 0x3F]);
+      bits -= 6;
+    }
+  }
+  if (bits > -6) out.push_back(a[((val << 8) >> (bits + 8)) & 0x3F]);
+  while (out.size() % 4) out.push_back('=');
+  return out;
+}
+
+// Answers shaped like the League client's own.
+nlohmann::json default_routes() {
+  using nlohmann::json;
+  json summoner = {{"accountId", 2364418392019392LL},
+                   {"displayName", "FakeSummoner"},
+                   {"gameName", "Fake Player"},
+                   {"tagLine", "EUW"},
+                   {"internalName", "FakeSummoner"},
+                   {"nameChangeFlag", false},
+                   {"percentCompleteForNextLevel", 42},
+                   {"privacy", "PUBLIC"},
+                   {"profileIconId", 29},
+                   {"puuid", "8c2a6f3e-1b7d-5e39-9a0c-7c1d2e3f4a5b"},
+                   {"rerollPoints", {{"currentPoints", 250}, {"maxRolls", 2}, {"numberOfRolls", 0},
+                                     {"pointsCostToRoll", 250}, {"pointsToReroll", 0}}},
+                   {"summonerId", 98123456LL},
+                   {"summonerLevel", 187},
+                   {"unnamed", false},
+                   {"xpSinceLastLevel", 1204},
+                   {"xpUntilNextLevel", 2880}};
+  json not_found = {{"errorCode", "RPC_ERROR"},
+                    {"httpStatus", 404},
+                    {"implementationDetails", json::object()},
+                    {"message", "No active delegate"}};
+  return {
+      {"GET /lol-summoner/v1/current-summoner", {{"status", 200}, {"json", summoner}}},
+      {"GET /lol-gameflow/v1/gameflow-phase", {{"status", 200}, {"json", "None"}}},
+      {"GET /lol-gameflow/v1/session",
+       {{"status", 200},
+        {"json", {{"phase", "None"},
+                  {"gameData", {{"gameId", 0}, {"isCustomGame", false},
+                                {"queue", {{"id", -1}, {"gameMode", ""}, {"type", ""}}}}},
+                  {"map", {{"id", 0}}}}}}},
+      {"GET /lol-champ-select/v1/session", {{"status", 404}, {"json", not_found}}},
+  };
+}
+
+class Scenario {
+ public:
+  explicit Scenario(std::string path) : path_(std::move(path)) {}
+  // The route for "METHOD /path", re-reading the file when it changed.
+  std::optional<nlohmann::json> route(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    reload();
+    if (auto it = routes_.find(key); it != routes_.end()) return *it;
+    auto defaults = default_routes();
+    if (auto it = defaults.find(key); it != defaults.end()) return *it;
+    return std::nullopt;
+  }
+
+ private:
+  void reload() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    auto stamp = std::filesystem::last_write_time(path_, ec);
+    auto size = std::filesystem::file_size(path_, ec);
+    if (ec || (loaded_ && stamp == stamp_ && size == size_)) return;
+    try {
+      auto doc = nlohmann::json::parse(read_file(path_));
+      routes_ = doc.value("routes", nlohmann::json::object());
+      stamp_ = stamp;
+      size_ = size;
+      loaded_ = true;
+    } catch (const std::exception&) {
+      // Half-written file: keep the previous routes, try again next request.
+    }
+  }
+  std::string path_;
+  std::mutex mutex_;
+  nlohmann::json routes_ = nlohmann::json::object();
+  std::filesystem::file_time_type stamp_{};
+  std::uintmax_t size_ = 0;
+  bool loaded_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  Flags flags = parse(argc, argv);
+  if (flags.port <= 0 || flags.cert.empty() || flags.key.empty()) {
+    std::cerr << "LeagueClientUx (fake): --app-port, --cert and --key are required\n";
+    return 2;
+  }
+  vorn::testing::TestCert cert{read_file(flags.cert), read_file(flags.key)};
+  httplib::SSLServer server(
+      [&](SSL_CTX& ctx) { return vorn::testing::use_server_cert(ctx, cert); });
+  if (!server.is_valid()) {
+    std::cerr << "LeagueClientUx (fake): cannot load the certificate\n";
+    return 2;
+  }
+  server.set_keep_alive_max_count(1'000'000);
+  server.set_keep_alive_timeout(60);
+
+  Scenario scenario(flags.scenario);
+  std::mutex log_mutex;
+  std::ofstream log;
+  if (!flags.request_log.empty()) log.open(flags.request_log, std::ios::app);
+  const std::string expected_auth = "Basic " + base64("riot:" + flags.token);
+
+  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    bool authorized = req.get_header_value("Authorization") == expected_auth;
+    std::string query;
+    for (const auto& [k, v] : req.params) {
+      if (!query.empty()) query += '&';
+      query += k + "=" + v;
+    }
+    if (log.is_open()) {
+      nlohmann::json line = {{"method", req.method}, {"path", req.path}, {"query", query},
+                             {"body", req.body},     {"authorized", authorized}};
+      std::lock_guard lock(log_mutex);
+      log << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+      log.flush();
+    }
+    if (!authorized) {
+      res.status = 401;
+      res.set_content(R"({"errorCode":"RPC_ERROR","httpStatus":401,"message":"Unauthorized"})",
+                      "application/json");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    auto route = scenario.route(req.method + " " + req.path);
+    if (!route) {
+      res.status = 404;
+      res.set_content(R"({"errorCode":"RESOURCE_NOT_FOUND","httpStatus":404,"message":"Invalid URI format"})",
+                      "application/json");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (int delay = route->value("delayMs", 0); delay > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
+    res.status = route->value("status", 200);
+    if (auto raw = route->find("raw"); raw != route->end() && raw->is_string()) {
+      res.set_content(raw->get<std::string>(), "application/json");
+    } else if (auto json = route->find("json"); json != route->end()) {
+      res.set_content(json->dump(), "application/json");
+    }
+    return httplib::Server::HandlerResponse::Handled;
+  });
+
+  if (!server.bind_to_port("127.0.0.1", flags.port)) {
+    std::cerr << "LeagueClientUx (fake): cannot listen on port " << flags.port << "\n";
+    return 3;
+  }
+  if (!flags.ready_file.empty()) std::ofstream(flags.ready_file) << flags.port << '\n';
+  server.listen_after_bind();
+  return 0;
+}
