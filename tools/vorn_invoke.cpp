@@ -4,7 +4,10 @@
 // program's command table with the JSON argument record (default {}), prints the
 // JSON reply on the standard output and exits 0, or prints the error text on the
 // standard error stream and exits 1. Without --cache-dir the cache folder is
-// DIR/cache, so a run never touches the user's own folders. For shell scripts
+// DIR/cache, so a run never touches the user's own folders. Before the command it
+// runs one connection-status round, so League-client commands reach a running
+// client (VORN_LCU_ROOT_CA names the root to trust instead of the client's own,
+// for the fake client of the tests). For shell scripts
 // and end-to-end tests; never installed.
 #include <nlohmann/json.hpp>
 
@@ -18,6 +21,7 @@
 #include "app/command_table.h"
 #include "app/headless_shell.h"
 #include "app/setup.h"
+#include "lcu/commands.h"
 #include "util/clock.h"
 #include "util/runtime.h"
 
@@ -62,6 +66,9 @@ int main(int argc, char** argv) {
   if (auto ok = app::setup_core(application, app::SetupOptions{.start_background_tasks = false});
       !ok)
     return fail("Failed to setup app: " + ok.error());
+  // One connection-status round first, so League-client commands find the
+  // running client as the program would after its first round.
+  lcu::run_status_round(application);
 
   const auto table = app::build_command_table();
   std::promise<app::Reply> promise;

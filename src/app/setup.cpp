@@ -4,6 +4,7 @@
 
 #include "app/app_info.h"
 #include "lcu/career_store.h"
+#include "lcu/commands.h"
 #include "lcu/config.h"
 #include "logging/file_logger.h"
 #include "logging/log.h"
@@ -29,6 +30,7 @@ std::expected<void, std::string> setup_core(App& app, const SetupOptions& option
   // MayhemSwapState, PlayerDataCache, AssetCache, MayhemRecommendationState and
   // CareerStore come first as their subsystems add them, then ConfigState and
   // AramState.
+  lcu::register_lcu_states(app.states());
   app.states().manage(*career);
   app.states().manage(config);
 
@@ -40,6 +42,7 @@ std::expected<void, std::string> setup_core(App& app, const SetupOptions& option
   // connection-status loop, the runtime loop, the game-snapshot loop, the automation
   // and bench-swap loops, the overlay loops, the ARAM balance refresh and the Mayhem
   // ranking refresh.
+  if (options.start_background_tasks) lcu::spawn_lcu_loops(app);
   return {};
 }
 

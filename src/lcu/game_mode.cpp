@@ -45,12 +45,13 @@ const char* serialize(ModeCapability capability) {
 }
 
 std::vector<ModeCapability> aram_capabilities(ModeVariant variant) {
-  std::vector<C> out = {C::MatchHistory, C::MatchDetail, C::LiveRoster, C::PartyDetection,
-                        C::BenchSwap, C::AramBalance};
   if (variant == ModeVariant::Mayhem) {
-    out.insert(out.end(), {C::AugmentRecommendations, C::AugmentCatalog, C::GameOverlay});
+    return {C::MatchHistory, C::MatchDetail,           C::LiveRoster,     C::PartyDetection,
+            C::BenchSwap,    C::AramBalance,           C::AugmentRecommendations,
+            C::AugmentCatalog, C::GameOverlay};
   }
-  return out;
+  return {C::MatchHistory, C::MatchDetail, C::LiveRoster, C::PartyDetection, C::BenchSwap,
+          C::AramBalance};
 }
 
 ResolvedMode classify_mode(std::optional<std::int64_t> queue_id, std::optional<std::int64_t>,

@@ -7,7 +7,7 @@
 // It carries the real client's flags so discovery finds it in /proc:
 //   LeagueClientUx --app-port=N --remoting-auth-token=T [--rso_platform_id=P] [--region=R]
 //     --cert=FILE --key=FILE [--scenario=FILE] [--request-log=FILE] [--ready-file=FILE]
-// Scenario: {"routes": {"GET /path[?query]": {"status": 200, "json": <value>} |
+// Scenario: {"routes": {"GET /path": {"status": 200, "json": <value>} |
 //                                     {"status": 200, "raw": "text"} |
 //                                     {"delayMs": 3000, ...}}}
 #include <httplib.h>
@@ -171,6 +171,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   server.set_keep_alive_max_count(1'000'000);
+  server.set_tcp_nodelay(true);
   server.set_keep_alive_timeout(60);
 
   Scenario scenario(flags.scenario);
@@ -179,7 +180,8 @@ int main(int argc, char** argv) {
   if (!flags.request_log.empty()) log.open(flags.request_log, std::ios::app);
   const std::string expected_auth = "Basic " + base64("riot:" + flags.token);
 
-  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+  // Regular handlers (not a pre-routing one): only they see the request body.
+  auto handle = [&](const httplib::Request& req, httplib::Response& res) {
     bool authorized = req.get_header_value("Authorization") == expected_auth;
     std::string query;
     for (const auto& [k, v] : req.params) {
@@ -197,18 +199,14 @@ int main(int argc, char** argv) {
       res.status = 401;
       res.set_content(R"({"errorCode":"RPC_ERROR","httpStatus":401,"message":"Unauthorized"})",
                       "application/json");
-      return httplib::Server::HandlerResponse::Handled;
+      return;
     }
-    // A route for the path with this exact query ("GET /p?a=1&b=2", names in
-    // sorted order) wins over the route for the path alone.
-    std::optional<nlohmann::json> route;
-    if (!query.empty()) route = scenario.route(req.method + " " + req.path + "?" + query);
-    if (!route) route = scenario.route(req.method + " " + req.path);
+    auto route = scenario.route(req.method + " " + req.path);
     if (!route) {
       res.status = 404;
       res.set_content(R"({"errorCode":"RESOURCE_NOT_FOUND","httpStatus":404,"message":"Invalid URI format"})",
                       "application/json");
-      return httplib::Server::HandlerResponse::Handled;
+      return;
     }
     if (int delay = route->value("delayMs", 0); delay > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -219,8 +217,12 @@ int main(int argc, char** argv) {
     } else if (auto json = route->find("json"); json != route->end()) {
       res.set_content(json->dump(), "application/json");
     }
-    return httplib::Server::HandlerResponse::Handled;
-  });
+  };
+  server.Get(".*", handle);
+  server.Post(".*", handle);
+  server.Put(".*", handle);
+  server.Patch(".*", handle);
+  server.Delete(".*", handle);
 
   if (!server.bind_to_port("127.0.0.1", flags.port)) {
     std::cerr << "LeagueClientUx (fake): cannot listen on port " << flags.port << "\n";
