@@ -7,7 +7,7 @@
 // It carries the real client's flags so discovery finds it in /proc:
 //   LeagueClientUx --app-port=N --remoting-auth-token=T [--rso_platform_id=P] [--region=R]
 //     --cert=FILE --key=FILE [--scenario=FILE] [--request-log=FILE] [--ready-file=FILE]
-// Scenario: {"routes": {"GET /path": {"status": 200, "json": <value>} |
+// Scenario: {"routes": {"GET /path[?query]": {"status": 200, "json": <value>} |
 //                                     {"status": 200, "raw": "text"} |
 //                                     {"delayMs": 3000, ...}}}
 #include <httplib.h>
@@ -201,7 +201,11 @@ int main(int argc, char** argv) {
                       "application/json");
       return;
     }
-    auto route = scenario.route(req.method + " " + req.path);
+    // A route for the path with this exact query ("GET /p?a=1&b=2", names in
+    // sorted order) wins over the route for the path alone.
+    std::optional<nlohmann::json> route;
+    if (!query.empty()) route = scenario.route(req.method + " " + req.path + "?" + query);
+    if (!route) route = scenario.route(req.method + " " + req.path);
     if (!route) {
       res.status = 404;
       res.set_content(R"({"errorCode":"RESOURCE_NOT_FOUND","httpStatus":404,"message":"Invalid URI format"})",
