@@ -114,11 +114,6 @@ TEST(CareerHistorySync, BadAnswerMidSyncIsResumedAfterARestart) {
   }
 }
 
-}  // namespace
-}  // namespace vorn::lcu::api::testing
-
-namespace vorn::lcu::api::testing {
-namespace {
 
 // A client that stops answering mid-sync: the request times out (a client with
 // a one-second time-out here, so the test stays short), the sync ends with the

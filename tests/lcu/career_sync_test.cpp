@@ -130,11 +130,6 @@ TEST(CareerSync, PagesReadAndStored) {
   }
 }
 
-}  // namespace
-}  // namespace vorn::lcu::api
-
-namespace vorn::lcu::api {
-namespace {
 
 TEST(CareerSync, UnreadableEntriesDoNotEndTheHistory) {
   SyncBench b;
@@ -272,12 +267,6 @@ TEST(CareerSync, TaskEndsTheSyncAndTellsThePageOnEveryPath) {
   }
 }
 
-}  // namespace
-}  // namespace vorn::lcu::api
-
-
-namespace vorn::lcu::api {
-namespace {
 
 TEST(RefreshCareer, OneSyncPerPlayerAtATime) {
   SyncBench b;
