@@ -147,6 +147,11 @@ TEST_F(LcuClientFake, QueryReachesTheServer) {
   ASSERT_TRUE(c.get_json("/lol-summoner/v1/summoners", {{"name", "a b#c\xC3\xA9"}}));
   auto log = fake.requests();
   EXPECT_EQ(log.back().query, "name=a b#c\xC3\xA9");
+  fake.set_route("GET", "/lol-match-history/v1/products/lol/current-summoner/matches?begIndex=0&endIndex=9", 200, {{"page", 1}});
+  auto paged = c.get_json("/lol-match-history/v1/products/lol/current-summoner/matches",
+                          {{"endIndex", "9"}, {"begIndex", "0"}});
+  ASSERT_TRUE(paged) << paged.error().text();
+  EXPECT_EQ((*paged)["page"], 1);
 }
 
 TEST_F(LcuClientFake, WrongTokenIsAnHttpStatusAndNeverShown) {

@@ -93,6 +93,17 @@ TEST_F(LcuIntegration, SpaceFormFlagsAndTwoProcesses) {
   EXPECT_EQ(second.platform, &other == &a ? std::optional<std::string>("NA") : "KR");
 }
 
+TEST_F(LcuIntegration, CertificateOfAnotherRootIsReportedInTheStatus) {
+  FakeLcu fake(FakeLcuOptions{.token = "tok-x", .platform = "EUW1", .region = std::nullopt,
+                              .cert = &testing::test_pki().other_leaf, .space_form = false});
+  auto s = state::status_round(t.app, *state);
+  EXPECT_FALSE(s.connected);
+  EXPECT_EQ(s.pid, static_cast<std::uint32_t>(fake.pid()));
+  ASSERT_TRUE(s.error);
+  EXPECT_TRUE(s.error->starts_with("[transport] LCU request failed: ")) << *s.error;
+  EXPECT_EQ(fake.count("GET", "/lol-summoner/v1/current-summoner"), 0u) << "nothing was sent";
+}
+
 TEST_F(LcuIntegration, ChampSelectAramResolvesTheMode) {
   FakeLcu fake;
   ASSERT_TRUE(state::status_round(t.app, *state).connected);

@@ -201,8 +201,7 @@ int main(int argc, char** argv) {
                       "application/json");
       return;
     }
-    // A route for the path with this exact query ("GET /p?a=1&b=2", names in
-    // sorted order) wins over the route for the path alone.
+    // "METHOD /path?query" (the recorded query form) first, then "METHOD /path".
     std::optional<nlohmann::json> route;
     if (!query.empty()) route = scenario.route(req.method + " " + req.path + "?" + query);
     if (!route) route = scenario.route(req.method + " " + req.path);

@@ -19,7 +19,9 @@
 namespace vorn::testing {
 
 struct RecordedRequest {
-  std::string method, path, query, body;
+  std::string method, path;
+  std::string query;  // decoded name=value pairs sorted by name, joined by '&'
+  std::string body;
   bool authorized = false;
 };
 
@@ -43,7 +45,9 @@ class FakeLcu {
   std::uint16_t port() const { return port_; }
   const std::string& token() const { return options_.token; }
 
-  // Routes are keyed "METHOD /path"; a route is {"status": N, "json": V},
+  // Routes are keyed "METHOD /path" or "METHOD /path?query", the query in the
+  // form RecordedRequest::query has (name=value pairs, decoded, sorted by name,
+  // joined by '&'); a route with the query wins. A route is {"status": N, "json": V},
   // {"status": N, "raw": "text"}, optionally with "delayMs". Unlisted routes
   // use the built-in answers. The fake picks the change up on its next request.
   void set_route(const std::string& method, const std::string& path, int status,
