@@ -11,6 +11,8 @@ namespace vorn::util {
 std::string_view trim_unicode_space(std::string_view text);
 
 // True when `text` holds nothing but white space (the empty text included).
-inline bool is_unicode_blank(std::string_view text) { return trim_unicode_space(text).empty(); }
+inline bool is_unicode_blank(std::string_view text) {
+  return trim_unicode_space(text).empty();
+}
 
 }  // namespace vorn::util

@@ -13,7 +13,9 @@ using vorn::testing::FakeLcu;
 using vorn::testing::TempDir;
 using vorn::testing::TrustTestRoot;
 
-std::string detail_path(std::uint64_t id) { return "/lol-match-history/v1/games/" + std::to_string(id); }
+std::string detail_path(std::uint64_t id) {
+  return "/lol-match-history/v1/games/" + std::to_string(id);
+}
 
 std::size_t count_path(const FakeLcu& fake, const std::string& path) {
   std::size_t n = 0;
@@ -37,13 +39,16 @@ TEST(CareerAwards, PageFillsAwardsAndRetriesTheGameThatFailed) {
   games.push_back(history_game(1005, 1'700'000'000'000, false, 420, true));
   script_history(fake, kFakePuuid, games);
   const std::string me = kFakePuuid;
-  fake.set_route("GET", detail_path(1000), 200,
-                 detail_answer(1000, {{me, true, 12}, {"a", true, 2}, {"b", false, 6}, {"c", false, 1}}));
+  fake.set_route(
+      "GET", detail_path(1000), 200,
+      detail_answer(1000, {{me, true, 12}, {"a", true, 2}, {"b", false, 6}, {"c", false, 1}}));
   fake.set_raw_route("GET", detail_path(1001), 500, R"({"errorCode":"RPC_ERROR"})");
-  fake.set_route("GET", detail_path(1002), 200,
-                 detail_answer(1002, {{me, true, 1}, {"a", true, 15}, {"b", false, 6}, {"c", false, 2}}));
-  fake.set_route("GET", detail_path(1003), 200,
-                 detail_answer(1003, {{me, false, 14}, {"a", true, 2}, {"b", false, 3}, {"c", true, 9}}));
+  fake.set_route(
+      "GET", detail_path(1002), 200,
+      detail_answer(1002, {{me, true, 1}, {"a", true, 15}, {"b", false, 6}, {"c", false, 2}}));
+  fake.set_route(
+      "GET", detail_path(1003), 200,
+      detail_answer(1003, {{me, false, 14}, {"a", true, 2}, {"b", false, 3}, {"c", true, 9}}));
   fake.set_route("GET", detail_path(1004), 200,
                  detail_answer(1004, {{me, false, 20}, {"a", true, 1}, {"b", false, 1}}, 420, 240));
 
@@ -102,7 +107,9 @@ TEST(CareerAwards, MatchDetailFromTheStoreOrTheClient) {
   // A stored copy that no longer reads back is replaced while a client is connected.
   {
     auto db = career_store::raw_connection(dir.path());
-    ASSERT_TRUE(db.run("INSERT OR REPLACE INTO match_details(game_id,detail_json,updated_at) VALUES(1001,'{\"gameId\":',1)"));
+    ASSERT_TRUE(
+        db.run("INSERT OR REPLACE INTO match_details(game_id,detail_json,updated_at) "
+               "VALUES(1001,'{\"gameId\":',1)"));
   }
   EXPECT_EQ(s.call_json("get_match_detail", {{"gameId", 1001}})["gameId"], 1001);
   EXPECT_EQ(count_path(fake, detail_path(1001)), 1u);
@@ -121,7 +128,9 @@ TEST(CareerAwards, MatchDetailFromTheStoreOrTheClient) {
   // Without a client: the stored copy serves; an unreadable one gives the reader's text.
   {
     auto db = career_store::raw_connection(dir.path());
-    ASSERT_TRUE(db.run("INSERT OR REPLACE INTO match_details(game_id,detail_json,updated_at) VALUES(1002,'[]',1)"));
+    ASSERT_TRUE(
+        db.run("INSERT OR REPLACE INTO match_details(game_id,detail_json,updated_at) "
+               "VALUES(1002,'[]',1)"));
   }
   fake.kill();
   CareerSession offline(dir.path());

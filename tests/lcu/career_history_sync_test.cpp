@@ -15,7 +15,8 @@ using vorn::testing::TrustTestRoot;
 
 std::vector<std::string> page_queries(std::initializer_list<int> begs) {
   std::vector<std::string> out;
-  for (int b : begs) out.push_back("begIndex=" + std::to_string(b) + "&endIndex=" + std::to_string(b + 49));
+  for (int b : begs)
+    out.push_back("begIndex=" + std::to_string(b) + "&endIndex=" + std::to_string(b + 49));
   return out;
 }
 
@@ -38,15 +39,15 @@ TEST(CareerHistorySync, ThreeHundredGamesStoredOnceAndNotFetchedAfterARestart) {
 
     EXPECT_EQ(first.call("refresh_career", {{"targetPuuid", kFakePuuid}}).value(), "null");
     ASSERT_GE(first.wait_events("career://updated", 1), 1u);
-    for (const auto& e : first.shell.events_named("career://updated")) EXPECT_EQ(e.payload, kFakePuuid);
+    for (const auto& e : first.shell.events_named("career://updated"))
+      EXPECT_EQ(e.payload, kFakePuuid);
 
     auto synced = first.call_json("get_career_page", {{"pageSize", 50}, {"page", 6}});
     EXPECT_EQ(synced["total"], 300);
     EXPECT_EQ(synced["matches"].size(), 50u);
     EXPECT_EQ(synced["fullySynced"], true);
     EXPECT_EQ(synced["syncStatus"], "complete");
-    EXPECT_EQ(history_queries(fake, kFakePuuid),
-              page_queries({0, 0, 50, 100, 150, 200, 250, 300}));
+    EXPECT_EQ(history_queries(fake, kFakePuuid), page_queries({0, 0, 50, 100, 150, 200, 250, 300}));
   }
 
   fake.clear_requests();
@@ -114,7 +115,6 @@ TEST(CareerHistorySync, BadAnswerMidSyncIsResumedAfterARestart) {
   }
 }
 
-
 // A client that stops answering mid-sync: the request times out (a client with
 // a one-second time-out here, so the test stays short), the sync ends with the
 // time-out's text and the next one completes the history.
@@ -134,8 +134,9 @@ TEST(CareerHistorySync, StalledClientMidSync) {
   auto client = client::LcuClient::create(fake.port(), fake.token(), 1, [](auto) {});
   ASSERT_TRUE(client) << client.error();
   auto shared = std::make_shared<client::LcuClient>(std::move(*client));
-  const JsonGetter get = [shared](const std::string& path, const QueryPairs& query)
-      -> std::expected<nlohmann::json, std::string> {
+  const JsonGetter get =
+      [shared](const std::string& path,
+               const QueryPairs& query) -> std::expected<nlohmann::json, std::string> {
     auto a = shared->get_json(path, query);
     if (!a) return std::unexpected(a.error().text());
     return std::move(*a);

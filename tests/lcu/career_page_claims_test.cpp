@@ -59,7 +59,8 @@ TEST(CareerPageClaims, NoClientAskedWhenNothingNeedsFilling) {
   const std::vector<Case> cases = {
       {"empty page", {}, false},
       {"only remakes",
-       {testing::history_game(1, 30, false, 420, true), testing::history_game(2, 20, true, 450, true)},
+       {testing::history_game(1, 30, false, 420, true),
+        testing::history_game(2, 20, true, 450, true)},
        false},
       {"all checked", testing::history_of(3), true},
   };

@@ -67,9 +67,11 @@ TEST_F(CareerPage, SettlesThePlayer) {
   EXPECT_EQ(requests_to("/lol-summoner/v1/summoners"), lookups);
 
   // By puuid; a name beside a usable puuid is ignored; a blank puuid means the current summoner.
-  EXPECT_EQ(s.call_json("get_career_page", {{"targetPuuid", kOther}, {"name", "nobody"}})["profile"]["puuid"],
+  EXPECT_EQ(s.call_json("get_career_page",
+                        {{"targetPuuid", kOther}, {"name", "nobody"}})["profile"]["puuid"],
             kOther);
-  EXPECT_EQ(s.call_json("get_career_page", {{"targetPuuid", " \t"}})["profile"]["puuid"], kFakePuuid);
+  EXPECT_EQ(s.call_json("get_career_page", {{"targetPuuid", " \t"}})["profile"]["puuid"],
+            kFakePuuid);
   EXPECT_EQ(s.call("get_career_page", {{"targetPuuid", std::string(" ") + kOther}}).error(),
             "cached player not found");
   // The stored current summoner is not read again from the history.
@@ -94,18 +96,36 @@ TEST_F(CareerPage, FiltersAndPaging) {
   };
   const std::vector<Case> cases = {
       {"defaults", {}, 20, {100, 101, 102, 103, 104}, 1, 5},
-      {"second page of 10", {{"page", 2}, {"pageSize", 10}}, 20,
-       {110, 111, 112, 113, 114, 115, 116, 117, 118, 119}, 2, 10},
+      {"second page of 10",
+       {{"page", 2}, {"pageSize", 10}},
+       20,
+       {110, 111, 112, 113, 114, 115, 116, 117, 118, 119},
+       2,
+       10},
       {"page 0 is page 1", {{"page", 0}}, 20, {100, 101, 102, 103, 104}, 1, 5},
       {"odd size becomes 5", {{"pageSize", 7}, {"page", 4}}, 20, {115, 116, 117, 118, 119}, 4, 5},
       {"beyond the end", {{"page", 9}, {"pageSize", 20}}, 20, {}, 9, 20},
       {"aram only", {{"queue", "aram"}, {"pageSize", 10}}, 5, {103, 107, 111, 115, 119}, 1, 10},
-      {"wins", {{"result", "win"}, {"pageSize", 20}}, 8, {100, 102, 106, 108, 110, 112, 116, 118}, 1, 20},
+      {"wins",
+       {{"result", "win"}, {"pageSize", 20}},
+       8,
+       {100, 102, 106, 108, 110, 112, 116, 118},
+       1,
+       20},
       {"remakes", {{"result", "remake"}}, 4, {104, 109, 114, 119}, 1, 5},
       {"aram losses", {{"queue", "aram"}, {"result", "loss"}}, 4, {103, 107, 111, 115}, 1, 5},
-      {"unknown result does not filter", {{"result", "draw"}, {"queue", "all"}}, 20,
-       {100, 101, 102, 103, 104}, 1, 5},
-      {"null means absent", {{"page", nullptr}, {"queue", nullptr}}, 20, {100, 101, 102, 103, 104}, 1, 5},
+      {"unknown result does not filter",
+       {{"result", "draw"}, {"queue", "all"}},
+       20,
+       {100, 101, 102, 103, 104},
+       1,
+       5},
+      {"null means absent",
+       {{"page", nullptr}, {"queue", nullptr}},
+       20,
+       {100, 101, 102, 103, 104},
+       1,
+       5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,8 +28,8 @@ struct SyncBench {
   }
 
   // Stores the player with the history entries at `indices` of `history`.
-  void store_player(const std::vector<nlohmann::json>& history, const std::set<std::size_t>& indices,
-                    bool fully_synced) {
+  void store_player(const std::vector<nlohmann::json>& history,
+                    const std::set<std::size_t>& indices, bool fully_synced) {
     CareerSummaryDto s;
     s.profile = career_store::profile(kPuuid);
     for (std::size_t i : indices) {
@@ -72,8 +72,6 @@ struct SyncBench {
   std::shared_ptr<career_store::CareerStore> store;
   ScriptedLeague league;
 };
-
-
 
 std::set<std::size_t> range(std::size_t from, std::size_t to) {
   std::set<std::size_t> out;
@@ -130,7 +128,6 @@ TEST(CareerSync, PagesReadAndStored) {
   }
 }
 
-
 TEST(CareerSync, UnreadableEntriesDoNotEndTheHistory) {
   SyncBench b;
   auto history = testing::history_of(120);
@@ -169,7 +166,8 @@ TEST(CareerSync, FailureMidSyncLeavesAResumableHistory) {
     b.league.set_history(kPuuid, history);
     b.store_player(history, {}, false);
     b.league.set_override([&](const testing::LoggedRequest& r) -> std::optional<Answer> {
-      if (r.path.ends_with("/matches") && r.query_value("begIndex") == "100") return c.answer_at_100;
+      if (r.path.ends_with("/matches") && r.query_value("begIndex") == "100")
+        return c.answer_at_100;
       return std::nullopt;
     });
 
@@ -243,7 +241,8 @@ TEST(CareerSync, TaskEndsTheSyncAndTellsThePageOnEveryPath) {
     b.store_player({}, {}, false);
     if (c.fail) {
       b.league.set_override([](const testing::LoggedRequest& r) -> std::optional<Answer> {
-        if (r.path.ends_with("/matches")) return std::unexpected(std::string("[transport] LCU request failed: reset"));
+        if (r.path.ends_with("/matches"))
+          return std::unexpected(std::string("[transport] LCU request failed: reset"));
         return std::nullopt;
       });
     }
@@ -267,7 +266,6 @@ TEST(CareerSync, TaskEndsTheSyncAndTellsThePageOnEveryPath) {
   }
 }
 
-
 TEST(RefreshCareer, OneSyncPerPlayerAtATime) {
   SyncBench b;
   b.league.set_history(kPuuid, testing::history_of(10));
@@ -285,7 +283,8 @@ TEST(RefreshCareer, TrimsTheTargetAndSyncsIt) {
   SyncBench b;
   b.league.set_history(kPuuid, testing::history_of(10));
   b.store_player({}, {}, false);
-  ASSERT_TRUE(refresh_career(b.app.app, b.league.source(), b.store, std::string("\u3000") + kPuuid + " "));
+  ASSERT_TRUE(
+      refresh_career(b.app.app, b.league.source(), b.store, std::string("\u3000") + kPuuid + " "));
   b.app.runtime.stop();
   EXPECT_EQ(b.stored_ids().size(), 10u);
   auto events = b.app.shell.events_named("career://updated");

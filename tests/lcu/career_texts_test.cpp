@@ -34,17 +34,25 @@ TEST(CareerTexts, WithoutAClient) {
   TempDir dir;
   CareerSession s(dir.path());
   ASSERT_FALSE(s.connect());
-  expect_errors(s, {
-      {"current summoner, none stored", "get_career_page", {}, kDisconnected},
-      {"unknown name", "get_career_page", {{"name", "Somebody"}}, kDisconnected},
-      {"blank name", "get_career_page", {{"name", " \u3000"}}, kDisconnected},
-      {"unknown puuid", "get_career_page", {{"targetPuuid", "nobody"}}, "cached player not found"},
-      {"blank refresh target", "refresh_career", {{"targetPuuid", "\u00a0 "}}, "career target missing"},
-      {"refresh needs a client", "refresh_career", {{"targetPuuid", "nobody"}}, kDisconnected},
-      {"detail never stored", "get_match_detail", {{"gameId", 1}}, kDisconnected},
-      {"career", "get_career", {}, kDisconnected},
-      {"search before the name", "search_summoner", {{"name", " "}}, kDisconnected},
-  });
+  expect_errors(
+      s,
+      {
+          {"current summoner, none stored", "get_career_page", {}, kDisconnected},
+          {"unknown name", "get_career_page", {{"name", "Somebody"}}, kDisconnected},
+          {"blank name", "get_career_page", {{"name", " \u3000"}}, kDisconnected},
+          {"unknown puuid",
+           "get_career_page",
+           {{"targetPuuid", "nobody"}},
+           "cached player not found"},
+          {"blank refresh target",
+           "refresh_career",
+           {{"targetPuuid", "\u00a0 "}},
+           "career target missing"},
+          {"refresh needs a client", "refresh_career", {{"targetPuuid", "nobody"}}, kDisconnected},
+          {"detail never stored", "get_match_detail", {{"gameId", 1}}, kDisconnected},
+          {"career", "get_career", {}, kDisconnected},
+          {"search before the name", "search_summoner", {{"name", " "}}, kDisconnected},
+      });
 
   // A stored current player is served without a client.
   CareerSummaryDto me;
@@ -62,21 +70,34 @@ TEST(CareerTexts, WithAClient) {
   fake.set_route("GET", "/lol-summoner/v1/summoners?name=Ghost", 200,
                  {{"errorCode", "RPC_ERROR"}, {"httpStatus", 404}});
   fake.set_route("GET", "/lol-summoner/v1/summoners?name=NoId", 200, {{"gameName", "NoId"}});
-  fake.set_raw_route("GET", "/lol-match-history/v1/products/lol/broken/matches", 200, R"({"games":[]})");
-  fake.set_route("GET", "/lol-summoner/v1/summoners?name=Broken", 200, summoner_answer("broken", "Broken"));
+  fake.set_raw_route("GET", "/lol-match-history/v1/products/lol/broken/matches", 200,
+                     R"({"games":[]})");
+  fake.set_route("GET", "/lol-summoner/v1/summoners?name=Broken", 200,
+                 summoner_answer("broken", "Broken"));
   CareerSession s(dir.path());
   ASSERT_TRUE(s.connect());
-  expect_errors(s, {
-      {"blank name", "get_career_page", {{"name", "\u3000\u00a0\t"}}, "empty summoner name"},
-      {"lookup fails", "get_career_page", {{"name", "Nobody"}}, "summoner not found: [http_status] LCU HTTP 404"},
-      {"lookup answers an error", "get_career_page", {{"name", "Ghost"}}, "summoner not found"},
-      {"answer without puuid", "get_career_page", {{"name", "NoId"}}, "puuid missing"},
-      {"history unusable", "get_career_page", {{"name", "Broken"}}, "match history missing"},
-      {"unknown puuid", "refresh_career", {{"targetPuuid", "nobody"}}, "cached player not found"},
-      {"search blank", "search_summoner", {{"name", " \u2003"}}, "empty summoner name"},
-      {"search unknown", "search_summoner", {{"name", "Nobody"}}, "summoner not found: [http_status] LCU HTTP 404"},
-      {"detail unknown", "get_match_detail", {{"gameId", 9}}, "[http_status] LCU HTTP 404"},
-  });
+  expect_errors(
+      s,
+      {
+          {"blank name", "get_career_page", {{"name", "\u3000\u00a0\t"}}, "empty summoner name"},
+          {"lookup fails",
+           "get_career_page",
+           {{"name", "Nobody"}},
+           "summoner not found: [http_status] LCU HTTP 404"},
+          {"lookup answers an error", "get_career_page", {{"name", "Ghost"}}, "summoner not found"},
+          {"answer without puuid", "get_career_page", {{"name", "NoId"}}, "puuid missing"},
+          {"history unusable", "get_career_page", {{"name", "Broken"}}, "match history missing"},
+          {"unknown puuid",
+           "refresh_career",
+           {{"targetPuuid", "nobody"}},
+           "cached player not found"},
+          {"search blank", "search_summoner", {{"name", " \u2003"}}, "empty summoner name"},
+          {"search unknown",
+           "search_summoner",
+           {{"name", "Nobody"}},
+           "summoner not found: [http_status] LCU HTTP 404"},
+          {"detail unknown", "get_match_detail", {{"gameId", 9}}, "[http_status] LCU HTTP 404"},
+      });
   // A player whose history could not be read is not stored.
   EXPECT_EQ(s.store->get_player("broken").value(), std::nullopt);
 
@@ -92,10 +113,14 @@ TEST(CareerTexts, SummariesReadLive) {
   std::vector<nlohmann::json> games = {history_game(1, 30, true), history_game(2, 20, false),
                                        history_game(3, 10, true, 420, true),
                                        history_game(4, 5, true, 0)};
-  fake.set_route("GET", history_path(kFakePuuid) + "?begIndex=0&endIndex=19", 200, history_answer(games));
-  fake.set_route("GET", history_path(kFakePuuid) + "?begIndex=5&endIndex=19", 200, history_answer({}));
-  fake.set_route("GET", history_path("other") + "?begIndex=0&endIndex=4", 200, history_answer(games));
-  fake.set_route("GET", "/lol-summoner/v1/summoners?name=Other#KR", 200, summoner_answer("other", "Other", "KR"));
+  fake.set_route("GET", history_path(kFakePuuid) + "?begIndex=0&endIndex=19", 200,
+                 history_answer(games));
+  fake.set_route("GET", history_path(kFakePuuid) + "?begIndex=5&endIndex=19", 200,
+                 history_answer({}));
+  fake.set_route("GET", history_path("other") + "?begIndex=0&endIndex=4", 200,
+                 history_answer(games));
+  fake.set_route("GET", "/lol-summoner/v1/summoners?name=Other#KR", 200,
+                 summoner_answer("other", "Other", "KR"));
   fake.set_raw_route("GET", "/lol-ranked/v1/ranked-stats/other", 500, "{}");
   CareerSession s(dir.path());
   ASSERT_TRUE(s.connect());
@@ -144,12 +169,23 @@ TEST(CareerTexts, HostileNamesAndPuuids) {
   EXPECT_EQ(lookups, 1u);
 
   expect_errors(s, {
-      {"puuid with a path", "get_career_page", {{"targetPuuid", hostile_puuid}}, "cached player not found"},
-      {"puuid like SQL", "refresh_career", {{"targetPuuid", "' OR 1=1 --"}}, "cached player not found"},
-      {"name like SQL, stored nowhere", "get_career_page", {{"name", "' OR 1=1 --"}},
-       "summoner not found: [http_status] LCU HTTP 404"},
-      {"name not UTF-8", "get_career_page", {{"name", "\xff\xfe"}}, "text for parameter ?1 is not valid UTF-8"},
-  });
+                       {"puuid with a path",
+                        "get_career_page",
+                        {{"targetPuuid", hostile_puuid}},
+                        "cached player not found"},
+                       {"puuid like SQL",
+                        "refresh_career",
+                        {{"targetPuuid", "' OR 1=1 --"}},
+                        "cached player not found"},
+                       {"name like SQL, stored nowhere",
+                        "get_career_page",
+                        {{"name", "' OR 1=1 --"}},
+                        "summoner not found: [http_status] LCU HTTP 404"},
+                       {"name not UTF-8",
+                        "get_career_page",
+                        {{"name", "\xff\xfe"}},
+                        "text for parameter ?1 is not valid UTF-8"},
+                   });
 }
 
 }  // namespace

@@ -12,15 +12,19 @@ namespace vorn::lcu::api::testing {
 
 inline nlohmann::json summoner_answer(const std::string& puuid, const std::string& game_name,
                                       const std::string& tag = "EUW") {
-  return {{"puuid", puuid},        {"gameName", game_name}, {"tagLine", tag},
-          {"summonerLevel", 101},  {"profileIconId", 7},    {"xpSinceLastLevel", 1},
+  return {{"puuid", puuid},       {"gameName", game_name}, {"tagLine", tag},
+          {"summonerLevel", 101}, {"profileIconId", 7},    {"xpSinceLastLevel", 1},
           {"xpUntilNextLevel", 2}};
 }
 
 inline nlohmann::json ranked_answer(const std::string& solo_tier) {
   return {{"queueMap",
            {{"RANKED_SOLO_5x5",
-             {{"tier", solo_tier}, {"division", "II"}, {"leaguePoints", 40}, {"wins", 9}, {"losses", 3}}}}}};
+             {{"tier", solo_tier},
+              {"division", "II"},
+              {"leaguePoints", 40},
+              {"wins", 9},
+              {"losses", 3}}}}}};
 }
 
 // A readable history entry; creation falls with the index, so the newest game
@@ -55,8 +59,8 @@ inline nlohmann::json unreadable_game(std::uint64_t game_id) {
 inline std::vector<nlohmann::json> history_of(std::size_t count, std::uint64_t first_id = 1000) {
   std::vector<nlohmann::json> games;
   for (std::size_t i = 0; i < count; ++i)
-    games.push_back(history_game(first_id + i, 1'800'000'000'000 - static_cast<std::int64_t>(i) * 60'000,
-                                 i % 3 != 1));
+    games.push_back(history_game(
+        first_id + i, 1'800'000'000'000 - static_cast<std::int64_t>(i) * 60'000, i % 3 != 1));
   return games;
 }
 
@@ -89,7 +93,9 @@ inline nlohmann::json detail_answer(std::uint64_t game_id, const std::vector<Det
                               {"goldEarned", 9000},
                               {"totalMinionsKilled", 100}}}});
     identities.push_back(
-        {{"participantId", i + 1}, {"player", {{"puuid", p.puuid}, {"gameName", "P" + std::to_string(i)}, {"tagLine", "T"}}}});
+        {{"participantId", i + 1},
+         {"player",
+          {{"puuid", p.puuid}, {"gameName", "P" + std::to_string(i)}, {"tagLine", "T"}}}});
   }
   return {{"gameId", game_id},
           {"queueId", queue_id},

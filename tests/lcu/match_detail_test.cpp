@@ -41,13 +41,25 @@ TEST(FetchMatchDetail, StoredOrFromTheClient) {
       {"complete copy, client", stored_detail(450, true, false), true, {}, "stored", 0},
       {"complete copy, no client", stored_detail(450, true, false), false, {}, "stored", 0},
       {"mayhem without augments, client", stored_detail(2400, true, false), true, {}, "client", 1},
-      {"mayhem without augments, no client", stored_detail(2400, true, false), false, {}, "stored", 0},
+      {"mayhem without augments, no client",
+       stored_detail(2400, true, false),
+       false,
+       {},
+       "stored",
+       0},
       {"mayhem with augments", stored_detail(2400, true, true), true, {}, "stored", 0},
       {"no teams, client fails", stored_detail(420, false, false), true,
-       Answer(std::unexpected(std::string("[http_status] LCU HTTP 500"))), "[http_status] LCU HTTP 500", 1},
+       Answer(std::unexpected(std::string("[http_status] LCU HTTP 500"))),
+       "[http_status] LCU HTTP 500", 1},
       {"nothing stored, client", std::nullopt, true, {}, "client", 1},
-      {"nothing stored, no client", std::nullopt, false, {}, "[disconnected] LCU is not connected", 0},
-      {"unusable answer", std::nullopt, true, Answer(nlohmann::json{{"queueId", 420}}), "participants missing", 1},
+      {"nothing stored, no client",
+       std::nullopt,
+       false,
+       {},
+       "[disconnected] LCU is not connected",
+       0},
+      {"unusable answer", std::nullopt, true, Answer(nlohmann::json{{"queueId", 420}}),
+       "participants missing", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,7 +97,8 @@ TEST(PageGameIds, SkipsRemakes) {
     x.remake = remake;
     return x;
   };
-  EXPECT_EQ(page_game_ids({m(1, true), m(2, false), m(3, false)}), (std::vector<std::uint64_t>{2, 3}));
+  EXPECT_EQ(page_game_ids({m(1, true), m(2, false), m(3, false)}),
+            (std::vector<std::uint64_t>{2, 3}));
   EXPECT_EQ(page_game_ids({}), std::vector<std::uint64_t>{});
 }
 

@@ -70,7 +70,8 @@ class ScriptedLeague {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
     for (const auto& r : log())
       if (r.path.ends_with("/matches"))
-        out.emplace_back(std::stoul(r.query_value("begIndex")), std::stoul(r.query_value("endIndex")));
+        out.emplace_back(std::stoul(r.query_value("begIndex")),
+                         std::stoul(r.query_value("endIndex")));
     return out;
   }
   std::size_t count_prefix(const std::string& prefix) const {
@@ -94,7 +95,8 @@ class ScriptedLeague {
  private:
   static constexpr const char* kNotFound = "[http_status] LCU HTTP 404";
 
-  std::expected<nlohmann::json, std::string> answer(const std::string& path, const QueryPairs& query) {
+  std::expected<nlohmann::json, std::string> answer(const std::string& path,
+                                                    const QueryPairs& query) {
     std::lock_guard lock(mutex_);
     LoggedRequest request{path, query};
     log_.push_back(request);

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "lcu/career_store.h"
-#include "lcu/career_session.h"
 #include "lcu/api/answer_readers.h"
+#include "lcu/career_session.h"
+#include "lcu/career_store.h"
 #include "lcu/league_answers.h"
 #include "support/fake_lcu.h"
 #include "support/test_app.h"
@@ -57,7 +57,8 @@ TEST(CareerInvoke, CareerPageOfTheCurrentSummoner) {
   }
   vorn::testing::FakeLcu fake;
 
-  auto [code, out] = invoke({"--data-dir", data.string(), "get_career_page", R"({"pageSize":5,"page":2})"});
+  auto [code, out] =
+      invoke({"--data-dir", data.string(), "get_career_page", R"({"pageSize":5,"page":2})"});
   ASSERT_EQ(code, 0) << out;
   auto page = nlohmann::json::parse(out);
   EXPECT_EQ(page["profile"]["puuid"], kFakePuuid);
@@ -69,7 +70,8 @@ TEST(CareerInvoke, CareerPageOfTheCurrentSummoner) {
   const auto reads = fake.count("GET", "/lol-summoner/v1/current-summoner");
   EXPECT_TRUE(reads == 0 || reads == 2) << reads;
 
-  auto [bad_code, bad_out] = invoke({"--data-dir", data.string(), "refresh_career", R"({"targetPuuid":" "})"}, true);
+  auto [bad_code, bad_out] =
+      invoke({"--data-dir", data.string(), "refresh_career", R"({"targetPuuid":" "})"}, true);
   EXPECT_EQ(bad_code, 1);
   EXPECT_EQ(bad_out, "career target missing\n");
 }

@@ -15,8 +15,8 @@ using career_store::CareerStore;
 using state::LcuState;
 
 // Returns the reply from the enclosing handler when `expr` failed.
-#define VORN_TRY_ARG(var, expr)                         \
-  auto var = (expr);                                    \
+#define VORN_TRY_ARG(var, expr) \
+  auto var = (expr);            \
   if (!var) return app::reply_error(std::move(var.error()))
 
 app::Reply career_summary_reply(const app::Args& args, bool by_name) {
@@ -79,12 +79,13 @@ ClientSource lcu_client_source(std::shared_ptr<const LcuState> state) {
     auto client = state->client();
     if (!client) return std::unexpected(client.error().text());
     auto shared = std::make_shared<const client::LcuClient>(std::move(*client));
-    return JsonGetter([shared](const std::string& path, const QueryPairs& query)
-                          -> std::expected<nlohmann::json, std::string> {
-      auto answer = shared->get_json(path, query);
-      if (!answer) return std::unexpected(answer.error().text());
-      return std::move(*answer);
-    });
+    return JsonGetter(
+        [shared](const std::string& path,
+                 const QueryPairs& query) -> std::expected<nlohmann::json, std::string> {
+          auto answer = shared->get_json(path, query);
+          if (!answer) return std::unexpected(answer.error().text());
+          return std::move(*answer);
+        });
   };
 }
 

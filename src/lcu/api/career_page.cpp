@@ -78,10 +78,10 @@ std::expected<career_store::CareerPageDto, std::string> get_career_page(
   if (!claim) return std::unexpected(claim.error());
   if (claim->ids().empty()) return page;
   // The task owns the claim from here; a task the runtime drops releases it too.
-  app.runtime().spawn([app, claim = std::move(*claim), get = std::move(*get), target = *puuid,
-                       store]() mutable {
-    award_hydration_task(app, std::move(claim), std::move(get), std::move(target), store);
-  });
+  app.runtime().spawn(
+      [app, claim = std::move(*claim), get = std::move(*get), target = *puuid, store]() mutable {
+        award_hydration_task(app, std::move(claim), std::move(get), std::move(target), store);
+      });
   return page;
 }
 

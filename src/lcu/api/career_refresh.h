@@ -13,8 +13,8 @@ namespace vorn::lcu::api {
 
 // Replies at once; the sync task runs on `app`'s runtime and reports its end
 // through "career://updated". A sync of the player already running is no error.
-std::expected<void, std::string> refresh_career(const app::App& app, const ClientSource& client,
-                                                const std::shared_ptr<career_store::CareerStore>& store,
-                                                std::string_view target_puuid);
+std::expected<void, std::string> refresh_career(
+    const app::App& app, const ClientSource& client,
+    const std::shared_ptr<career_store::CareerStore>& store, std::string_view target_puuid);
 
 }  // namespace vorn::lcu::api

@@ -13,8 +13,8 @@ std::expected<CareerSummaryDto, std::string> summary_of(const JsonGetter& get,
                                                         std::optional<std::uint32_t> begin_index,
                                                         std::optional<std::uint32_t> end_index) {
   RankInfoDto rank = fetch_rank(get, profile.puuid);
-  auto matches = fetch_history_page(get, profile.puuid, begin_index.value_or(0),
-                                    end_index.value_or(19));
+  auto matches =
+      fetch_history_page(get, profile.puuid, begin_index.value_or(0), end_index.value_or(19));
   if (!matches) return std::unexpected(matches.error());
   return build_career_summary(std::move(profile), std::move(rank), std::move(*matches));
 }

@@ -14,7 +14,8 @@ template <class T>
 using Result = std::expected<T, std::string>;
 
 std::uint32_t saturating_index(std::uint64_t v) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
 }
 
 // Where the newest pages ended.
@@ -30,7 +31,8 @@ class HistorySync {
       : get_(get), puuid_(puuid), store_(store) {}
 
   Result<HistoryPage> page(std::uint32_t beg_index) {
-    return fetch_counted_history_page(get_, puuid_, beg_index, saturating_index(std::uint64_t{beg_index} + kHistoryPageSpan - 1));
+    return fetch_counted_history_page(
+        get_, puuid_, beg_index, saturating_index(std::uint64_t{beg_index} + kHistoryPageSpan - 1));
   }
 
   Result<void> save(const HistoryPage& page) {
@@ -89,7 +91,8 @@ class HistorySync {
     auto now = store_.sync_progress(puuid_);
     if (!now) return std::unexpected(now.error());
     const std::int64_t stored = std::max(now->match_count, count_at_start);
-    const std::uint32_t resume_at = saturating_index(static_cast<std::uint64_t>(std::max<std::int64_t>(stored, 0)));
+    const std::uint32_t resume_at =
+        saturating_index(static_cast<std::uint64_t>(std::max<std::int64_t>(stored, 0)));
     if (resume_at <= newest.next_index) return read_from(newest.next_index, std::nullopt);
 
     // The stored games are the newest ones without a gap exactly when the game
@@ -98,8 +101,8 @@ class HistorySync {
     if (!oldest) return std::unexpected(oldest.error());
     auto first = page(resume_at);
     if (!first) return std::unexpected(first.error());
-    const bool contiguous = *oldest && !first->games.empty() &&
-                            first->games.front().game_creation < **oldest;
+    const bool contiguous =
+        *oldest && !first->games.empty() && first->games.front().game_creation < **oldest;
     if (contiguous) return read_from(resume_at, std::move(*first));
     VORN_LOG_INFO("VORN", "career sync rescans {} from index {}: stored games have a gap", puuid_,
                   newest.next_index);

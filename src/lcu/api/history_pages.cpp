@@ -11,8 +11,9 @@ std::expected<HistoryPage, std::string> fetch_counted_history_page(const JsonGet
   // The request and the reading stay fetch_history_page's; the getter only
   // looks at the answer on its way through.
   std::size_t sent = 0;
-  const JsonGetter counting = [&](const std::string& path,
-                                  const QueryPairs& query) -> std::expected<nlohmann::json, std::string> {
+  const JsonGetter counting =
+      [&](const std::string& path,
+          const QueryPairs& query) -> std::expected<nlohmann::json, std::string> {
     auto answer = get(path, query);
     if (answer) {
       const nlohmann::json* outer = member(*answer, "games");

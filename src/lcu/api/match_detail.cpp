@@ -33,9 +33,8 @@ std::expected<MatchDetailDto, std::string> fetch_match_detail(const std::optiona
   // Stored under its own id, an answer about another game would replace that
   // game's detail; it is refused instead.
   if (detail->game_id != game_id)
-    return std::unexpected(
-        fmt::format("[invalid_response] detail of game {} answered for game {}", detail->game_id,
-                    game_id));
+    return std::unexpected(fmt::format("[invalid_response] detail of game {} answered for game {}",
+                                       detail->game_id, game_id));
   if (auto saved = store.save_match_detail(*detail); !saved) return std::unexpected(saved.error());
   return std::move(*detail);
 }
@@ -51,8 +50,9 @@ std::vector<std::uint64_t> page_game_ids(const std::vector<CareerMatchDto>& matc
 
 namespace vorn::lcu::api {
 
-std::expected<MatchDetailDto, std::string> get_match_detail(
-    const std::optional<JsonGetter>& get, career_store::CareerStore& store, std::uint64_t game_id) {
+std::expected<MatchDetailDto, std::string> get_match_detail(const std::optional<JsonGetter>& get,
+                                                            career_store::CareerStore& store,
+                                                            std::uint64_t game_id) {
   auto detail = fetch_match_detail(get, store, game_id);
   if (!detail) return detail;
   if (auto awards = store.hydrate_awards(*detail); !awards) return std::unexpected(awards.error());

@@ -34,7 +34,8 @@ namespace vorn::lcu::api {
 
 // get_match_detail: the detail (asking the client when one is connected and
 // the stored copy is not complete), with the game's awards brought up to date.
-std::expected<MatchDetailDto, std::string> get_match_detail(
-    const std::optional<JsonGetter>& get, career_store::CareerStore& store, std::uint64_t game_id);
+std::expected<MatchDetailDto, std::string> get_match_detail(const std::optional<JsonGetter>& get,
+                                                            career_store::CareerStore& store,
+                                                            std::uint64_t game_id);
 
 }  // namespace vorn::lcu::api
