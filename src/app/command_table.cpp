@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/logs_dir.h"
+#include "asset_cache.h"
 #include "lcu/api/career_commands.h"
 #include "lcu/career_store.h"
 #include "lcu/commands.h"
@@ -16,6 +17,7 @@ CommandTable build_command_table() {
   lcu::config::register_config_commands(table);
   lcu::career_store::register_career_store_commands(table);
   lcu::register_lcu_commands(table);
+  asset_cache::register_asset_cache_commands(table);
   lcu::api::register_career_commands(table);
   return table;
 }

@@ -38,6 +38,85 @@ std::expected<void, std::string> HeadlessShell::unminimize_window(std::string_vi
   return set_visible(label, std::nullopt);
 }
 
+std::expected<void, std::string> HeadlessShell::create_window(const WindowSpec& spec) {
+  std::lock_guard lock(mutex_);
+  if (windows_.contains(spec.label))
+    return std::unexpected("a window with the label " + spec.label + " already exists");
+  windows_[spec.label] = spec.visible;
+  specs_[spec.label] = spec;
+  return {};
+}
+
+std::expected<void, std::string> HeadlessShell::close_window(std::string_view label) {
+  std::function<bool(std::string_view)> on_close;
+  {
+    std::lock_guard lock(mutex_);
+    if (!windows_.contains(label)) return std::unexpected("window not found: " + std::string(label));
+    on_close = on_close_;
+  }
+  // The listener runs unlocked: it calls back into the shell (hide).
+  if (on_close && on_close(label)) return {};
+  std::lock_guard lock(mutex_);
+  if (auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
+  return {};
+}
+
+std::expected<void, std::string> HeadlessShell::build_tray(
+    const TraySpec& spec, std::function<void(std::string_view)> on_menu,
+    std::function<void(const TrayIconEvent&)> on_icon) {
+  std::lock_guard lock(mutex_);
+  if (tray_error_) return std::unexpected(*tray_error_);
+  tray_ = spec;
+  on_menu_ = std::move(on_menu);
+  on_icon_ = std::move(on_icon);
+  return {};
+}
+
+bool HeadlessShell::has_tray() const {
+  std::lock_guard lock(mutex_);
+  return tray_.has_value();
+}
+
+void HeadlessShell::set_close_listener(std::function<bool(std::string_view)> on_close) {
+  std::lock_guard lock(mutex_);
+  on_close_ = std::move(on_close);
+}
+
+std::optional<WindowSpec> HeadlessShell::window_spec(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  auto it = specs_.find(label);
+  if (it == specs_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<TraySpec> HeadlessShell::tray() const {
+  std::lock_guard lock(mutex_);
+  return tray_;
+}
+
+void HeadlessShell::set_tray_fails(std::string error) {
+  std::lock_guard lock(mutex_);
+  tray_error_ = std::move(error);
+}
+
+void HeadlessShell::choose_tray_item(std::string_view id) {
+  std::function<void(std::string_view)> fn;
+  {
+    std::lock_guard lock(mutex_);
+    fn = on_menu_;
+  }
+  if (fn) fn(id);
+}
+
+void HeadlessShell::tray_icon_event(const TrayIconEvent& event) {
+  std::function<void(const TrayIconEvent&)> fn;
+  {
+    std::lock_guard lock(mutex_);
+    fn = on_icon_;
+  }
+  if (fn) fn(event);
+}
+
 void HeadlessShell::quit(int code) {
   std::lock_guard lock(mutex_);
   quit_code_ = code;

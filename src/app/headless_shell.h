@@ -26,7 +26,23 @@ class HeadlessShell final : public Shell {
   std::expected<void, std::string> hide_window(std::string_view label) override;
   std::expected<void, std::string> focus_window(std::string_view label) override;
   std::expected<void, std::string> unminimize_window(std::string_view label) override;
+  std::expected<void, std::string> create_window(const WindowSpec& spec) override;
+  std::expected<void, std::string> close_window(std::string_view label) override;
+  std::expected<void, std::string> build_tray(
+      const TraySpec& spec, std::function<void(std::string_view)> on_menu,
+      std::function<void(const TrayIconEvent&)> on_icon) override;
+  bool has_tray() const override;
   void quit(int code) override;
+
+  // A close request is recorded and the window closed unless `on_close` (when
+  // set) returns true to keep it.
+  void set_close_listener(std::function<bool(std::string_view label)> on_close);
+  std::optional<WindowSpec> window_spec(std::string_view label) const;
+  std::optional<TraySpec> tray() const;
+  void set_tray_fails(std::string error);
+  // Drives the tray as a user would.
+  void choose_tray_item(std::string_view id);
+  void tray_icon_event(const TrayIconEvent& event);
 
   void add_window(std::string label, bool visible);
   std::optional<bool> window_visible(std::string_view label) const;
@@ -41,6 +57,12 @@ class HeadlessShell final : public Shell {
   std::map<std::string, bool, std::less<>> windows_;
   std::vector<Event> events_;
   std::optional<int> quit_code_;
+  std::map<std::string, WindowSpec, std::less<>> specs_;
+  std::function<bool(std::string_view)> on_close_;
+  std::optional<TraySpec> tray_;
+  std::optional<std::string> tray_error_;
+  std::function<void(std::string_view)> on_menu_;
+  std::function<void(const TrayIconEvent&)> on_icon_;
 };
 
 }  // namespace vorn::app

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/app_info.h"
+#include "asset_cache.h"
 #include "lcu/career_store.h"
 #include "lcu/commands.h"
 #include "lcu/config.h"
@@ -31,6 +32,9 @@ std::expected<void, std::string> setup_core(App& app, const SetupOptions& option
   // CareerStore come first as their subsystems add them, then ConfigState and
   // AramState.
   lcu::register_lcu_states(app.states());
+  auto assets = asset_cache::AssetCache::create(asset_cache::Settings::from_env());
+  if (!assets) return std::unexpected(assets.error());
+  app.states().manage(*assets);
   app.states().manage(*career);
   app.states().manage(config);
 

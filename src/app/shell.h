@@ -8,8 +8,46 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn::app {
+
+// A window to create: label, page of the bundle, title, inner size and attributes.
+struct WindowSpec {
+  std::string label;
+  std::string page = "index.html";
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;  // 0: no minimum
+  int min_height = 0;
+  bool centred = false;
+  bool visible = true;
+  bool focused = true;
+  bool decorated = true;
+  bool transparent = false;  // the window and its webview
+  bool always_on_top = false;
+  bool focusable = true;
+  bool skip_taskbar = false;
+  bool click_through = false;  // an empty input shape: every click goes to what lies below
+};
+
+struct TrayItem {
+  std::string id;
+  std::string label;
+};
+
+struct TraySpec {
+  std::string id;
+  std::string tooltip;
+  std::vector<TrayItem> items;  // plain items, in this order
+};
+
+struct TrayIconEvent {
+  enum class Kind { Click, DoubleClick, Enter, Move, Leave } kind = Kind::Click;
+  enum class Button { Left, Right, Middle } button = Button::Left;
+  bool up = true;  // for clicks: the button went up
+};
 
 class Shell {
  public:
@@ -27,6 +65,24 @@ class Shell {
   virtual std::expected<void, std::string> hide_window(std::string_view label) = 0;
   virtual std::expected<void, std::string> focus_window(std::string_view label) = 0;
   virtual std::expected<void, std::string> unminimize_window(std::string_view label) = 0;
+
+  // Creates a window with the bundle's page; fails when the label exists or
+  // the window cannot be built. UI thread only.
+  virtual std::expected<void, std::string> create_window(const WindowSpec& spec) = 0;
+
+  // Asks the window to close, as its close button does: the window-event
+  // listener sees the request and may turn it into a hide.
+  virtual std::expected<void, std::string> close_window(std::string_view label) = 0;
+
+  // Builds the tray icon with the application's default window icon as image.
+  // `on_menu` gets the id of the chosen item, `on_icon` the icon's events; both
+  // run on the UI thread. UI thread only.
+  virtual std::expected<void, std::string> build_tray(
+      const TraySpec& spec, std::function<void(std::string_view)> on_menu,
+      std::function<void(const TrayIconEvent&)> on_icon) = 0;
+
+  // True while a tray icon exists through which the user can reach the program.
+  virtual bool has_tray() const = 0;
 
   // Ends the event loop; the program exits with `code` once the loops stopped.
   virtual void quit(int code) = 0;

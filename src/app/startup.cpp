@@ -1,0 +1,27 @@
+#include "app/startup.h"
+
+#include "app/setup.h"
+#include "app/tray_events.h"
+#include "app/web_config.h"
+#include "logging/log.h"
+
+namespace vorn::app {
+
+std::expected<void, std::string> setup(App& app,
+                                       const std::expected<AppPaths, std::string>& folders) {
+  if (!folders) return std::unexpected(folders.error());
+
+  SetupOptions options;
+  // Between the registration of the states and the first background task.
+  options.create_windows = [](App& a) -> std::expected<void, std::string> {
+    if (a.shell().has_window(kOverlayLabel)) return {};
+    return a.shell().create_window(overlay_window_spec());
+  };
+  if (auto r = setup_core(app, options); !r) return r;
+
+  // A tray failure only costs the tray.
+  if (auto r = build_tray(app); !r) VORN_LOG_WARN("VORN", "tray setup failed: {}", r.error());
+  return {};
+}
+
+}  // namespace vorn::app

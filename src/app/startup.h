@@ -1,0 +1,19 @@
+#pragma once
+// The set-up hook: run once on the UI thread after the window "main" exists and
+// before any event is handled. It prepares the data folder, creates and
+// registers the shared states in their fixed order, creates the overlay
+// window, starts the background tasks and builds the tray. A failure ends
+// start-up with its text.
+#include <expected>
+#include <string>
+
+#include "app/app.h"
+
+namespace vorn::app {
+
+// `folders` is the outcome of resolving the program's folders (the App was
+// built with them when they resolved).
+std::expected<void, std::string> setup(App& app,
+                                       const std::expected<AppPaths, std::string>& folders);
+
+}  // namespace vorn::app

@@ -1,0 +1,35 @@
+#pragma once
+// The tray icon with its menu, the handlers of its events, and the
+// window-event listener that turns a close into a hide. All of it runs on the
+// UI thread.
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+
+namespace vorn::app {
+
+inline constexpr std::string_view kNavigateEvent = "quor://navigate";
+
+TraySpec tray_spec();
+
+// Builds the tray icon with tray_spec() and the two handlers below.
+std::expected<void, std::string> build_tray(App& app);
+
+void show_main_window(App& app);
+void on_tray_menu_event(App& app, std::string_view id);
+void on_tray_icon_event(App& app, const TrayIconEvent& event);
+
+enum class WindowEvent { CloseRequested, Destroyed };
+
+// Returns true when the event is cancelled (a close request turned into a hide).
+// A close request goes ahead when the close-to-tray setting is off, and also
+// when there is no tray icon: a hidden window could then never be shown again.
+// When the main window is gone and there is no tray icon, the program ends.
+bool on_window_event(App& app, std::string_view label, WindowEvent event);
+
+// The close-to-tray setting (minimizeToTray), read without a lock.
+bool minimize_to_tray(const App& app);
+
+}  // namespace vorn::app

@@ -1,0 +1,166 @@
+#include "app/web_config.h"
+
+#include "app/app_info.h"
+
+namespace vorn::app {
+
+WindowSpec main_window_spec() {
+  WindowSpec w;
+  w.label = std::string(kMainLabel);
+  w.title = kProductTitle;
+  w.width = 1280;
+  w.height = 820;
+  w.min_width = 980;
+  w.min_height = 680;
+  w.centred = true;
+  return w;
+}
+
+WindowSpec overlay_window_spec() {
+  WindowSpec w;
+  w.label = std::string(kOverlayLabel);
+  w.title = std::string(kProductTitle) + " · 海克斯推荐";
+  w.width = 680;
+  w.height = 390;
+  w.visible = false;
+  w.focused = false;
+  w.decorated = false;
+  w.transparent = true;
+  w.always_on_top = true;
+  w.focusable = false;
+  w.skip_taskbar = true;
+  w.click_through = true;
+  return w;
+}
+
+std::string_view base_content_security_policy() {
+  static const std::string policy =
+      "default-src 'self'; style-src 'self' 'unsafe-inline'; "
+      "img-src 'self' asset: https: data: http:; "
+      "connect-src ipc: http://ipc.localhost https://" VORN_CSP_GAMEDATA_HOST
+      " http://" VORN_CSP_CONTENT_HOST " https://" VORN_CSP_CONTENT_HOST;
+  return policy;
+}
+
+std::string page_content_security_policy(std::span<const std::string_view> script_hashes) {
+  std::string out(base_content_security_policy());
+  out += "; script-src 'self'";
+  for (auto h : script_hashes) {
+    out += ' ';
+    out += h;
+  }
+  return out;
+}
+
+std::string_view content_type_for(std::string_view path) {
+  auto slash = path.rfind('/');
+  auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return "application/octet-stream";
+  auto ext = name.substr(dot + 1);
+  if (ext == "html") return "text/html";
+  if (ext == "js") return "text/javascript";
+  if (ext == "css") return "text/css";
+  if (ext == "png") return "image/png";
+  return "application/octet-stream";
+}
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0.
+std::size_t utf8_sequence(std::string_view s, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  std::size_t n;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) n = 3, lo = 0xA0;
+  else if (c >= 0xE1 && c <= 0xEC) n = 3;
+  else if (c == 0xED) n = 3, hi = 0x9F;
+  else if (c >= 0xEE && c <= 0xEF) n = 3;
+  else if (c == 0xF0) n = 4, lo = 0x90;
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else if (c == 0xF4) n = 4, hi = 0x8F;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string percent_decode_lossy(std::string_view text) {
+  std::string raw;
+  raw.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() &&
+        hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      raw += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      raw += text[i];
+    }
+  }
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size();) {
+    auto n = utf8_sequence(raw, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(raw, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> percent_decode_strict(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+std::optional<std::string> resolve_page_key(std::string_view uri_path,
+                                            const std::function<bool(std::string_view)>& exists) {
+  std::string_view p = uri_path;
+  while (!p.empty() && p.front() == '/') p.remove_prefix(1);
+  if (!p.empty() && p.back() == '/') p.remove_suffix(1);
+  std::string path = percent_decode_lossy(p);
+  if (path.empty()) path = "index.html";
+  const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html",
+                                    "/index.html"};
+  for (const auto& key : candidates)
+    if (exists(key)) return key;
+  return std::nullopt;
+}
+
+bool is_own_page_uri(std::string_view uri) {
+  if (!uri.starts_with(kPageOrigin)) return false;
+  auto rest = uri.substr(kPageOrigin.size());
+  return rest.empty() || rest.front() == '/';
+}
+
+}  // namespace vorn::app

@@ -1,0 +1,83 @@
+#pragma once
+// The image cache behind cache_asset_image: one PNG per kind and id under
+// <cache dir>/quor-images/<kind>/<id>.png, downloaded from the game-data
+// mirror when missing or 30 days old, and answered with its local path.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "app/dispatcher.h"
+
+namespace vorn::asset_cache {
+
+enum class AssetKind { Champion, Item, Spell, Perk };
+
+inline constexpr std::uint64_t kMaxImageBytes = 5 * 1024 * 1024;  // announced and read
+inline constexpr std::chrono::seconds kFreshFor{2'592'000};       // 30 days
+inline constexpr std::chrono::seconds kRequestTimeLimit{15};
+inline constexpr int kDownloadPermits = 8;
+
+// The two allowed hosts (the mirror's main host and its content-delivery host).
+// From the environment: VORN_ASSET_MAIN_HOST and VORN_ASSET_CDN_HOST. Plain
+// http (VORN_ASSET_ALLOW_HTTP=1) exists for tests against local servers only.
+struct Settings {
+  std::string main_host = "raw.communitydragon.org";
+  std::string cdn_host = "cdn.communitydragon.org";
+  bool allow_http = false;
+  static Settings from_env();
+};
+
+struct ParsedUrl {
+  std::string url;
+  std::string scheme;
+  std::string host;  // lower-cased, without port
+};
+
+std::expected<AssetKind, std::string> parse_kind(std::string_view text);
+std::string_view kind_text(AssetKind kind);
+std::expected<ParsedUrl, std::string> check_remote_url(std::string_view url,
+                                                       const Settings& settings);
+std::expected<std::filesystem::path, std::string> image_path(const app::App& app,
+                                                             std::string_view kind,
+                                                             std::int64_t id);
+std::expected<std::string, std::string> path_string(const std::filesystem::path& path);
+// A non-empty regular file (links followed) modified less than 30 days before
+// `now`; a modification time in the future is not fresh.
+bool is_fresh(const std::filesystem::path& path,
+              std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
+
+class AssetCache {
+ public:
+  static std::expected<std::shared_ptr<AssetCache>, std::string> create(Settings settings);
+
+  // The command's work after the argument readers: kind, id, URL, path,
+  // freshness, then one download per image at a time and at most eight at once.
+  std::expected<std::string, std::string> cache_image(const app::App& app, std::string_view kind,
+                                                      std::int64_t asset_id,
+                                                      std::string_view remote_url);
+
+  const Settings& settings() const { return settings_; }
+
+ private:
+  explicit AssetCache(Settings settings) : settings_(std::move(settings)) {}
+  std::expected<void, std::string> download(const ParsedUrl& url,
+                                            const std::filesystem::path& path);
+
+  Settings settings_;
+  std::mutex locks_mutex_;
+  std::map<std::string, std::shared_ptr<std::mutex>, std::less<>> locks_;
+  std::counting_semaphore<kDownloadPermits> downloads_{kDownloadPermits};
+};
+
+void register_asset_cache_commands(app::CommandTable& table);
+
+}  // namespace vorn::asset_cache

@@ -1,0 +1,457 @@
+#include "shell/gtk_shell.h"
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+
+#include "app/asset_scope.h"
+#include "app/web_config.h"
+#include "logging/log.h"
+#include "shell/bundle.h"
+#include "shell/schemes.h"
+
+namespace vorn::shell {
+
+struct GtkShell::Impl {
+  struct Window {
+    Impl* impl = nullptr;
+    std::string label;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+  };
+
+  GtkShell* shell = nullptr;
+  ShellOptions options;
+  SchemeConfig schemes;
+  WebKitWebContext* context = nullptr;
+  WebKitSettings* settings = nullptr;
+  GdkPixbuf* icon = nullptr;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
+  AppIndicator* indicator = nullptr;
+  GtkWidget* tray_menu = nullptr;
+  std::function<void(std::string_view)> on_menu;
+  std::function<void(const app::TrayIconEvent&)> on_icon;
+  std::atomic<bool> tray_connected{false};
+  GMainLoop* loop = nullptr;
+  int exit_code = 0;
+
+  Window* find(std::string_view label) {
+    auto it = windows.find(label);
+    return it == windows.end() ? nullptr : it->second.get();
+  }
+
+  // --- window callbacks -------------------------------------------------
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    auto& listener = w->impl->shell->window_listener_;
+    bool cancel = listener && listener(w->label, app::WindowEvent::CloseRequested);
+    return cancel ? TRUE : FALSE;
+  }
+
+  static void on_destroy(GtkWidget*, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    Impl* impl = w->impl;
+    std::string label = w->label;
+    {
+      std::lock_guard lock(impl->shell->labels_mutex_);
+      impl->shell->labels_.erase(label);
+    }
+    // The Window record stays until the shell ends: pending callbacks may hold it.
+    w->window = nullptr;
+    w->view = nullptr;
+    auto& listener = impl->shell->window_listener_;
+    if (listener) listener(label, app::WindowEvent::Destroyed);
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (!uri || !app::is_own_page_uri(uri)) {
+        VORN_LOG_WARN("VORN", "navigation refused: {}", uri ? uri : "");
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;  // no new windows
+  }
+
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    JSCContext* js = jsc_value_get_context(value);
+    auto answer = [reply = webkit_script_message_reply_ref(reply),
+                   js = JSC_CONTEXT(g_object_ref(js))](const std::string& text) {
+      JSCValue* result = jsc_value_new_string(js, text.c_str());
+      webkit_script_message_reply_return_value(reply, result);
+      g_object_unref(result);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    };
+    const char* uri = w->view ? webkit_web_view_get_uri(w->view) : nullptr;
+    if (!uri || !app::is_own_page_uri(uri)) {
+      answer(R"({"id":null,"ok":false,"error":"calls are accepted only from the application's pages"})");
+      return TRUE;
+    }
+    if (!jsc_value_is_string(value)) {
+      answer(R"({"id":null,"ok":false,"error":"invalid call message: not a JSON text"})");
+      return TRUE;
+    }
+    char* raw = jsc_value_to_string(value);
+    std::string text = raw ? raw : "";
+    g_free(raw);
+    auto& bridge = w->impl->shell->bridge_;
+    if (!bridge) {
+      answer(R"({"id":null,"ok":false,"error":"the bridge is not ready"})");
+      return TRUE;
+    }
+    // Each reply settles its promise once; a task command answers from a
+    // worker, so the answer goes back through the UI thread.
+    auto shared = std::make_shared<decltype(answer)>(std::move(answer));
+    GtkShell* shell = w->impl->shell;
+    bridge(w->label, std::move(text), [shell, shared](std::string out) {
+      shell->run_on_ui([shared, out = std::move(out)] { (*shared)(out); });
+    });
+    return TRUE;
+  }
+
+  static void apply_click_through(GtkWidget* widget, gpointer) {
+    cairo_region_t* empty = cairo_region_create();
+    gtk_widget_input_shape_combine_region(widget, empty);
+    cairo_region_destroy(empty);
+  }
+
+  // --- automation ------------------------------------------------------
+
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    Window* w = impl->find(app::kMainLabel);
+    return w ? w->view : nullptr;
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "vorn");
+    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+  }
+
+  // --- tray --------------------------------------------------------------
+
+  static void on_tray_item(GtkMenuItem* item, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vorn-id"));
+    if (id && impl->on_menu) impl->on_menu(id);
+  }
+
+  static void on_tray_connection(AppIndicator*, gboolean connected, gpointer data) {
+    static_cast<Impl*>(data)->tray_connected = connected != FALSE;
+  }
+};
+
+using Impl = GtkShell::Impl;
+using Window = Impl::Window;
+
+GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
+  ui_thread_ = std::this_thread::get_id();
+  // Owning the default context from now on makes every g_main_context_invoke
+  // from another thread a post, never an inline call on that thread.
+  g_main_context_acquire(g_main_context_default());
+  impl_->shell = this;
+  impl_->options = std::move(options);
+  impl_->schemes = {impl_->options.page_policy, app::asset_scope_root(impl_->options.cache_dir)};
+
+  impl_->context = webkit_web_context_new();
+  register_schemes(impl_->context, &impl_->schemes);
+  if (impl_->options.automation) {
+    webkit_web_context_set_automation_allowed(impl_->context, TRUE);
+    g_signal_connect(impl_->context, "automation-started", G_CALLBACK(Impl::on_automation_started),
+                     impl_.get());
+  }
+  impl_->settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(impl_->settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(impl_->settings, FALSE);
+  // The interface is flat 2D; without the GL compositor a window costs about
+  // 120 MB less (measured under software GL) and paints its first frame sooner.
+  webkit_settings_set_hardware_acceleration_policy(impl_->settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+
+  impl_->icon = gdk_pixbuf_new_from_data(bundle::kWindowIconRgba, GDK_COLORSPACE_RGB, TRUE, 8,
+                                         bundle::kIconSize, bundle::kIconSize,
+                                         bundle::kIconSize * 4, nullptr, nullptr);
+  gtk_window_set_default_icon(impl_->icon);
+  impl_->loop = g_main_loop_new(nullptr, FALSE);
+}
+
+GtkShell::~GtkShell() {
+  for (auto& [label, w] : impl_->windows)
+    if (w->window) {
+      g_signal_handlers_disconnect_by_data(w->window, w.get());
+      gtk_widget_destroy(w->window);
+    }
+  if (impl_->indicator) g_object_unref(impl_->indicator);
+  if (impl_->icon) g_object_unref(impl_->icon);
+  if (impl_->settings) g_object_unref(impl_->settings);
+  if (impl_->context) g_object_unref(impl_->context);
+  if (impl_->loop) g_main_loop_unref(impl_->loop);
+  g_main_context_release(g_main_context_default());
+}
+
+int GtkShell::run() {
+  g_main_loop_run(impl_->loop);
+  return impl_->exit_code;
+}
+
+void GtkShell::quit(int code) {
+  run_on_ui([this, code] {
+    impl_->exit_code = code;
+    g_main_loop_quit(impl_->loop);
+  });
+}
+
+void GtkShell::run_on_ui(std::function<void()> fn) {
+  if (on_ui_thread()) {
+    fn();
+    return;
+  }
+  auto* heap = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        try {
+          (*static_cast<std::function<void()>*>(p))();
+        } catch (const std::exception& e) {
+          VORN_LOG_ERROR("VORN", "ui task failed: {}", e.what());
+        } catch (...) {
+        }
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+void GtkShell::emit(std::string_view event, const nlohmann::ordered_json& payload) {
+  std::string name(event);
+  std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  run_on_ui([this, name = std::move(name), text = std::move(text)] {
+    for (auto& [label, w] : impl_->windows) {
+      if (!w->view) continue;
+      const char* uri = webkit_web_view_get_uri(w->view);
+      if (!uri || !app::is_own_page_uri(uri)) continue;
+      // Both values travel as arguments of the call, never as script text.
+      GVariantBuilder args;
+      g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+      g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(name.c_str()));
+      g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(text.c_str()));
+      webkit_web_view_call_async_javascript_function(
+          w->view,
+          "const ipc = window.__VORN_IPC__;"
+          "if (ipc && typeof ipc.dispatch === 'function') ipc.dispatch(event, payload);",
+          -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+  });
+}
+
+bool GtkShell::has_window(std::string_view label) const {
+  std::lock_guard lock(labels_mutex_);
+  return labels_.contains(label);
+}
+
+std::expected<void, std::string> GtkShell::window_op(std::string_view label,
+                                                     std::function<void(Impl&, void*)> op) {
+  if (!has_window(label)) return std::unexpected("window not found: " + std::string(label));
+  std::string name(label);
+  run_on_ui([this, name, op = std::move(op)] {
+    if (Window* w = impl_->find(name); w && w->window) op(*impl_, w->window);
+  });
+  return {};
+}
+
+std::expected<void, std::string> GtkShell::show_window(std::string_view label) {
+  return window_op(label, [](Impl&, void* w) { gtk_widget_show(GTK_WIDGET(w)); });
+}
+
+std::expected<void, std::string> GtkShell::hide_window(std::string_view label) {
+  return window_op(label, [](Impl&, void* w) { gtk_widget_hide(GTK_WIDGET(w)); });
+}
+
+std::expected<void, std::string> GtkShell::focus_window(std::string_view label) {
+  return window_op(label, [](Impl&, void* w) { gtk_window_present(GTK_WINDOW(w)); });
+}
+
+std::expected<void, std::string> GtkShell::unminimize_window(std::string_view label) {
+  return window_op(label, [](Impl&, void* w) { gtk_window_deiconify(GTK_WINDOW(w)); });
+}
+
+std::expected<void, std::string> GtkShell::close_window(std::string_view label) {
+  // gtk_window_close sends the same delete event as the close button.
+  return window_op(label, [](Impl&, void* w) { gtk_window_close(GTK_WINDOW(w)); });
+}
+
+std::expected<void, std::string> GtkShell::create_window(const app::WindowSpec& spec) {
+  if (!on_ui_thread()) return std::unexpected(std::string("windows are created on the UI thread"));
+  if (has_window(spec.label))
+    return std::unexpected("a window with the label " + spec.label + " already exists");
+  auto w = std::make_unique<Window>();
+  w->impl = impl_.get();
+  w->label = spec.label;
+
+  GtkWindow* win = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  w->window = GTK_WIDGET(win);
+  gtk_window_set_title(win, spec.title.c_str());
+  gtk_window_set_default_size(win, spec.width, spec.height);
+  if (spec.min_width > 0 || spec.min_height > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = spec.min_width;
+    geometry.min_height = spec.min_height;
+    gtk_window_set_geometry_hints(win, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (spec.centred) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(win, spec.decorated);
+  gtk_window_set_keep_above(win, spec.always_on_top);
+  gtk_window_set_accept_focus(win, spec.focusable);
+  gtk_window_set_focus_on_map(win, spec.focusable && spec.focused);
+  gtk_window_set_skip_taskbar_hint(win, spec.skip_taskbar);
+  gtk_window_set_skip_pager_hint(win, spec.skip_taskbar);
+  gtk_window_set_icon(win, impl_->icon);
+  if (spec.transparent) {
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(w->window)))
+      gtk_widget_set_visual(w->window, rgba);
+    gtk_widget_set_app_paintable(w->window, TRUE);
+  }
+  if (spec.click_through) {
+    g_signal_connect(w->window, "realize", G_CALLBACK(Impl::apply_click_through), nullptr);
+    if (gtk_widget_get_realized(w->window)) Impl::apply_click_through(w->window, nullptr);
+  }
+
+  w->content = webkit_user_content_manager_new();
+  std::string label_script =
+      "window.__VORN_WINDOW_LABEL__ = " + nlohmann::json(spec.label).dump() + ";";
+  WebKitUserScript* script = webkit_user_script_new(
+      label_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(w->content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(w->content, "script-message-with-reply-received::vorn",
+                   G_CALLBACK(Impl::on_script_message), w.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "vorn",
+                                                                          nullptr);
+
+  bool automated = impl_->options.automation && spec.label == app::kMainLabel;
+  Window* main = impl_->find(app::kMainLabel);
+  GObject* view_object;
+  if (main && main->view) {
+    // Sharing the main view's web process keeps the second window cheap.
+    view_object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main->view,
+                                        "user-content-manager", w->content, "settings",
+                                        impl_->settings, "is-controlled-by-automation",
+                                        automated, nullptr));
+  } else {
+    view_object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context,
+                                        "user-content-manager", w->content, "settings",
+                                        impl_->settings, "is-controlled-by-automation",
+                                        automated, nullptr));
+  }
+  w->view = WEBKIT_WEB_VIEW(view_object);
+  if (spec.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(w->view, &clear);
+  }
+  g_signal_connect(w->view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), nullptr);
+  g_signal_connect(w->view, "create", G_CALLBACK(Impl::on_create), nullptr);
+  // No file drops: the page takes none, and a drop must not navigate the view.
+  gtk_drag_dest_unset(GTK_WIDGET(w->view));
+  gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w->view));
+  g_signal_connect(w->window, "delete-event", G_CALLBACK(Impl::on_delete), w.get());
+  g_signal_connect(w->window, "destroy", G_CALLBACK(Impl::on_destroy), w.get());
+
+  std::string uri = std::string(app::kPageOrigin) + "/" + spec.page;
+  webkit_web_view_load_uri(w->view, uri.c_str());
+  gtk_widget_show(GTK_WIDGET(w->view));
+  if (spec.visible) gtk_widget_show(w->window);
+
+  {
+    std::lock_guard lock(labels_mutex_);
+    labels_[spec.label] = true;
+  }
+  impl_->windows[spec.label] = std::move(w);
+  return {};
+}
+
+std::expected<void, std::string> GtkShell::build_tray(
+    const app::TraySpec& spec, std::function<void(std::string_view)> on_menu,
+    std::function<void(const app::TrayIconEvent&)> on_icon) {
+  if (!on_ui_thread()) return std::unexpected(std::string("the tray is built on the UI thread"));
+  if (impl_->indicator) return std::unexpected(std::string("the tray icon exists already"));
+  if (!impl_->icon) return std::unexpected(std::string("missing default window icon"));
+  impl_->on_menu = std::move(on_menu);
+  impl_->on_icon = std::move(on_icon);
+
+  // The indicator takes its image from a file: a copy of the window icon in
+  // the user's runtime folder.
+  std::filesystem::path dir =
+      std::filesystem::path(g_get_user_runtime_dir()) / "local.quor.app" / "tray";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return std::unexpected("tray icon folder: " + ec.message());
+  std::string icon_name = spec.id;
+  GError* error = nullptr;
+  if (!gdk_pixbuf_save(impl_->icon, (dir / (icon_name + ".png")).c_str(), "png", &error,
+                       nullptr)) {
+    std::string text = error ? error->message : "cannot write the tray icon";
+    g_clear_error(&error);
+    return std::unexpected(text);
+  }
+
+  GtkWidget* menu = gtk_menu_new();
+  GtkWidget* show_item = nullptr;
+  for (const auto& item : spec.items) {
+    GtkWidget* mi = gtk_menu_item_new_with_label(item.label.c_str());
+    if (!mi) return std::unexpected("cannot create the menu item " + item.id);
+    g_object_set_data_full(G_OBJECT(mi), "vorn-id", g_strdup(item.id.c_str()), g_free);
+    g_signal_connect(mi, "activate", G_CALLBACK(Impl::on_tray_item), impl_.get());
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
+    if (item.id == "show") show_item = mi;
+  }
+  gtk_widget_show_all(menu);
+
+  AppIndicator* indicator = app_indicator_new_with_path(
+      spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+      dir.c_str());
+  if (!indicator) {
+    gtk_widget_destroy(menu);
+    return std::unexpected(std::string("cannot create the tray icon"));
+  }
+  g_signal_connect(indicator, "connection-changed", G_CALLBACK(Impl::on_tray_connection),
+                   impl_.get());
+  app_indicator_set_title(indicator, spec.tooltip.c_str());
+  app_indicator_set_menu(indicator, GTK_MENU(menu));
+  // The indicator protocol gives no plain left click to the program: the host
+  // opens the menu. The secondary activation (middle click) is the nearest
+  // thing and shows the main window, as a left click should.
+  if (show_item) app_indicator_set_secondary_activate_target(indicator, show_item);
+  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  impl_->indicator = indicator;
+  impl_->tray_menu = menu;
+  return {};
+}
+
+bool GtkShell::has_tray() const { return impl_->indicator && impl_->tray_connected; }
+
+}  // namespace vorn::shell

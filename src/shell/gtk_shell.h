@@ -1,0 +1,79 @@
+#pragma once
+// The desktop shell on Linux: GtkWindow + WebKitWebView windows by label, the
+// page scheme vorn:// and the asset scheme asset://, the command bridge, the
+// events to the pages and the tray icon.
+//
+// Thread rule: every GTK and WebKit call happens on the thread that created the
+// shell (the UI thread). Other threads reach it through run_on_ui, which posts
+// to the default main context; the shell holds that context from construction
+// on, so a post from a worker never runs on the worker.
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/shell.h"
+#include "app/tray_events.h"
+
+namespace vorn::shell {
+
+struct ShellOptions {
+  bool automation = false;          // let WebKitWebDriver drive the main view
+  std::string page_policy;          // Content-Security-Policy of .html answers
+  std::filesystem::path cache_dir;  // the asset scheme serves <cache_dir>/quor-images only
+};
+
+class GtkShell final : public app::Shell {
+ public:
+  using WindowListener = std::function<bool(std::string_view label, app::WindowEvent)>;
+  using Bridge = std::function<void(std::string_view label, std::string text,
+                                    std::function<void(std::string)> respond)>;
+
+  explicit GtkShell(ShellOptions options);
+  ~GtkShell() override;
+  GtkShell(const GtkShell&) = delete;
+  GtkShell& operator=(const GtkShell&) = delete;
+
+  void set_window_listener(WindowListener listener) { window_listener_ = std::move(listener); }
+  void set_bridge(Bridge bridge) { bridge_ = std::move(bridge); }
+
+  // Runs the event loop until quit(); returns the exit code.
+  int run();
+
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override;
+  void run_on_ui(std::function<void()> fn) override;
+  bool has_window(std::string_view label) const override;
+  std::expected<void, std::string> show_window(std::string_view label) override;
+  std::expected<void, std::string> hide_window(std::string_view label) override;
+  std::expected<void, std::string> focus_window(std::string_view label) override;
+  std::expected<void, std::string> unminimize_window(std::string_view label) override;
+  std::expected<void, std::string> create_window(const app::WindowSpec& spec) override;
+  std::expected<void, std::string> close_window(std::string_view label) override;
+  std::expected<void, std::string> build_tray(
+      const app::TraySpec& spec, std::function<void(std::string_view)> on_menu,
+      std::function<void(const app::TrayIconEvent&)> on_icon) override;
+  bool has_tray() const override;
+  void quit(int code) override;
+
+  struct Impl;
+
+ private:
+  bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+  // Runs `op` on the UI thread: at once when already there, else posted (and
+  // then reported as done, since the caller cannot wait for the UI thread).
+  std::expected<void, std::string> window_op(std::string_view label,
+                                             std::function<void(Impl&, void* window)> op);
+
+  std::unique_ptr<Impl> impl_;
+  std::thread::id ui_thread_;
+  WindowListener window_listener_;
+  Bridge bridge_;
+  mutable std::mutex labels_mutex_;
+  std::map<std::string, bool, std::less<>> labels_;  // windows that exist, for any thread
+};
+
+}  // namespace vorn::shell

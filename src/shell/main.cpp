@@ -1,0 +1,120 @@
+// The program entry: builds the application context on a thread with an
+// 8 MiB stack, creates the shell and the window "main", runs the set-up hook
+// and then the event loop on this thread (the UI thread).
+#include <gtk/gtk.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "app/bridge.h"
+#include "app/command_table.h"
+#include "app/startup.h"
+#include "app/tray_events.h"
+#include "app/web_config.h"
+#include "platform/folders.h"
+#include "shell/bundle.h"
+#include "shell/gtk_shell.h"
+#include "util/clock.h"
+#include "util/runtime.h"
+
+namespace {
+
+using namespace vorn;
+
+struct AppContext {
+  app::WindowSpec main_window;
+  std::string page_policy;
+};
+
+struct ContextJob {
+  std::optional<AppContext> context;
+  std::string error;
+};
+
+std::expected<AppContext, std::string> generate_context() {
+  if (!shell::bundle::find("/index.html"))
+    return std::unexpected(std::string("the embedded page bundle has no /index.html"));
+  return AppContext{app::main_window_spec(),
+                    app::page_content_security_policy(shell::bundle::script_hashes())};
+}
+
+void* context_thread(void* arg) {
+  auto* job = static_cast<ContextJob*>(arg);
+  auto context = generate_context();
+  if (context)
+    job->context = std::move(*context);
+  else
+    job->error = context.error();
+  return nullptr;
+}
+
+constexpr std::size_t kContextStack = 8u * 1024 * 1024;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool automation = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--automation") == 0) automation = true;
+
+  ContextJob job;
+  {
+    pthread_attr_t attr;
+    pthread_t thread;
+    if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, kContextStack) != 0 ||
+        pthread_create(&thread, &attr, context_thread, &job) != 0) {
+      std::fputs("unable to create thread with 8MiB stack\n", stderr);
+      return 101;
+    }
+    pthread_attr_destroy(&attr);
+    pthread_join(thread, nullptr);
+  }
+  if (!job.context) {
+    std::fprintf(stderr, "error: %s\n", job.error.c_str());
+    return 101;
+  }
+
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fputs("error while running VORN: cannot open the display\n", stderr);
+    return 1;
+  }
+
+  std::expected<app::AppPaths, std::string> folders = [] {
+    auto data = platform::app_data_dir();
+    if (!data) return std::expected<app::AppPaths, std::string>(std::unexpected(data.error()));
+    auto cache = platform::app_cache_dir();
+    if (!cache) return std::expected<app::AppPaths, std::string>(std::unexpected(cache.error()));
+    return std::expected<app::AppPaths, std::string>(app::AppPaths{*data, *cache});
+  }();
+
+  util::Runtime runtime;
+  app::StateRegistry states;
+  shell::GtkShell gtk_shell(shell::ShellOptions{
+      automation, job.context->page_policy, folders ? folders->cache_dir : std::filesystem::path()});
+  app::App application(gtk_shell, states, runtime, util::SystemClock::instance(),
+                       folders ? *folders : app::AppPaths{});
+  const app::CommandTable commands = app::build_command_table();
+
+  gtk_shell.set_window_listener([&application](std::string_view label, app::WindowEvent event) {
+    return app::on_window_event(application, label, event);
+  });
+  gtk_shell.set_bridge([&application, &commands](std::string_view label, std::string text,
+                                                  std::function<void(std::string)> respond) {
+    app::handle_bridge_message(application, commands, label, text, std::move(respond));
+  });
+
+  if (auto r = gtk_shell.create_window(job.context->main_window); !r) {
+    std::fprintf(stderr, "error while running VORN: %s\n", r.error().c_str());
+    return 1;
+  }
+  if (auto r = app::setup(application, folders); !r) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", r.error().c_str());
+    return 1;
+  }
+  int code = gtk_shell.run();
+  runtime.stop();
+  return code;
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""A stand-in for the desktop's tray: owns org.kde.StatusNotifierWatcher on the
+session bus, accepts item registrations and prints each registered item as
+"<bus name> <object path>" on stdout, one a line."""
+import sys
+
+from gi.repository import Gio, GLib
+
+XML = """
+<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierHostRegistered"/>
+  </interface>
+</node>
+"""
+items = []
+
+
+def on_call(conn, sender, path, iface, method, params, invocation):
+    if method == "RegisterStatusNotifierItem":
+        service = params.unpack()[0]
+        item_path = service if service.startswith("/") else "/StatusNotifierItem"
+        bus_name = sender if service.startswith("/") else service
+        items.append(f"{bus_name}{item_path}")
+        print(bus_name, item_path, flush=True)
+        conn.emit_signal(None, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                         "StatusNotifierItemRegistered", GLib.Variant("(s)", (items[-1],)))
+    invocation.return_value(None)
+
+
+def on_get(conn, sender, path, iface, prop):
+    if prop == "RegisteredStatusNotifierItems":
+        return GLib.Variant("as", items)
+    if prop == "IsStatusNotifierHostRegistered":
+        return GLib.Variant("b", True)
+    return GLib.Variant("i", 0)
+
+
+def on_bus(conn, name):
+    info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
+    conn.register_object("/StatusNotifierWatcher", info, on_call, on_get, None)
+
+
+def on_name(conn, name):
+    print("ready", flush=True)
+
+
+Gio.bus_own_name(Gio.BusType.SESSION, "org.kde.StatusNotifierWatcher",
+                 Gio.BusNameOwnerFlags.NONE, on_bus, on_name, lambda *a: sys.exit(1))
+GLib.MainLoop().run()

@@ -1,0 +1,491 @@
+#!/usr/bin/python3
+"""Tests of the real program: vorn runs under Xvfb with its own data and cache
+folders and is driven through WebKitWebDriver (the program allows automation
+with --automation). The caller provides the display and a session bus:
+
+    dbus-run-session -- xvfb-run -a real_program_test.py --program build/src/shell/vorn CASE
+
+The page is driven with raw bridge messages, so the tests hold for whichever
+page bundle is embedded."""
+import argparse
+import contextlib
+import json
+import os
+import select
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TITLE = "沃恩助手"
+
+
+def wait_until(what, fn, timeout=15.0, step=0.05):
+    end = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < end:
+        try:
+            last = fn()
+            if last:
+                return last
+        except Exception as e:  # the page may be loading
+            last = e
+        time.sleep(step)
+    raise AssertionError(f"timed out waiting for {what} (last: {last!r})")
+
+
+def png_bytes(width=1, height=1, rgba=(200, 30, 30, 255)):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + bytes(rgba) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+class Env:
+    """A fresh home for one run: data, cache and runtime folders."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="vorn-shell-test-")
+        self.vars = dict(os.environ)
+        for name, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                          ("XDG_CONFIG_HOME", "config"), ("XDG_RUNTIME_DIR", "run")):
+            path = os.path.join(self.root, sub)
+            os.makedirs(path, mode=0o700)
+            self.vars[name] = path
+        self.data_dir = os.path.join(self.vars["XDG_DATA_HOME"], "local.quor.app")
+        self.cache_dir = os.path.join(self.vars["XDG_CACHE_HOME"], "local.quor.app")
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class TrayHost:
+    """The fake status-notifier watcher; `item` is (bus name, object path) once
+    the program registered its tray icon."""
+
+    def __init__(self, env):
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_tray_host.py")],
+                                     stdout=subprocess.PIPE, text=True, env=env.vars)
+        assert self.proc.stdout.readline().strip() == "ready"
+        self.item = None
+
+    def wait_item(self, timeout=20):
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        check(ready, "the program registered no tray icon")
+        line = self.proc.stdout.readline().split()
+        assert len(line) == 2, f"no tray item registered: {line}"
+        self.item = tuple(line)
+        return self.item
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+class TrayMenu:
+    """Reads and clicks the tray icon's menu over the session bus."""
+
+    def __init__(self, item):
+        from gi.repository import Gio, GLib
+        self.Gio, self.GLib = Gio, GLib
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.name, path = item
+        menu = self.call(path, "org.freedesktop.DBus.Properties", "Get",
+                         GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")))[0]
+        self.menu_path = menu
+
+    def call(self, path, iface, method, args):
+        return self.bus.call_sync(self.name, path, iface, method, args, None,
+                                  self.Gio.DBusCallFlags.NONE, 5000, None).unpack()
+
+    def items(self):
+        """[(id, label)] of the top level, in order."""
+        def layout():
+            _, (_, _, children) = self.call(self.menu_path, "com.canonical.dbusmenu", "GetLayout",
+                                            self.GLib.Variant("(iias)", (0, -1, [])))
+            return [(c[0], c[1].get("label", "")) for c in children]
+        return wait_until("the tray menu", layout)
+
+    def click(self, label):
+        ids = [i for i, text in self.items() if text == label]
+        assert ids, f"no menu item {label}"
+        self.call(self.menu_path, "com.canonical.dbusmenu", "Event",
+                  self.GLib.Variant("(isvu)", (ids[0], "clicked", self.GLib.Variant("i", 0), 0)))
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Session:
+    """One WebKitWebDriver session with the program."""
+
+    def __init__(self, program, env):
+        self.port = free_port()
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env.vars,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.base = f"http://127.0.0.1:{self.port}"
+        wait_until("the driver", lambda: self.request("GET", "/status")["value"]["ready"])
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": program, "args": ["--automation"]}}}}
+        self.id = self.request("POST", "/session", caps)["value"]["sessionId"]
+        wait_until("the page", lambda: self.run("return document.readyState") == "complete")
+
+    def request(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=30) as r:
+                return json.loads(r.read())
+        except urllib.error.HTTPError as e:
+            raise AssertionError(f"{method} {path}: {e.read().decode()}") from None
+
+    def run(self, script, *args):
+        return self.request("POST", f"/session/{self.id}/execute/sync",
+                            {"script": script, "args": list(args)})["value"]
+
+    def run_async(self, script, *args):
+        return self.request("POST", f"/session/{self.id}/execute/async",
+                            {"script": script, "args": list(args)})["value"]
+
+    def call(self, message_text):
+        """Posts a raw bridge message; returns the reply text."""
+        return self.run_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.webkit.messageHandlers.vorn.postMessage(arguments[0])"
+            ".then(done, e => done('rejected: ' + e));", message_text)
+
+    def fetch(self, url, headers=None):
+        return self.run_async(
+            "const done = arguments[arguments.length - 1];"
+            "fetch(arguments[0], {headers: arguments[1] || {}}).then(async r => {"
+            "  const b = new Uint8Array(await r.arrayBuffer());"
+            "  done({status: r.status, type: r.headers.get('content-type'),"
+            "        csp: r.headers.get('content-security-policy'),"
+            "        range: r.headers.get('content-range'),"
+            "        body: Array.from(b)});"
+            "}, e => done({error: String(e)}));", url, headers or {})
+
+    def program_pids(self, program):
+        """The program's processes started by this session's driver (other tests
+        may run their own copies at the same time)."""
+        out = []
+        for pid in os.listdir("/proc"):
+            if pid.isdigit():
+                try:
+                    with open(f"/proc/{pid}/stat") as f:
+                        ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                    if ppid == self.driver.pid and \
+                            os.readlink(f"/proc/{pid}/exe") == os.path.realpath(program):
+                        out.append(int(pid))
+                except OSError:
+                    pass
+        return out
+
+    def close(self):
+        try:
+            self.request("DELETE", f"/session/{self.id}")
+        except Exception:
+            pass
+        self.driver.terminate()
+        self.driver.wait(timeout=10)
+
+
+def check(cond, text):
+    if not cond:
+        raise AssertionError(text)
+
+
+# ---------------------------------------------------------------- cases
+
+@contextlib.contextmanager
+def with_tray(program, env):
+    """A driver session with the fake tray host running; yields (session, menu)."""
+    host = TrayHost(env)
+    s = None
+    try:
+        s = Session(program, env)
+        yield s, TrayMenu(host.wait_item())
+    finally:
+        if s:
+            s.close()
+        host.close()
+
+
+def post_close(s):
+    """Asks the window to close without waiting for the reply: the page (or
+    the whole program) may be gone before it comes."""
+    try:
+        s.run("window.webkit.messageHandlers.vorn.postMessage("
+              "'{\"id\":9,\"cmd\":\"plugin:window|close\",\"args\":{}}'); return null")
+    except AssertionError:
+        pass
+
+
+
+def case_page_loads(program, env):
+    s = Session(program, env)
+    try:
+        check(s.run("return document.title") == TITLE, "title")
+        check(s.run("return location.href").startswith("vorn://localhost/"), "origin")
+        check(s.run("return window.__VORN_WINDOW_LABEL__") == "main", "window label")
+        check(s.run("return !!document.getElementById('root')"), "page shell")
+        check(s.run("return typeof window.__VORN_IPC__?.dispatch") == "function", "page bridge")
+    finally:
+        s.close()
+
+
+def case_bridge_replies(program, env):
+    s = Session(program, env)
+    try:
+        cases = [
+            ("app info", {"id": 1, "cmd": "get_app_info", "args": {}},
+             '{"id":1,"ok":true,"data":{"name":"沃恩助手","version":"0.1.0"}}'),
+            ("unknown command", {"id": 2, "cmd": "no_such_command", "args": {}},
+             '{"id":2,"ok":false,"error":"command no_such_command not found"}'),
+            ("args not an object", {"id": 3, "cmd": "get_app_info", "args": [1]},
+             '{"id":3,"ok":false,"error":"invalid call message: args must be an object"}'),
+            ("no cmd", {"id": 4, "args": {}},
+             '{"id":4,"ok":false,"error":"invalid call message: cmd must be a text"}'),
+            ("window op outside the rules", {"id": 5, "cmd": "plugin:window|set_size", "args": {}},
+             '{"id":5,"ok":false,"error":"Command plugin:window|set_size not allowed by ACL"}'),
+            ("other shell interface", {"id": 6, "cmd": "plugin:shell|open", "args": {}},
+             '{"id":6,"ok":false,"error":"Command plugin:shell|open not allowed by ACL"}'),
+            ("allowed window op", {"id": 7, "cmd": "plugin:window|set_focus", "args": {}},
+             '{"id":7,"ok":true,"data":null}'),
+        ]
+        for name, message, want in cases:
+            got = s.call(json.dumps(message, ensure_ascii=False))
+            check(got == want, f"{name}: got {got!r}, want {want!r}")
+        got = s.call("{not json")
+        check(json.loads(got)["ok"] is False, f"bad JSON: {got}")
+        got = s.run_async("const done = arguments[0];"
+                          "window.webkit.messageHandlers.vorn.postMessage(42).then(done, e => done('rejected'));")
+        check(json.loads(got)["ok"] is False, f"non-text message: {got}")
+    finally:
+        s.close()
+
+
+def case_page_shell_policy(program, env):
+    s = Session(program, env)
+    try:
+        # The page shell, told by what the page cannot change: its module script.
+        shell_of = ("const m = document.querySelector('script[type=module]');"
+                    "return [m && m.getAttribute('src'), !!document.getElementById('root')]")
+        home = s.run(shell_of)
+        check(home[0] and home[1], f"page shell at start: {home}")
+        # The page's policy allows no fetch of its own origin (connect-src), so
+        # the header is read back through the policy the document enforces:
+        # a refused inline script reports the policy it broke.
+        probe = (
+            "const done = arguments[0];"
+            "document.addEventListener('securitypolicyviolation', e =>"
+            "  done({policy: e.originalPolicy, directive: e.effectiveDirective,"
+            "        ran: window.__inlineRan === true}), {once: true});"
+            "const el = document.createElement('script');"
+            "el.textContent = 'window.__inlineRan = true';"
+            "document.head.appendChild(el);"
+            "setTimeout(() => done({ran: window.__inlineRan === true, policy: null}), 2000);")
+        for path in ("/career", "/no/such/file", "/career/"):
+            s.request("POST", f"/session/{s.id}/url", {"url": "vorn://localhost" + path})
+            wait_until(path, lambda: s.run("return document.readyState") == "complete")
+            check(s.run("return location.pathname") == path, f"{path}: not shown")
+            check(s.run(shell_of) == home, f"{path}: not the page shell")
+            got = s.run_async(probe)
+            check(got["ran"] is False, f"{path}: an inline script ran despite the policy")
+            csp = got["policy"] or ""
+            check(csp.startswith("default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' asset:"),
+                  f"{path}: policy {csp!r}")
+            script_src = [d for d in csp.split("; ") if d.startswith("script-src ")]
+            check(len(script_src) == 1 and script_src[0].startswith("script-src 'self' 'sha256-"),
+                  f"{path}: script-src in {csp!r}")
+    finally:
+        s.close()
+
+
+def case_asset_scheme(program, env):
+    images = os.path.join(env.cache_dir, "quor-images", "champion")
+    os.makedirs(images)
+    cached = os.path.join(images, "103.png")
+    with open(cached, "wb") as f:
+        f.write(png_bytes(3, 2))
+    os.makedirs(env.data_dir, exist_ok=True)
+    data_file = os.path.join(env.data_dir, "logo.png")
+    with open(data_file, "wb") as f:
+        f.write(png_bytes(5, 5))
+    escape = os.path.join(env.cache_dir, "quor-images", "..", "..", "..", "data",
+                          "local.quor.app", "logo.png")
+    link = os.path.join(images, "7.png")
+    os.symlink(data_file, link)
+    s = Session(program, env)
+    try:
+        load = ("const done = arguments[1]; const img = new Image();"
+                "img.onload = () => done(img.naturalWidth + 'x' + img.naturalHeight);"
+                "img.onerror = () => done('refused'); img.src = arguments[0];")
+        cases = [("cached image", cached, "3x2"), ("data folder", data_file, "refused"),
+                 ("dot-dot escape", escape, "refused"), ("symlink out", link, "refused")]
+        for name, path, want in cases:
+            url = "asset://localhost/" + urllib.request.quote(path, safe="")
+            got = s.run_async(load, url)
+            check(got == want, f"{name}: got {got}, want {want}")
+    finally:
+        s.close()
+
+
+def case_navigation_refused(program, env):
+    s = Session(program, env)
+    try:
+        s.run("location.href = 'https://example.com/'; return null")
+        time.sleep(1.0)  # give a navigation the time it would need to start
+        check(s.run("return location.href").startswith("vorn://localhost/"), "left the page")
+        check(s.run("return window.open('https://example.com/') === null"), "new window opened")
+        check(s.run("return document.readyState") == "complete", "page gone")
+    finally:
+        s.close()
+
+
+def case_close_hides_with_tray(program, env):
+    with with_tray(program, env) as (s, _):
+        check(s.run("return document.visibilityState") == "visible", "visible at start")
+        got = s.call('{"id":1,"cmd":"plugin:window|close","args":{}}')
+        check(got == '{"id":1,"ok":true,"data":null}', f"close: {got}")
+        wait_until("the window to hide", lambda: s.run("return document.visibilityState") == "hidden")
+        check(s.program_pids(program), "the program ended on close")
+        s.call('{"id":2,"cmd":"plugin:window|show","args":{}}')
+        wait_until("the window to show", lambda: s.run("return document.visibilityState") == "visible")
+
+
+def main_window_mapped():
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    return any(" 1280x820+" in line for line in tree.splitlines())
+
+
+def case_close_with_setting_off(program, env):
+    with with_tray(program, env) as (s, menu):
+        got = s.call('{"id":1,"cmd":"set_general_settings","args":'
+                     '{"cfg":{"minimizeToTray":false,"logLevel":"info"}}}')
+        check(got == '{"id":1,"ok":true,"data":null}', f"setting: {got}")
+        post_close(s)
+        wait_until("the main window to close", lambda: not main_window_mapped())
+        # The tray still reaches the program: it keeps running until "quit".
+        check(s.program_pids(program), "the program ended although the tray is there")
+        menu.click("显示 沃恩助手")  # no main window any more: nothing happens
+        check(s.program_pids(program), "the program ended on show")
+        menu.click("退出")
+        wait_until("the program to end", lambda: not s.program_pids(program))
+
+
+def case_close_without_tray_ends(program, env):
+    s = Session(program, env)
+    try:
+        check(s.program_pids(program), "program running")
+        post_close(s)
+        wait_until("the program to end", lambda: not s.program_pids(program))
+    finally:
+        s.close()
+
+
+def case_tray_menu(program, env):
+    with with_tray(program, env) as (s, menu):
+        labels = [label for _, label in menu.items()]
+        check(labels == ["显示 沃恩助手", "战绩", "查询", "对局", "设置", "退出"], f"menu: {labels}")
+        s.run("window.__seen = []; window.__VORN_IPC__ = {dispatch(e, p) { window.__seen.push([e, p]); }};"
+              "return null")
+        s.call('{"id":1,"cmd":"plugin:window|hide","args":{}}')
+        wait_until("hidden", lambda: s.run("return document.visibilityState") == "hidden")
+        menu.click("战绩")
+        wait_until("the navigate event",
+                   lambda: s.run("return window.__seen") == [["quor://navigate", '"career"']])
+        wait_until("the window to show", lambda: s.run("return document.visibilityState") == "visible")
+
+
+def case_tray_quit(program, env):
+    host = TrayHost(env)
+    proc = subprocess.Popen([program], env=env.vars)
+    try:
+        menu = TrayMenu(host.wait_item())
+        menu.click("退出")
+        try:
+            code = proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, f"exit code {code}")
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        host.close()
+
+
+def case_screenshot_not_blank(program, env):
+    s = Session(program, env)
+    try:
+        wait_until("the page text", lambda: s.run("return document.body.innerText.length > 0"))
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True,
+                              check=True).stdout
+        ids = [line.split()[0] for line in tree.splitlines() if " 1280x820+" in line]
+        check(ids, "no 1280x820 window on the screen")
+        info = subprocess.run(["xwininfo", "-id", ids[0]], capture_output=True, text=True,
+                              check=True).stdout
+        corner = [int(l.split(":")[1]) for l in info.splitlines()
+                  if "Absolute upper-left" in l]
+        check(corner == [320, 130], f"not centred on the 1920x1080 screen: {corner}")
+        hints = subprocess.run(["xprop", "-id", ids[0], "WM_NORMAL_HINTS"], capture_output=True,
+                               text=True, check=True).stdout
+        check("minimum size: 980 by 680" in hints, f"minimum size: {hints}")
+        shot = os.path.join(env.root, "main.png")
+
+        def colours():
+            # The driver's own screenshot can show a stale frame under Xvfb; an
+            # X capture of the window shows what is on screen.
+            xwd = subprocess.run(["xwd", "-silent", "-id", ids[0]], capture_output=True,
+                                 check=True).stdout
+            subprocess.run(["convert", "xwd:-", shot], input=xwd, check=True)
+            return int(subprocess.run(["convert", shot, "-format", "%k", "info:"],
+                                      capture_output=True, text=True, check=True).stdout)
+
+        # A painted page shows text on its background: many colours, not one.
+        wait_until("a painted window", lambda: colours() > 8, timeout=20, step=0.2)
+        size = subprocess.run(["identify", "-format", "%w %h", shot], capture_output=True,
+                              text=True, check=True).stdout.split()
+        check([int(v) for v in size] == [1280, 820], f"window size {size}")
+    finally:
+        s.close()
+
+
+CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    ap.add_argument("cases", nargs="*")
+    a = ap.parse_args()
+    program = os.path.realpath(a.program)
+    failed = 0
+    for name in a.cases or CASES:
+        env = Env()
+        try:
+            CASES[name](program, env)
+            print(f"PASS {name}")
+        except Exception as e:
+            failed += 1
+            print(f"FAIL {name}: {e}")
+        finally:
+            env.close()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
