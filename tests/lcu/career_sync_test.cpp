@@ -128,6 +128,34 @@ TEST(CareerSync, PagesReadAndStored) {
   }
 }
 
+// No page starts beyond index 9999; a sync that stops there stays not fully synced.
+TEST(CareerSync, DepthLimit) {
+  const auto history = testing::history_of(10'100);
+  struct Case {
+    std::string name;
+    std::size_t stored;
+    std::size_t want_pages;
+    std::pair<std::uint32_t, std::uint32_t> want_last;
+  };
+  const std::vector<Case> cases = {
+      {"first sync", 0, 200, {9950, 9999}},
+      {"resumes above the limit: one page more", 10'001, 2, {10'001, 10'050}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SyncBench b;
+    b.league.set_history(kPuuid, history);
+    b.store_player(history, range(0, c.stored), false);
+    const SyncOutcome outcome = b.run();
+    EXPECT_FALSE(outcome.fully_synced);
+    EXPECT_EQ(outcome.error, std::nullopt);
+    const auto pages = b.league.history_ranges();
+    ASSERT_EQ(pages.size(), c.want_pages);
+    EXPECT_EQ(pages.front(), (std::pair<std::uint32_t, std::uint32_t>{0, 49}));
+    EXPECT_EQ(pages.back(), c.want_last);
+  }
+}
+
 TEST(CareerSync, UnreadableEntriesDoNotEndTheHistory) {
   SyncBench b;
   auto history = testing::history_of(120);
