@@ -2,51 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
+#include "json/strict_reader.h"
+
 #include <cmath>
 #include <limits>
 
 namespace vorn::app {
 namespace read {
 namespace {
-
-// The shortest text that reads back as `d`, laid out as the JSON reader's messages
-// show floats: plain digits with a decimal point while the decimal exponent is
-// from -5 to 15 (1000.0, 0.0001), otherwise a mantissa and an exponent without a
-// plus sign or leading zeros (1e20, 1.5e-7).
-std::string float_text(double d) {
-  if (std::isnan(d)) return "NaN";
-  if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
-  char buffer[64];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific).ptr;
-  std::string_view sci(buffer, static_cast<std::size_t>(end - buffer));
-  std::string out;
-  if (sci.front() == '-') {
-    out = "-";
-    sci.remove_prefix(1);
-  }
-  const auto e_pos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e_pos))
-    if (c != '.') digits += c;
-  const int exponent = std::stoi(std::string(sci.substr(e_pos + 1)));
-  const int length = static_cast<int>(digits.size());
-  const int kk = exponent + 1;  // 10^(kk-1) <= |d| < 10^kk
-  const int k = kk - length;    // |d| = digits * 10^k
-  if (k >= 0 && kk <= 16) {
-    out += digits + std::string(static_cast<std::size_t>(k), '0') + ".0";
-  } else if (kk > 0 && kk <= 16) {
-    out += digits.substr(0, static_cast<std::size_t>(kk)) + "." +
-           digits.substr(static_cast<std::size_t>(kk));
-  } else if (kk > -5 && kk <= 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-kk), '0') + digits;
-  } else if (length == 1) {
-    out += digits + "e" + std::to_string(kk - 1);
-  } else {
-    out += digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(kk - 1);
-  }
-  return out;
-}
 
 std::string invalid_type(const nlohmann::json& v, std::string_view expected) {
   return fmt::format("invalid type: {}, expected {}", describe_unexpected(v), expected);
@@ -65,7 +28,7 @@ std::string describe_unexpected(const nlohmann::json& v) {
     case T::boolean: return fmt::format("boolean `{}`", v.get<bool>());
     case T::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
     case T::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
-    case T::number_float: return fmt::format("floating point `{}`", float_text(v.get<double>()));
+    case T::number_float: return fmt::format("floating point `{}`", json::float_text(v.get<double>()));
     case T::string: return "string " + nlohmann::json(v.get<std::string>()).dump();
     case T::array: return "sequence";
     case T::object: return "map";

@@ -103,7 +103,8 @@ class StrictReader {
   int depth_ = 0;
 };
 
-// Serde-style description of an unexpected float ("3.0", "-0.0", "1e16").
+// An unexpected float as error messages write it: shortest digits, plain with a
+// decimal point for exponents -5 to 15 ("3.0", "-0.0", "0.0001"), else "1e16", "1.5e-7".
 std::string float_text(double value);
 // A text in double quotes, with quotes, backslashes and control characters escaped.
 std::string quoted(std::string_view text);
