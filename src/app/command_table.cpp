@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/logs_dir.h"
 #include "asset_cache.h"
+#include "lcu/api/career_commands.h"
 #include "lcu/career_store.h"
 #include "lcu/commands.h"
 #include "lcu/config.h"
@@ -17,6 +18,7 @@ CommandTable build_command_table() {
   lcu::career_store::register_career_store_commands(table);
   lcu::register_lcu_commands(table);
   asset_cache::register_asset_cache_commands(table);
+  lcu::api::register_career_commands(table);
   return table;
 }
 

@@ -1,0 +1,102 @@
+#include "lcu/api/career_commands.h"
+
+#include "app/dispatcher.h"
+#include "lcu/api/career_page.h"
+#include "lcu/api/career_refresh.h"
+#include "lcu/api/career_summary.h"
+#include "lcu/api/match_detail.h"
+#include "lcu/career_store.h"
+#include "lcu/state.h"
+
+namespace vorn::lcu::api {
+namespace {
+
+using career_store::CareerStore;
+using state::LcuState;
+
+// Returns the reply from the enclosing handler when `expr` failed.
+#define VORN_TRY_ARG(var, expr) \
+  auto var = (expr);            \
+  if (!var) return app::reply_error(std::move(var.error()))
+
+app::Reply career_summary_reply(const app::Args& args, bool by_name) {
+  std::string name;
+  if (by_name) {
+    VORN_TRY_ARG(n, args.text("name"));
+    name = std::move(*n);
+  }
+  VORN_TRY_ARG(begin, args.optional_u32("beginIndex"));
+  VORN_TRY_ARG(end, args.optional_u32("endIndex"));
+  VORN_TRY_ARG(lcu, args.state<LcuState>("state"));
+  const ClientSource client = lcu_client_source(*lcu);
+  return app::reply_from(by_name ? search_summoner(client, name, *begin, *end)
+                                 : get_career(client, *begin, *end));
+}
+
+app::Reply get_match_detail_reply(const app::Args& args) {
+  VORN_TRY_ARG(game_id, args.u64("gameId"));
+  VORN_TRY_ARG(lcu, args.state<LcuState>("state"));
+  VORN_TRY_ARG(store, args.state<CareerStore>("store"));
+  // Without a client the stored copy still serves.
+  auto get = lcu_client_source(*lcu)();
+  const std::optional<JsonGetter> client =
+      get ? std::optional<JsonGetter>(std::move(*get)) : std::nullopt;
+  return app::reply_from(get_match_detail(client, **store, *game_id));
+}
+
+app::Reply refresh_career_reply(const app::Args& args) {
+  VORN_TRY_ARG(target, args.text("targetPuuid"));
+  VORN_TRY_ARG(lcu, args.state<LcuState>("state"));
+  VORN_TRY_ARG(store, args.state<CareerStore>("store"));
+  return app::reply_from(refresh_career(args.app(), lcu_client_source(*lcu), *store, *target));
+}
+
+app::Reply get_career_page_reply(const app::Args& args) {
+  CareerPageQuery query;
+  VORN_TRY_ARG(target, args.optional_text("targetPuuid"));
+  VORN_TRY_ARG(name, args.optional_text("name"));
+  VORN_TRY_ARG(page, args.optional_u32("page"));
+  VORN_TRY_ARG(page_size, args.optional_u32("pageSize"));
+  VORN_TRY_ARG(queue, args.optional_text("queue"));
+  VORN_TRY_ARG(result, args.optional_text("result"));
+  VORN_TRY_ARG(lcu, args.state<LcuState>("state"));
+  VORN_TRY_ARG(store, args.state<CareerStore>("store"));
+  query.target_puuid = std::move(*target);
+  query.name = std::move(*name);
+  query.page = *page;
+  query.page_size = *page_size;
+  query.queue = std::move(*queue);
+  query.result = std::move(*result);
+  return app::reply_from(get_career_page(args.app(), lcu_client_source(*lcu), *store, query));
+}
+
+#undef VORN_TRY_ARG
+
+}  // namespace
+
+ClientSource lcu_client_source(std::shared_ptr<const LcuState> state) {
+  return [state = std::move(state)]() -> std::expected<JsonGetter, std::string> {
+    auto client = state->client();
+    if (!client) return std::unexpected(client.error().text());
+    auto shared = std::make_shared<const client::LcuClient>(std::move(*client));
+    return JsonGetter(
+        [shared](const std::string& path,
+                 const QueryPairs& query) -> std::expected<nlohmann::json, std::string> {
+          auto answer = shared->get_json(path, query);
+          if (!answer) return std::unexpected(answer.error().text());
+          return std::move(*answer);
+        });
+  };
+}
+
+void register_career_commands(app::CommandTable& table) {
+  table.add("get_career", app::Runs::Task,
+            [](const app::Args& args) { return career_summary_reply(args, false); });
+  table.add("search_summoner", app::Runs::Task,
+            [](const app::Args& args) { return career_summary_reply(args, true); });
+  table.add("get_match_detail", app::Runs::Task, get_match_detail_reply);
+  table.add("refresh_career", app::Runs::Task, refresh_career_reply);
+  table.add("get_career_page", app::Runs::Task, get_career_page_reply);
+}
+
+}  // namespace vorn::lcu::api
