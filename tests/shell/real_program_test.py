@@ -159,6 +159,16 @@ class Session:
         return self.request("POST", f"/session/{self.id}/execute/async",
                             {"script": script, "args": list(args)})["value"]
 
+    def find(self, css):
+        """The WebDriver reference of the first element matching `css`."""
+        value = self.request("POST", f"/session/{self.id}/element",
+                             {"using": "css selector", "value": css})["value"]
+        return next(iter(value.values()))
+
+    def click(self, css):
+        """A real click, at the element's centre, through the driver's input events."""
+        self.request("POST", f"/session/{self.id}/element/{self.find(css)}/click", {})
+
     def call(self, message_text):
         """Posts a raw bridge message; returns the reply text."""
         return self.run_async(
@@ -371,19 +381,79 @@ def main_window_mapped():
     return any(" 1280x820+" in line for line in tree.splitlines())
 
 
+def close_goes_ahead(s, menu, program):
+    """With close to tray off: a close request closes the main window, and the
+    tray keeps the program until its "quit"."""
+    post_close(s)
+    wait_until("the main window to close", lambda: not main_window_mapped())
+    # The tray still reaches the program: it keeps running until "quit".
+    check(s.program_pids(program), "the program ended although the tray is there")
+    menu.click("显示 沃恩助手")  # no main window any more: nothing happens
+    check(s.program_pids(program), "the program ended on show")
+    menu.click("退出")
+    wait_until("the program to end", lambda: not s.program_pids(program))
+
+
 def case_close_with_setting_off(program, env):
     with with_tray(program, env) as (s, menu):
         got = s.call('{"id":1,"cmd":"set_general_settings","args":'
                      '{"cfg":{"minimizeToTray":false,"logLevel":"info"}}}')
         check(got == '{"id":1,"ok":true,"data":null}', f"setting: {got}")
-        post_close(s)
-        wait_until("the main window to close", lambda: not main_window_mapped())
-        # The tray still reaches the program: it keeps running until "quit".
-        check(s.program_pids(program), "the program ended although the tray is there")
-        menu.click("显示 沃恩助手")  # no main window any more: nothing happens
-        check(s.program_pids(program), "the program ended on show")
-        menu.click("退出")
-        wait_until("the program to end", lambda: not s.program_pids(program))
+        close_goes_ahead(s, menu, program)
+
+
+# config.json as the program writes it with default settings: its keys in file order.
+CONFIG_DEFAULTS = [
+    ("autoAccept", False), ("autoAcceptDelay", 0), ("autoReconnect", False), ("autoPick", False),
+    ("autoComplete", False), ("autoPickDefault", []), ("autoPickTop", []), ("autoPickJug", []),
+    ("autoPickMid", []), ("autoPickBot", []), ("autoPickSup", []), ("autoBan", False),
+    ("autoBanDelay", 0), ("autoBanDefault", []), ("autoBanTop", []), ("autoBanJug", []),
+    ("autoBanMid", []), ("autoBanBot", []), ("autoBanSup", []), ("autoAcceptCeilSwap", False),
+    ("autoAcceptChampTrade", False), ("autoMayhemBenchSwap", False),
+    ("mayhemBenchSwapChampionId", 0), ("mayhemBenchSwapBackupIds", []),
+    ("lobbyName", "VORN Practice"), ("lobbyPassword", ""), ("minimizeToTray", True),
+    ("logLevel", "info"),
+]
+
+
+def read_config(env):
+    """(text, [(key, value)] in file order) of config.json; None while there is none."""
+    path = os.path.join(env.data_dir, "config.json")
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-8")
+    return text, json.loads(text, object_pairs_hook=list)
+
+
+def case_settings_page_toggle(program, env):
+    toggle = ".settings-page .settings-toggle"
+    box = toggle + " input[type=checkbox]"
+    with with_tray(program, env) as (s, menu):
+        wait_until("the sidebar", lambda: s.run("return !!document.querySelector("
+                                                "'.nav-item[data-route=settings]')"))
+        s.click(".nav-item[data-route=settings]")
+        wait_until("the settings page", lambda: s.run(f"return !!document.querySelector('{box}')"))
+        check(s.run(f"return document.querySelector('{box}').checked") is True,
+              "close to tray is not shown on by default")
+        check(read_config(env) is None, "config.json written before any change")
+        # Off, back on, off again: the last leaves the program closing for real.
+        for want in (False, True, False):
+            s.click(toggle)
+            got = wait_until(f"config.json with minimizeToTray {want}",
+                             lambda: (c := read_config(env)) and dict(c[1]).get("minimizeToTray") is want and c)
+            text, pairs = got
+            expected = [(k, want if k == "minimizeToTray" else v) for k, v in CONFIG_DEFAULTS]
+            check(pairs == expected, f"after setting {want}: {pairs}")
+            # Two-space indent, one member a line, non-ASCII raw, no final line break.
+            check(text == json.dumps(dict(pairs), indent=2, ensure_ascii=False),
+                  f"after setting {want}: not the file's form: {text!r}")
+            # The switch shows the saved value once the save is answered.
+            shown = ("const b = document.querySelector(arguments[0]);"
+                     "const state = document.querySelector('.settings-save-state');"
+                     "return [b.disabled, state.classList.contains('saved'), b.checked]")
+            wait_until(f"the switch to show {want}", lambda: s.run(shown, box) == [False, True, want])
+        close_goes_ahead(s, menu, program)
 
 
 def case_close_without_tray_ends(program, env):
