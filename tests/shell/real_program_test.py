@@ -297,16 +297,19 @@ def case_page_shell_policy(program, env):
         check(home[0] and home[1], f"page shell at start: {home}")
         # The page's policy allows no fetch of its own origin (connect-src), so
         # the header is read back through the policy the document enforces:
-        # a refused inline script reports the policy it broke.
+        # a refused inline script reports the policy it broke. An allowed one
+        # runs at once, on insertion. Only the probe's own report counts: the
+        # page may break its policy in other ways while it runs.
         probe = (
             "const done = arguments[0];"
-            "document.addEventListener('securitypolicyviolation', e =>"
-            "  done({policy: e.originalPolicy, directive: e.effectiveDirective,"
-            "        ran: window.__inlineRan === true}), {once: true});"
+            "document.addEventListener('securitypolicyviolation', e => {"
+            "  if (e.blockedURI === 'inline' && e.effectiveDirective.startsWith('script-src'))"
+            "    done({policy: e.originalPolicy, ran: window.__inlineRan === true});"
+            "});"
             "const el = document.createElement('script');"
             "el.textContent = 'window.__inlineRan = true';"
             "document.head.appendChild(el);"
-            "setTimeout(() => done({ran: window.__inlineRan === true, policy: null}), 2000);")
+            "if (window.__inlineRan === true) done({ran: true, policy: null});")
         for path in ("/career", "/no/such/file", "/career/"):
             s.request("POST", f"/session/{s.id}/url", {"url": "vorn://localhost" + path})
             wait_until(path, lambda: s.run("return document.readyState") == "complete")
@@ -353,12 +356,22 @@ def case_asset_scheme(program, env):
         s.close()
 
 
+def log_text(env):
+    try:
+        with open(os.path.join(env.data_dir, "logs", "quor.log"), encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
 def case_navigation_refused(program, env):
     s = Session(program, env)
     try:
-        s.run("location.href = 'https://example.com/'; return null")
-        time.sleep(1.0)  # give a navigation the time it would need to start
-        check(s.run("return location.href").startswith("vorn://localhost/"), "left the page")
+        s.run("window.__stayed = true; location.href = 'https://example.com/'; return null")
+        # The program logs each refusal once it has decided.
+        wait_until("the refusal", lambda: "navigation refused: https://example.com/" in log_text(env))
+        check(s.run("return window.__stayed === true && location.href").startswith(
+            "vorn://localhost/"), "left the page")
         check(s.run("return window.open('https://example.com/') === null"), "new window opened")
         check(s.run("return document.readyState") == "complete", "page gone")
     finally:
@@ -470,13 +483,16 @@ def case_tray_menu(program, env):
     with with_tray(program, env) as (s, menu):
         labels = [label for _, label in menu.items()]
         check(labels == ["显示 沃恩助手", "战绩", "查询", "对局", "设置", "退出"], f"menu: {labels}")
-        s.run("window.__seen = []; window.__VORN_IPC__ = {dispatch(e, p) { window.__seen.push([e, p]); }};"
+        # Events are recorded on their way to the page. Others come at any time
+        # (the client status, every round), so only navigate events count.
+        s.run("window.__seen = []; const page = window.__VORN_IPC__;"
+              "window.__VORN_IPC__ = {dispatch(e, p) { window.__seen.push([e, p]); page.dispatch(e, p); }};"
               "return null")
         s.call('{"id":1,"cmd":"plugin:window|hide","args":{}}')
         wait_until("hidden", lambda: s.run("return document.visibilityState") == "hidden")
         menu.click("战绩")
-        wait_until("the navigate event",
-                   lambda: s.run("return window.__seen") == [["quor://navigate", '"career"']])
+        navigations = "return window.__seen.filter(([e]) => e === 'quor://navigate')"
+        wait_until("the navigate event", lambda: s.run(navigations) == [["quor://navigate", '"career"']])
         wait_until("the window to show", lambda: s.run("return document.visibilityState") == "visible")
 
 
