@@ -31,6 +31,7 @@ struct GtkShell::Impl {
   GdkPixbuf* icon = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
   AppIndicator* indicator = nullptr;
+  GDBusConnection* session_bus = nullptr;
   GtkWidget* tray_menu = nullptr;
   std::function<void(std::string_view)> on_menu;
   std::function<void(const app::TrayIconEvent&)> on_icon;
@@ -207,6 +208,7 @@ GtkShell::~GtkShell() {
       gtk_widget_destroy(w->window);
     }
   if (impl_->indicator) g_object_unref(impl_->indicator);
+  if (impl_->session_bus) g_object_unref(impl_->session_bus);
   if (impl_->icon) g_object_unref(impl_->icon);
   if (impl_->settings) g_object_unref(impl_->settings);
   if (impl_->context) g_object_unref(impl_->context);
@@ -431,6 +433,19 @@ std::expected<void, std::string> GtkShell::build_tray(
   }
   gtk_widget_show_all(menu);
 
+  // The indicator asks for the session bus asynchronously and, when that
+  // request races another first use of the bus (the accessibility bridge
+  // starts at the same time), now and then gets no connection and never
+  // registers. With the shared connection made here first, it finds one ready.
+  if (!impl_->session_bus) {
+    impl_->session_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!impl_->session_bus) {
+      std::string text = error ? error->message : "no session bus";
+      g_clear_error(&error);
+      gtk_widget_destroy(menu);
+      return std::unexpected("tray icon: " + text);
+    }
+  }
   AppIndicator* indicator = app_indicator_new_with_path(
       spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
       dir.c_str());
