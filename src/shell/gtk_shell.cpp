@@ -433,10 +433,10 @@ std::expected<void, std::string> GtkShell::build_tray(
   }
   gtk_widget_show_all(menu);
 
-  // The indicator asks for the session bus asynchronously and, when that
-  // request races another first use of the bus (the accessibility bridge
-  // starts at the same time), now and then gets no connection and never
-  // registers. With the shared connection made here first, it finds one ready.
+  // The indicator asks for the session bus asynchronously; on a busy machine
+  // that request now and then ends without a connection (about one start in
+  // ten) and the icon never registers. With the shared connection made here
+  // first, the indicator finds it ready.
   if (!impl_->session_bus) {
     impl_->session_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!impl_->session_bus) {
