@@ -179,7 +179,19 @@ GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   impl_->schemes = {impl_->options.page_policy, app::asset_scope_root(impl_->options.cache_dir)};
 
+  // With the GL compositor off this process draws the web process's frames
+  // with cairo and needs no GL of its own, yet creating the context opens an
+  // EGL display, which under Mesa maps its driver and LLVM (with GTK's GLX,
+  // which main turns off, about 55 MB resident and 12 MB dirty). No EGL vendor
+  // while the context opens keeps them out; the variable is gone again before
+  // the first view starts the web process, which does need EGL. No task runs
+  // yet, so nothing reads the environment meanwhile. A vendor list the user
+  // set stays as it is.
+  constexpr const char* kEglVendors = "__EGL_VENDOR_LIBRARY_FILENAMES";
+  const bool hide_egl = std::getenv(kEglVendors) == nullptr;
+  if (hide_egl) setenv(kEglVendors, "/dev/null", 1);
   impl_->context = webkit_web_context_new();
+  if (hide_egl) unsetenv(kEglVendors);
   register_schemes(impl_->context, &impl_->schemes);
   if (impl_->options.automation) {
     webkit_web_context_set_automation_allowed(impl_->context, TRUE);

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
     return 101;
   }
 
+  // No widget of this process draws with GL; without this GTK opens GLX at
+  // start-up only to choose visuals, which maps the software GL driver.
+  setenv("GDK_GL", "disable", 0);
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("error while running VORN: cannot open the display\n", stderr);
     return 1;
