@@ -1,18 +1,37 @@
 #include "platform/process_list.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <optional>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace vorn::platform {
 namespace {
 
+// Reads a /proc file whole. A process can end while it is read; its files then
+// fail with ESRCH, which reads as empty here (libstdc++'s file streams throw on
+// such a read error, so plain read(2) is used).
 std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n < 0) out.clear();
+      break;
+    }
+  }
+  ::close(fd);
+  return out;
 }
 
 std::optional<std::uint32_t> pid_of(const std::string& name) {
