@@ -87,7 +87,7 @@ std::expected<ParsedUrl, std::string> check_remote_url(std::string_view url,
   return ParsedUrl{full ? *full : text, s, hl};
 }
 
-std::expected<fs::path, std::string> image_path(const app::App& app, std::string_view kind,
+std::expected<fs::path, std::string> image_path(const host::App& app, std::string_view kind,
                                                 std::int64_t id) {
   if (app.cache_dir().empty()) return std::unexpected(std::string("unknown path: no cache folder"));
   return app.cache_dir() / "quor-images" / std::string(kind) / (std::to_string(id) + ".png");
@@ -265,7 +265,7 @@ std::expected<std::shared_ptr<AssetCache>, std::string> AssetCache::create(Setti
   return std::shared_ptr<AssetCache>(new AssetCache(std::move(settings)));
 }
 
-std::expected<std::string, std::string> AssetCache::cache_image(const app::App& app,
+std::expected<std::string, std::string> AssetCache::cache_image(const host::App& app,
                                                                 std::string_view kind_arg,
                                                                 std::int64_t asset_id,
                                                                 std::string_view remote_url) {
@@ -305,8 +305,8 @@ std::expected<std::string, std::string> AssetCache::cache_image(const app::App& 
   return std::unexpected(result.error());
 }
 
-void register_asset_cache_commands(app::CommandTable& table) {
-  table.add("cache_asset_image", app::Runs::Task, [](const app::Args& args) -> app::Reply {
+void register_asset_cache_commands(host::CommandTable& table) {
+  table.add("cache_asset_image", host::Runs::Task, [](const host::Args& args) -> host::Reply {
     auto kind = args.text("kind");
     if (!kind) return std::unexpected(kind.error());
     auto id = args.i64("assetId");
@@ -317,7 +317,7 @@ void register_asset_cache_commands(app::CommandTable& table) {
     if (!state) return std::unexpected(state.error());
     auto path = (*state)->cache_image(args.app(), *kind, *id, *url);
     if (!path) return std::unexpected(path.error());
-    return app::reply_json(nlohmann::ordered_json(*path));
+    return host::reply_json(nlohmann::ordered_json(*path));
   });
 }
 

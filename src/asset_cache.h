@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/dispatcher.h"
+#include "host/app.h"
+#include "host/dispatcher.h"
 
 namespace vorn::asset_cache {
 
@@ -46,7 +46,7 @@ std::expected<AssetKind, std::string> parse_kind(std::string_view text);
 std::string_view kind_text(AssetKind kind);
 std::expected<ParsedUrl, std::string> check_remote_url(std::string_view url,
                                                        const Settings& settings);
-std::expected<std::filesystem::path, std::string> image_path(const app::App& app,
+std::expected<std::filesystem::path, std::string> image_path(const host::App& app,
                                                              std::string_view kind,
                                                              std::int64_t id);
 std::expected<std::string, std::string> path_string(const std::filesystem::path& path);
@@ -61,7 +61,7 @@ class AssetCache {
 
   // The command's work after the argument readers: kind, id, URL, path,
   // freshness, then one download per image at a time and at most eight at once.
-  std::expected<std::string, std::string> cache_image(const app::App& app, std::string_view kind,
+  std::expected<std::string, std::string> cache_image(const host::App& app, std::string_view kind,
                                                       std::int64_t asset_id,
                                                       std::string_view remote_url);
 
@@ -78,6 +78,6 @@ class AssetCache {
   std::counting_semaphore<kDownloadPermits> downloads_{kDownloadPermits};
 };
 
-void register_asset_cache_commands(app::CommandTable& table);
+void register_asset_cache_commands(host::CommandTable& table);
 
 }  // namespace vorn::asset_cache

@@ -362,11 +362,11 @@ TEST(AssetCacheCommand, ReadsArgumentsAndState) {
   testing::TestApp t;
   auto table = app::build_command_table();
   auto call = [&](nlohmann::json args) {
-    std::promise<app::Reply> p;
+    std::promise<host::Reply> p;
     auto f = p.get_future();
-    EXPECT_TRUE(app::invoke_handler(t.app, table,
-                                    app::Call{"cache_asset_image", args, "main",
-                                              [&](app::Reply r) { p.set_value(std::move(r)); }}));
+    EXPECT_TRUE(host::invoke_handler(t.app, table,
+                                    host::Call{"cache_asset_image", args, "main",
+                                              [&](host::Reply r) { p.set_value(std::move(r)); }}));
     return f.get();
   };
   auto r = call({{"kind", "champion"}, {"assetId", 1}, {"remoteUrl", "https://x.org/a.png"}});

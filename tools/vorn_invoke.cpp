@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "app/command_table.h"
-#include "app/headless_shell.h"
+#include "host/headless_shell.h"
 #include "app/setup.h"
 #include "lcu/commands.h"
 #include "util/clock.h"
@@ -58,11 +58,11 @@ int main(int argc, char** argv) {
   nlohmann::json args = nlohmann::json::parse(args_text.value_or("{}"), nullptr, false);
   if (args.is_discarded()) return fail("ARGS-JSON is not valid JSON");
 
-  app::HeadlessShell shell;
-  app::StateRegistry states;
+  host::HeadlessShell shell;
+  host::StateRegistry states;
   util::Runtime runtime;
-  app::App application(shell, states, runtime, util::SystemClock::instance(),
-                       app::AppPaths{*data_dir, cache_dir.value_or(*data_dir / "cache")});
+  host::App application(shell, states, runtime, util::SystemClock::instance(),
+                       host::AppPaths{*data_dir, cache_dir.value_or(*data_dir / "cache")});
   if (auto ok = app::setup_core(application, app::SetupOptions{.start_background_tasks = false});
       !ok)
     return fail("Failed to setup app: " + ok.error());
@@ -71,12 +71,12 @@ int main(int argc, char** argv) {
   lcu::run_status_round(application);
 
   const auto table = app::build_command_table();
-  std::promise<app::Reply> promise;
+  std::promise<host::Reply> promise;
   auto future = promise.get_future();
-  bool handled = app::invoke_handler(
+  bool handled = host::invoke_handler(
       application, table,
-      app::Call{*command, std::move(args), "main",
-                [&promise](app::Reply reply) { promise.set_value(std::move(reply)); }});
+      host::Call{*command, std::move(args), "main",
+                [&promise](host::Reply reply) { promise.set_value(std::move(reply)); }});
   if (!handled) return fail("unknown command: " + *command);
   auto reply = future.get();
   runtime.stop();

@@ -10,11 +10,11 @@ void to_json(nlohmann::ordered_json& j, const UpdateStatus& status) {
   j = nlohmann::ordered_json{{"status", status.status}, {"message", status.message}};
 }
 
-void register_app_info_commands(CommandTable& table) {
-  table.add("get_app_info", Runs::Inline,
-            [](const Args&) { return reply_json(nlohmann::ordered_json(AppInfo::current())); });
-  table.add("check_for_updates", Runs::Inline,
-            [](const Args&) { return reply_json(nlohmann::ordered_json(UpdateStatus{})); });
+void register_app_info_commands(host::CommandTable& table) {
+  table.add("get_app_info", host::Runs::Inline,
+            [](const host::Args&) { return host::reply_json(nlohmann::ordered_json(AppInfo::current())); });
+  table.add("check_for_updates", host::Runs::Inline,
+            [](const host::Args&) { return host::reply_json(nlohmann::ordered_json(UpdateStatus{})); });
 }
 
 }  // namespace vorn::app

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/dispatcher.h"
+#include "host/dispatcher.h"
 
 namespace vorn::app {
 
@@ -24,6 +24,6 @@ struct UpdateStatus {
 };
 void to_json(nlohmann::ordered_json& j, const UpdateStatus& status);
 
-void register_app_info_commands(CommandTable& table);
+void register_app_info_commands(host::CommandTable& table);
 
 }  // namespace vorn::app

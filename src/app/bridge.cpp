@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::string_view kPluginPrefix = "plugin:";
 
-std::expected<void, std::string> window_operation(Shell& shell, std::string_view cmd,
+std::expected<void, std::string> window_operation(host::Shell& shell, std::string_view cmd,
                                                   std::string_view label, bool& known) {
   known = true;
   if (cmd == "plugin:window|close") return shell.close_window(label);
@@ -39,7 +39,7 @@ std::expected<void, std::string> window_operation(Shell& shell, std::string_view
 
 }  // namespace
 
-void handle_bridge_message(App& app, const CommandTable& table, std::string_view label,
+void handle_bridge_message(host::App& app, const host::CommandTable& table, std::string_view label,
                            std::string_view text, std::function<void(std::string)> respond) {
   nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
@@ -78,13 +78,13 @@ void handle_bridge_message(App& app, const CommandTable& table, std::string_view
   // The reply may come from a worker thread; `respond` is shared so that the
   // not-handled path below can still answer when the dispatcher did not.
   auto shared_respond = std::make_shared<std::function<void(std::string)>>(std::move(respond));
-  Call call{cmd, std::move(args), std::string(label), [id, shared_respond](Reply reply) {
+  host::Call call{cmd, std::move(args), std::string(label), [id, shared_respond](host::Reply reply) {
               if (reply)
                 (*shared_respond)(bridge_ok(id, *reply));
               else
                 (*shared_respond)(bridge_error(id, reply.error()));
             }};
-  if (!invoke_handler(app, table, std::move(call)))
+  if (!host::invoke_handler(app, table, std::move(call)))
     (*shared_respond)(bridge_error(id, "command " + cmd + " not found"));
 }
 

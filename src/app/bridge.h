@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/dispatcher.h"
+#include "host/app.h"
+#include "host/dispatcher.h"
 
 namespace vorn::app {
 
 // Handles one message from the window `label`. `respond` is called exactly
 // once, possibly later and on a worker thread (for task commands).
-void handle_bridge_message(App& app, const CommandTable& table, std::string_view label,
+void handle_bridge_message(host::App& app, const host::CommandTable& table, std::string_view label,
                            std::string_view text, std::function<void(std::string)> respond);
 
 // The reply texts, exposed for the shell's own refusals.

@@ -10,8 +10,8 @@
 
 namespace vorn::app {
 
-CommandTable build_command_table() {
-  CommandTable table;
+host::CommandTable build_command_table() {
+  host::CommandTable table;
   register_app_info_commands(table);
   register_logs_dir_commands(table);
   lcu::config::register_config_commands(table);

@@ -36,13 +36,13 @@ std::expected<void, std::string> open_folder(const std::string& program,
   return {};
 }
 
-void register_logs_dir_commands(CommandTable& table) {
-  table.add("open_logs_dir", Runs::Inline, [](const Args& args) -> Reply {
+void register_logs_dir_commands(host::CommandTable& table) {
+  table.add("open_logs_dir", host::Runs::Inline, [](const host::Args& args) -> host::Reply {
     const auto folder = args.app().data_dir() / "logs";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return reply_error(util::os_error_text(ec.value()));
-    return reply_from(open_folder(folder_opener(), folder));
+    if (ec) return host::reply_error(util::os_error_text(ec.value()));
+    return host::reply_from(open_folder(folder_opener(), folder));
   });
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/dispatcher.h"
+#include "host/dispatcher.h"
 
 namespace vorn::app {
 
@@ -19,6 +19,6 @@ std::string folder_opener();
 std::expected<void, std::string> open_folder(const std::string& program,
                                              const std::filesystem::path& folder);
 
-void register_logs_dir_commands(CommandTable& table);
+void register_logs_dir_commands(host::CommandTable& table);
 
 }  // namespace vorn::app

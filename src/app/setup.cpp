@@ -13,7 +13,7 @@
 
 namespace vorn::app {
 
-std::expected<void, std::string> setup_core(App& app, const SetupOptions& options) {
+std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& options) {
   const auto& data_dir = app.data_dir();
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);

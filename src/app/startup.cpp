@@ -7,13 +7,13 @@
 
 namespace vorn::app {
 
-std::expected<void, std::string> setup(App& app,
-                                       const std::expected<AppPaths, std::string>& folders) {
+std::expected<void, std::string> setup(host::App& app,
+                                       const std::expected<host::AppPaths, std::string>& folders) {
   if (!folders) return std::unexpected(folders.error());
 
   SetupOptions options;
   // Between the registration of the states and the first background task.
-  options.create_windows = [](App& a) -> std::expected<void, std::string> {
+  options.create_windows = [](host::App& a) -> std::expected<void, std::string> {
     if (a.shell().has_window(kOverlayLabel)) return {};
     return a.shell().create_window(overlay_window_spec());
   };

@@ -7,13 +7,13 @@
 #include <expected>
 #include <string>
 
-#include "app/app.h"
+#include "host/app.h"
 
 namespace vorn::app {
 
 // `folders` is the outcome of resolving the program's folders (the App was
 // built with them when they resolved).
-std::expected<void, std::string> setup(App& app,
-                                       const std::expected<AppPaths, std::string>& folders);
+std::expected<void, std::string> setup(host::App& app,
+                                       const std::expected<host::AppPaths, std::string>& folders);
 
 }  // namespace vorn::app

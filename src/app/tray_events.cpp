@@ -6,8 +6,8 @@
 
 namespace vorn::app {
 
-TraySpec tray_spec() {
-  return TraySpec{"quor-tray",
+host::TraySpec tray_spec() {
+  return host::TraySpec{"quor-tray",
                   kProductTitle,
                   {{"show", "显示 沃恩助手"},
                    {"career", "战绩"},
@@ -17,13 +17,13 @@ TraySpec tray_spec() {
                    {"quit", "退出"}}};
 }
 
-std::expected<void, std::string> build_tray(App& app) {
+std::expected<void, std::string> build_tray(host::App& app) {
   return app.shell().build_tray(
       tray_spec(), [&app](std::string_view id) { on_tray_menu_event(app, id); },
-      [&app](const TrayIconEvent& e) { on_tray_icon_event(app, e); });
+      [&app](const host::TrayIconEvent& e) { on_tray_icon_event(app, e); });
 }
 
-void show_main_window(App& app) {
+void show_main_window(host::App& app) {
   auto& shell = app.shell();
   if (!shell.has_window(kMainLabel)) return;
   (void)shell.show_window(kMainLabel);
@@ -31,7 +31,7 @@ void show_main_window(App& app) {
   (void)shell.focus_window(kMainLabel);
 }
 
-void on_tray_menu_event(App& app, std::string_view id) {
+void on_tray_menu_event(host::App& app, std::string_view id) {
   if (id == "quit") {
     app.shell().quit(0);
     return;
@@ -46,20 +46,20 @@ void on_tray_menu_event(App& app, std::string_view id) {
   }
 }
 
-void on_tray_icon_event(App& app, const TrayIconEvent& event) {
-  if (event.kind == TrayIconEvent::Kind::Click && event.button == TrayIconEvent::Button::Left &&
+void on_tray_icon_event(host::App& app, const host::TrayIconEvent& event) {
+  if (event.kind == host::TrayIconEvent::Kind::Click && event.button == host::TrayIconEvent::Button::Left &&
       event.up)
     show_main_window(app);
 }
 
-bool minimize_to_tray(const App& app) {
+bool minimize_to_tray(const host::App& app) {
   // The settings state is registered before any window event can arrive; the
   // setting's default holds if it were not.
   auto config = app.states().try_get<lcu::config::ConfigState>();
   return config ? config->minimize_to_tray() : true;
 }
 
-bool on_window_event(App& app, std::string_view label, WindowEvent event) {
+bool on_window_event(host::App& app, std::string_view label, WindowEvent event) {
   if (event == WindowEvent::Destroyed) {
     if (label == kMainLabel && !app.shell().has_tray()) app.shell().quit(0);
     return false;

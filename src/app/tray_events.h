@@ -6,20 +6,20 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "host/app.h"
 
 namespace vorn::app {
 
 inline constexpr std::string_view kNavigateEvent = "quor://navigate";
 
-TraySpec tray_spec();
+host::TraySpec tray_spec();
 
 // Builds the tray icon with tray_spec() and the two handlers below.
-std::expected<void, std::string> build_tray(App& app);
+std::expected<void, std::string> build_tray(host::App& app);
 
-void show_main_window(App& app);
-void on_tray_menu_event(App& app, std::string_view id);
-void on_tray_icon_event(App& app, const TrayIconEvent& event);
+void show_main_window(host::App& app);
+void on_tray_menu_event(host::App& app, std::string_view id);
+void on_tray_icon_event(host::App& app, const host::TrayIconEvent& event);
 
 enum class WindowEvent { CloseRequested, Destroyed };
 
@@ -27,9 +27,9 @@ enum class WindowEvent { CloseRequested, Destroyed };
 // A close request goes ahead when the close-to-tray setting is off, and also
 // when there is no tray icon: a hidden window could then never be shown again.
 // When the main window is gone and there is no tray icon, the program ends.
-bool on_window_event(App& app, std::string_view label, WindowEvent event);
+bool on_window_event(host::App& app, std::string_view label, WindowEvent event);
 
 // The close-to-tray setting (minimizeToTray), read without a lock.
-bool minimize_to_tray(const App& app);
+bool minimize_to_tray(const host::App& app);
 
 }  // namespace vorn::app

@@ -4,8 +4,8 @@
 
 namespace vorn::app {
 
-WindowSpec main_window_spec() {
-  WindowSpec w;
+host::WindowSpec main_window_spec() {
+  host::WindowSpec w;
   w.label = std::string(kMainLabel);
   w.title = kProductTitle;
   w.width = 1280;
@@ -16,8 +16,8 @@ WindowSpec main_window_spec() {
   return w;
 }
 
-WindowSpec overlay_window_spec() {
-  WindowSpec w;
+host::WindowSpec overlay_window_spec() {
+  host::WindowSpec w;
   w.label = std::string(kOverlayLabel);
   w.title = std::string(kProductTitle) + " · 海克斯推荐";
   w.width = 680;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell.h"
+#include "host/shell.h"
 
 // Origins the page may connect to besides the bridge; settings of the build.
 #ifndef VORN_CSP_GAMEDATA_HOST
@@ -30,8 +30,8 @@ inline constexpr std::string_view kMainLabel = "main";
 inline constexpr std::string_view kOverlayLabel = "mayhem-overlay";
 
 
-WindowSpec main_window_spec();
-WindowSpec overlay_window_spec();
+host::WindowSpec main_window_spec();
+host::WindowSpec overlay_window_spec();
 
 // The configured policy, without a script-src directive.
 std::string_view base_content_security_policy();

@@ -14,10 +14,11 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+#include "util/result.h"
+
 namespace vorn::db {
 
-template <class T>
-using Result = std::expected<T, std::string>;
+using vorn::Result;
 
 class Database;
 

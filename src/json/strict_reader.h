@@ -16,10 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "util/result.h"
+
 namespace vorn::json {
 
-template <class T>
-using Result = std::expected<T, std::string>;
+using vorn::Result;
 
 struct Field {
   std::string_view key;

@@ -24,14 +24,15 @@
 #include "lcu/career_store/page_totals.h"
 #include "util/clock.h"
 
-namespace vorn::app {
+#include "util/result.h"
+
+namespace vorn::host {
 class CommandTable;
 }
 
 namespace vorn::lcu::career_store {
 
-template <class T>
-using Result = std::expected<T, std::string>;
+using vorn::Result;
 
 struct CachedPlayer {
   api::SummonerProfileDto profile;
@@ -239,6 +240,6 @@ Result<std::vector<std::uint64_t>> missing_game_ids(const std::vector<api::Caree
                                                     CareerStore& store, std::string_view puuid);
 
 // get_career_cache_status and clear_career_cache.
-void register_career_store_commands(app::CommandTable& table);
+void register_career_store_commands(host::CommandTable& table);
 
 }  // namespace vorn::lcu::career_store

@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-#include "app/args.h"
+#include "host/args.h"
 #include "logging/file_logger.h"
 #include "logging/log.h"
 #include "platform/secret_store.h"
@@ -32,29 +32,29 @@ std::expected<T, std::string> read_value(const json& v);
 
 template <>
 std::expected<bool, std::string> read_value<bool>(const json& v) {
-  return app::read::boolean(v);
+  return host::read::boolean(v);
 }
 template <>
 std::expected<std::uint32_t, std::string> read_value<std::uint32_t>(const json& v) {
-  return app::read::u32(v);
+  return host::read::u32(v);
 }
 template <>
 std::expected<std::int64_t, std::string> read_value<std::int64_t>(const json& v) {
-  return app::read::i64(v);
+  return host::read::i64(v);
 }
 template <>
 std::expected<std::string, std::string> read_value<std::string>(const json& v) {
-  return app::read::text(v);
+  return host::read::text(v);
 }
 template <>
 std::expected<ChampionIds, std::string> read_value<ChampionIds>(const json& v) {
   if (!v.is_array())
-    return std::unexpected("invalid type: " + app::read::describe_unexpected(v) +
+    return std::unexpected("invalid type: " + host::read::describe_unexpected(v) +
                            ", expected a sequence");
   ChampionIds ids;
   ids.reserve(v.size());
   for (const auto& element : v) {
-    auto id = app::read::i64(element);
+    auto id = host::read::i64(element);
     if (!id) return std::unexpected(id.error());
     ids.push_back(*id);
   }
@@ -197,7 +197,7 @@ std::expected<R, std::string> read_record(const json& value, const std::vector<F
   if (value.is_object()) return read_object(value, fields);
   if (value.is_array()) return read_array(value, fields, name);
   return std::unexpected(fmt::format("invalid type: {}, expected struct {}",
-                                     app::read::describe_unexpected(value), name));
+                                     host::read::describe_unexpected(value), name));
 }
 
 // Unicode scalar values of valid UTF-8 text.
@@ -308,22 +308,6 @@ std::expected<StoredConfig, std::string> StoredConfig::deserialize(std::string_v
   if (repeated) return std::unexpected(std::string("config.json repeats a key"));
   if (!value.is_object()) return std::unexpected(std::string("config.json is not an object"));
   return read_object(value, stored_fields());
-}
-
-// ---- FifoMutex ----------------------------------------------------------------
-
-void FifoMutex::lock() {
-  std::unique_lock lock(mutex_);
-  const auto ticket = next_++;
-  cv_.wait(lock, [&] { return serving_ == ticket; });
-}
-
-void FifoMutex::unlock() {
-  {
-    std::lock_guard lock(mutex_);
-    ++serving_;
-  }
-  cv_.notify_all();
 }
 
 // ---- ConfigState --------------------------------------------------------------
@@ -458,33 +442,33 @@ Status ConfigState::update_general_settings(GeneralSettings next) {
 
 // ---- commands -------------------------------------------------------------------
 
-void register_config_commands(app::CommandTable& table) {
-  using app::Args;
-  using app::Reply;
-  using app::Runs;
+void register_config_commands(host::CommandTable& table) {
+  using host::Args;
+  using host::Reply;
+  using host::Runs;
   table.add("get_aux_config", Runs::Task, [](const Args& args) -> Reply {
     auto state = args.state<ConfigState>("state");
     if (!state) return std::unexpected(state.error());
-    return app::reply_json(ojson((*state)->aux_config()));
+    return host::reply_json(ojson((*state)->aux_config()));
   });
   table.add("set_aux_config", Runs::Task, [](const Args& args) -> Reply {
     auto state = args.state<ConfigState>("state");
     if (!state) return std::unexpected(state.error());
     auto cfg = args.value<AuxConfig>("cfg", AuxConfig::from_value);
     if (!cfg) return std::unexpected(cfg.error());
-    return app::reply_from((*state)->update_aux_config(std::move(*cfg)));
+    return host::reply_from((*state)->update_aux_config(std::move(*cfg)));
   });
   table.add("get_general_settings", Runs::Task, [](const Args& args) -> Reply {
     auto state = args.state<ConfigState>("state");
     if (!state) return std::unexpected(state.error());
-    return app::reply_json(ojson((*state)->general_settings()));
+    return host::reply_json(ojson((*state)->general_settings()));
   });
   table.add("set_general_settings", Runs::Task, [](const Args& args) -> Reply {
     auto state = args.state<ConfigState>("state");
     if (!state) return std::unexpected(state.error());
     auto cfg = args.value<GeneralSettings>("cfg", GeneralSettings::from_value);
     if (!cfg) return std::unexpected(cfg.error());
-    return app::reply_from((*state)->update_general_settings(std::move(*cfg)));
+    return host::reply_from((*state)->update_general_settings(std::move(*cfg)));
   });
 }
 

@@ -17,7 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dispatcher.h"
+#include "host/dispatcher.h"
+#include "util/fifo_mutex.h"
 
 namespace vorn::lcu::config {
 
@@ -82,19 +83,6 @@ struct StoredConfig {
 void to_json(nlohmann::ordered_json& j, const AuxConfig& config);
 void to_json(nlohmann::ordered_json& j, const GeneralSettings& settings);
 
-// A mutex that serves its waiters in arrival order.
-class FifoMutex {
- public:
-  void lock();
-  void unlock();
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::uint64_t next_ = 0;
-  std::uint64_t serving_ = 0;
-};
-
 class ConfigState {
  public:
   // Reads data_dir/config.json; a missing or unreadable file gives the defaults.
@@ -128,7 +116,7 @@ class ConfigState {
   // time, each only for one copy or one replacement. Holding save_lock_ from the
   // copy of the other half until memory is replaced keeps overlapping changes from
   // saving a stale half.
-  FifoMutex save_lock_;
+  util::FifoMutex save_lock_;
   mutable std::shared_mutex aux_mutex_;
   AuxConfig aux_;
   mutable std::shared_mutex general_mutex_;
@@ -143,6 +131,6 @@ class ConfigState {
   std::vector<std::string> load_warnings_;
 };
 
-void register_config_commands(app::CommandTable& table);
+void register_config_commands(host::CommandTable& table);
 
 }  // namespace vorn::lcu::config

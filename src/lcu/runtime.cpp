@@ -192,7 +192,7 @@ std::optional<GameSessionContext> resolve_session_context(RuntimeData& data,
                             std::move(mode.capabilities)};
 }
 
-void RuntimeLoop::round(const app::App& app) {
+void RuntimeLoop::round(const host::App& app) {
   try {
     round_inner(app);
   } catch (const std::exception& e) {
@@ -202,7 +202,7 @@ void RuntimeLoop::round(const app::App& app) {
   }
 }
 
-void RuntimeLoop::round_inner(const app::App& app) {
+void RuntimeLoop::round_inner(const host::App& app) {
   auto state = app.states().try_get<state::LcuState>();
   auto runtime = app.states().try_get<LcuRuntime>();
   if (!state || !runtime) return;
@@ -283,14 +283,14 @@ void RuntimeLoop::round_inner(const app::App& app) {
   }
 }
 
-void runtime_loop(app::App app, std::stop_token stop) {
+void runtime_loop(host::App app, std::stop_token stop) {
   RuntimeLoop loop([stop](std::chrono::milliseconds d) { util::sleep_for(stop, d); });
   while (util::sleep_for(stop, std::chrono::milliseconds(loop.interval_ms()))) {
     loop.round(app);
   }
 }
 
-void spawn_runtime_loop(app::App& app) {
+void spawn_runtime_loop(host::App& app) {
   app.runtime().spawn_loop("lcu-runtime", [app](std::stop_token stop) { runtime_loop(app, stop); });
 }
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "app/app.h"
+#include "host/app.h"
 #include "lcu/client.h"
 #include "lcu/discover.h"
 #include "lcu/game_mode.h"
@@ -110,7 +110,7 @@ class RuntimeLoop {
  public:
   explicit RuntimeLoop(client::RetrySleep retry_sleep = {}) : retry_sleep_(std::move(retry_sleep)) {}
   // One round without the pause before it. Never throws.
-  void round(const app::App& app);
+  void round(const host::App& app);
   std::uint64_t interval_ms() const { return interval_ms_; }
   // The round's client, kept while the connection's port and token stay the
   // same, so its TLS connection is reused (the 120 ms rounds would otherwise
@@ -123,7 +123,7 @@ class RuntimeLoop {
     std::string token;
     client::LcuClient client;
   };
-  void round_inner(const app::App& app);
+  void round_inner(const host::App& app);
 
   client::RetrySleep retry_sleep_;
   std::uint64_t interval_ms_ = 800;
@@ -135,7 +135,7 @@ class RuntimeLoop {
 };
 
 // Sleeps interval_ms, runs a round, until stopped.
-void runtime_loop(app::App app, std::stop_token stop);
-void spawn_runtime_loop(app::App& app);
+void runtime_loop(host::App app, std::stop_token stop);
+void spawn_runtime_loop(host::App& app);
 
 }  // namespace vorn::lcu::runtime

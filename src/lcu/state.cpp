@@ -48,7 +48,7 @@ std::expected<void, std::string> LcuState::select(std::uint32_t pid) {
   return {};
 }
 
-LcuStatus status_round(const app::App& app, LcuState& state) {
+LcuStatus status_round(const host::App& app, LcuState& state) {
   auto list = discover::discover_clients(*state.processes_);
   std::optional<std::uint32_t> selected;
   {
@@ -116,7 +116,7 @@ LcuStatus status_round(const app::App& app, LcuState& state) {
   return status;
 }
 
-void status_loop(app::App app, std::shared_ptr<LcuState> state, std::stop_token stop) {
+void status_loop(host::App app, std::shared_ptr<LcuState> state, std::stop_token stop) {
   while (!stop.stop_requested()) {
     try {
       status_round(app, *state);
@@ -129,7 +129,7 @@ void status_loop(app::App app, std::shared_ptr<LcuState> state, std::stop_token 
   }
 }
 
-void spawn_status_loop(app::App& app) {
+void spawn_status_loop(host::App& app) {
   auto state = app.states().try_get<LcuState>();
   if (!state) return;
   app.runtime().spawn_loop("lcu-status", [app, state](std::stop_token stop) {

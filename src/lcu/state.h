@@ -14,7 +14,7 @@
 #include <stop_token>
 #include <string>
 
-#include "app/app.h"
+#include "host/app.h"
 #include "lcu/client.h"
 #include "lcu/discover.h"
 #include "platform/process_list.h"
@@ -61,7 +61,7 @@ class LcuState {
   void set_retry_sleep(client::RetrySleep sleep) { retry_sleep_ = std::move(sleep); }
 
  private:
-  friend LcuStatus status_round(const app::App& app, LcuState& state);
+  friend LcuStatus status_round(const host::App& app, LcuState& state);
 
   std::shared_ptr<const platform::ProcessList> processes_;
   client::RetrySleep retry_sleep_;
@@ -75,12 +75,12 @@ class LcuState {
 // One round of the status loop (without its pause): lists the clients, picks
 // one, reads its summoner unless the stored status is fresh, stores the result
 // and emits "lcu://status". Never throws.
-LcuStatus status_round(const app::App& app, LcuState& state);
+LcuStatus status_round(const host::App& app, LcuState& state);
 
 // Rounds every 2 s until stopped.
-void status_loop(app::App app, std::shared_ptr<LcuState> state, std::stop_token stop);
+void status_loop(host::App app, std::shared_ptr<LcuState> state, std::stop_token stop);
 
 // Starts the status loop with the registered LcuState (does nothing without one).
-void spawn_status_loop(app::App& app);
+void spawn_status_loop(host::App& app);
 
 }  // namespace vorn::lcu::state

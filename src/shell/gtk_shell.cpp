@@ -34,7 +34,7 @@ struct GtkShell::Impl {
   GDBusConnection* session_bus = nullptr;
   GtkWidget* tray_menu = nullptr;
   std::function<void(std::string_view)> on_menu;
-  std::function<void(const app::TrayIconEvent&)> on_icon;
+  std::function<void(const host::TrayIconEvent&)> on_icon;
   std::atomic<bool> tray_connected{false};
   GMainLoop* loop = nullptr;
   int exit_code = 0;
@@ -318,7 +318,7 @@ std::expected<void, std::string> GtkShell::close_window(std::string_view label) 
   return window_op(label, [](Impl&, void* w) { gtk_window_close(GTK_WINDOW(w)); });
 }
 
-std::expected<void, std::string> GtkShell::create_window(const app::WindowSpec& spec) {
+std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec& spec) {
   if (!on_ui_thread()) return std::unexpected(std::string("windows are created on the UI thread"));
   if (has_window(spec.label))
     return std::unexpected("a window with the label " + spec.label + " already exists");
@@ -409,8 +409,8 @@ std::expected<void, std::string> GtkShell::create_window(const app::WindowSpec& 
 }
 
 std::expected<void, std::string> GtkShell::build_tray(
-    const app::TraySpec& spec, std::function<void(std::string_view)> on_menu,
-    std::function<void(const app::TrayIconEvent&)> on_icon) {
+    const host::TraySpec& spec, std::function<void(std::string_view)> on_menu,
+    std::function<void(const host::TrayIconEvent&)> on_icon) {
   if (!on_ui_thread()) return std::unexpected(std::string("the tray is built on the UI thread"));
   if (impl_->indicator) return std::unexpected(std::string("the tray icon exists already"));
   if (!impl_->icon) return std::unexpected(std::string("missing default window icon"));

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "app/shell.h"
+#include "host/shell.h"
 #include "app/tray_events.h"
 
 namespace vorn::shell {
@@ -27,7 +27,7 @@ struct ShellOptions {
   std::filesystem::path cache_dir;  // the asset scheme serves <cache_dir>/quor-images only
 };
 
-class GtkShell final : public app::Shell {
+class GtkShell final : public host::Shell {
  public:
   using WindowListener = std::function<bool(std::string_view label, app::WindowEvent)>;
   using Bridge = std::function<void(std::string_view label, std::string text,
@@ -51,11 +51,11 @@ class GtkShell final : public app::Shell {
   std::expected<void, std::string> hide_window(std::string_view label) override;
   std::expected<void, std::string> focus_window(std::string_view label) override;
   std::expected<void, std::string> unminimize_window(std::string_view label) override;
-  std::expected<void, std::string> create_window(const app::WindowSpec& spec) override;
+  std::expected<void, std::string> create_window(const host::WindowSpec& spec) override;
   std::expected<void, std::string> close_window(std::string_view label) override;
   std::expected<void, std::string> build_tray(
-      const app::TraySpec& spec, std::function<void(std::string_view)> on_menu,
-      std::function<void(const app::TrayIconEvent&)> on_icon) override;
+      const host::TraySpec& spec, std::function<void(std::string_view)> on_menu,
+      std::function<void(const host::TrayIconEvent&)> on_icon) override;
   bool has_tray() const override;
   void quit(int code) override;
 

@@ -26,7 +26,7 @@ namespace {
 using namespace vorn;
 
 struct AppContext {
-  app::WindowSpec main_window;
+  host::WindowSpec main_window;
   std::string page_policy;
 };
 
@@ -86,21 +86,21 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::expected<app::AppPaths, std::string> folders = [] {
+  std::expected<host::AppPaths, std::string> folders = [] {
     auto data = platform::app_data_dir();
-    if (!data) return std::expected<app::AppPaths, std::string>(std::unexpected(data.error()));
+    if (!data) return std::expected<host::AppPaths, std::string>(std::unexpected(data.error()));
     auto cache = platform::app_cache_dir();
-    if (!cache) return std::expected<app::AppPaths, std::string>(std::unexpected(cache.error()));
-    return std::expected<app::AppPaths, std::string>(app::AppPaths{*data, *cache});
+    if (!cache) return std::expected<host::AppPaths, std::string>(std::unexpected(cache.error()));
+    return std::expected<host::AppPaths, std::string>(host::AppPaths{*data, *cache});
   }();
 
   util::Runtime runtime;
-  app::StateRegistry states;
+  host::StateRegistry states;
   shell::GtkShell gtk_shell(shell::ShellOptions{
       automation, job.context->page_policy, folders ? folders->cache_dir : std::filesystem::path()});
-  app::App application(gtk_shell, states, runtime, util::SystemClock::instance(),
-                       folders ? *folders : app::AppPaths{});
-  const app::CommandTable commands = app::build_command_table();
+  host::App application(gtk_shell, states, runtime, util::SystemClock::instance(),
+                       folders ? *folders : host::AppPaths{});
+  const host::CommandTable commands = app::build_command_table();
 
   gtk_shell.set_window_listener([&application](std::string_view label, app::WindowEvent event) {
     return app::on_window_event(application, label, event);

@@ -10,7 +10,7 @@
 namespace vorn::app {
 namespace {
 
-std::string send(testing::TestApp& t, const CommandTable& table, std::string_view text,
+std::string send(testing::TestApp& t, const host::CommandTable& table, std::string_view text,
                  std::string_view label = "main") {
   std::promise<std::string> reply;
   auto future = reply.get_future();
@@ -25,16 +25,16 @@ std::string send(testing::TestApp& t, const CommandTable& table, std::string_vie
   return out;
 }
 
-CommandTable test_table() {
-  CommandTable table = build_command_table();
-  table.add("ordered", Runs::Task, [](const Args&) {
-    return reply_json(nlohmann::ordered_json{{"zeta", 1}, {"alpha", 2}});
+host::CommandTable test_table() {
+  host::CommandTable table = build_command_table();
+  table.add("ordered", host::Runs::Task, [](const host::Args&) {
+    return host::reply_json(nlohmann::ordered_json{{"zeta", 1}, {"alpha", 2}});
   });
-  table.add("fails", Runs::Task, [](const Args&) { return reply_error("it broke"); });
-  table.add("throws", Runs::Inline,
-            [](const Args&) -> Reply { throw std::runtime_error("thrown"); });
-  table.add("echo_label", Runs::Inline,
-            [](const Args& a) { return reply_json(nlohmann::ordered_json(a.window())); });
+  table.add("fails", host::Runs::Task, [](const host::Args&) { return host::reply_error("it broke"); });
+  table.add("throws", host::Runs::Inline,
+            [](const host::Args&) -> host::Reply { throw std::runtime_error("thrown"); });
+  table.add("echo_label", host::Runs::Inline,
+            [](const host::Args& a) { return host::reply_json(nlohmann::ordered_json(a.window())); });
   return table;
 }
 

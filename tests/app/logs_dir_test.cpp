@@ -58,9 +58,9 @@ class OpenLogsDirTest : public ::testing::Test {
   std::string call() {
     auto table = build_command_table();
     std::string out;
-    EXPECT_TRUE(invoke_handler(t.app, table,
-                               Call{"open_logs_dir", nlohmann::json::object(), "main",
-                                    [&](Reply r) { out = r ? *r : r.error(); }}));
+    EXPECT_TRUE(host::invoke_handler(t.app, table,
+                               host::Call{"open_logs_dir", nlohmann::json::object(), "main",
+                                    [&](host::Reply r) { out = r ? *r : r.error(); }}));
     return out;
   }
 

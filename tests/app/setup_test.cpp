@@ -61,8 +61,8 @@ TEST(SetupCore, GoesOnWithoutALogAndFailsWithoutAFolder) {
 
   testing::TestApp blocked;
   testing::write_text(blocked.dir.path() / "plain", "x");
-  App app(blocked.shell, blocked.states, blocked.runtime, blocked.clock,
-          AppPaths{blocked.dir.path() / "plain" / "data", blocked.dir.path() / "cache"});
+  host::App app(blocked.shell, blocked.states, blocked.runtime, blocked.clock,
+          host::AppPaths{blocked.dir.path() / "plain" / "data", blocked.dir.path() / "cache"});
   auto r = setup_core(app, {.start_background_tasks = false});
   ASSERT_FALSE(r.has_value());
   EXPECT_NE(r.error().find("(os error "), std::string::npos);
@@ -73,7 +73,7 @@ TEST(SetupCore, WindowsAreMadeAfterTheStatesAndCanFailTheSetUp) {
   testing::TestApp t;
   bool states_ready = false;
   SetupOptions options{.start_background_tasks = false,
-                       .create_windows = [&](App& app) -> std::expected<void, std::string> {
+                       .create_windows = [&](host::App& app) -> std::expected<void, std::string> {
                          states_ready = app.states().try_get<lcu::config::ConfigState>() != nullptr;
                          return std::unexpected(std::string("no display"));
                        }};

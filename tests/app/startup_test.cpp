@@ -12,7 +12,7 @@
 namespace vorn::app {
 namespace {
 
-std::expected<AppPaths, std::string> folders_of(const App& app) { return app.paths(); }
+std::expected<host::AppPaths, std::string> folders_of(const host::App& app) { return app.paths(); }
 
 TEST(Setup, CreatesTheDataFolderTheOverlayAndTheTray) {
   testing::TestApp t;

@@ -8,8 +8,8 @@
 namespace vorn::app {
 namespace {
 
-using Kind = TrayIconEvent::Kind;
-using Button = TrayIconEvent::Button;
+using Kind = host::TrayIconEvent::Kind;
+using Button = host::TrayIconEvent::Button;
 
 struct TrayApp : testing::TestApp {
   TrayApp() {
@@ -82,7 +82,7 @@ TEST(Tray, NavigationWithoutMainWindowOnlyEmits) {
 TEST(Tray, OnlyLeftButtonUpShows) {
   struct Case {
     const char* name;
-    TrayIconEvent event;
+    host::TrayIconEvent event;
     bool shows;
   } cases[] = {
       {"left up", {Kind::Click, Button::Left, true}, true},

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "app/command_table.h"
-#include "app/dispatcher.h"
-#include "app/headless_shell.h"
+#include "host/dispatcher.h"
+#include "host/headless_shell.h"
 #include "lcu/career_store.h"
 #include "lcu/league_answers.h"
 #include "lcu/state.h"
@@ -24,7 +24,7 @@ inline constexpr auto kBoundedWait = std::chrono::seconds(30);
 
 struct CareerSession {
   explicit CareerSession(const std::filesystem::path& data_dir)
-      : app(shell, states, runtime, clock, app::AppPaths{data_dir, data_dir / "cache"}) {
+      : app(shell, states, runtime, clock, host::AppPaths{data_dir, data_dir / "cache"}) {
     lcu->set_retry_sleep([](auto) {});
     states.manage(lcu);
     auto opened = career_store::CareerStore::open(data_dir, clock);
@@ -37,13 +37,13 @@ struct CareerSession {
   // One round of the connection-status loop.
   bool connect() { return state::status_round(app, *lcu).connected; }
 
-  app::Reply call(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
+  host::Reply call(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
     static const auto table = app::build_command_table();
-    auto promise = std::make_shared<std::promise<app::Reply>>();
+    auto promise = std::make_shared<std::promise<host::Reply>>();
     auto future = promise->get_future();
-    app::invoke_handler(app, table,
-                        app::Call{cmd, std::move(args), "main",
-                                  [promise](app::Reply r) { promise->set_value(std::move(r)); }});
+    host::invoke_handler(app, table,
+                        host::Call{cmd, std::move(args), "main",
+                                  [promise](host::Reply r) { promise->set_value(std::move(r)); }});
     if (future.wait_for(kBoundedWait) != std::future_status::ready)
       return std::unexpected("no reply from " + cmd);
     return future.get();
@@ -62,11 +62,11 @@ struct CareerSession {
     return shell.events_named(name).size();
   }
 
-  app::HeadlessShell shell;
-  app::StateRegistry states;
+  host::HeadlessShell shell;
+  host::StateRegistry states;
   util::ManualClock clock;
   util::Runtime runtime{2};
-  app::App app;
+  host::App app;
   std::shared_ptr<state::LcuState> lcu =
       std::make_shared<state::LcuState>(std::make_shared<vorn::testing::ChildProcessList>());
   std::shared_ptr<career_store::CareerStore> store;

@@ -3,7 +3,7 @@
 #include <future>
 
 #include "app/command_table.h"
-#include "app/dispatcher.h"
+#include "host/dispatcher.h"
 #include "lcu/career_store_fixture.h"
 
 namespace vorn::lcu::career_store {
@@ -513,18 +513,18 @@ TEST_F(CareerStoreTest, ClaimsFromManyThreadsFillEachGameOnce) {
 
 class CareerCommandsTest : public ::testing::Test {
  protected:
-  app::Reply call(const std::string& cmd) {
-    std::promise<app::Reply> promise;
+  host::Reply call(const std::string& cmd) {
+    std::promise<host::Reply> promise;
     auto future = promise.get_future();
-    bool handled = app::invoke_handler(
-        t.app, table, app::Call{cmd, nlohmann::json::object(), "main", [&](app::Reply r) {
+    bool handled = host::invoke_handler(
+        t.app, table, host::Call{cmd, nlohmann::json::object(), "main", [&](host::Reply r) {
                                   promise.set_value(std::move(r));
                                 }});
     EXPECT_TRUE(handled) << cmd;
     return future.get();
   }
   vorn::testing::TestApp t;
-  app::CommandTable table = app::build_command_table();
+  host::CommandTable table = app::build_command_table();
 };
 
 TEST_F(CareerCommandsTest, StatusAndClearOnARealFile) {

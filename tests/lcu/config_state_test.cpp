@@ -30,10 +30,10 @@ class ConfigStateTest : public ::testing::Test {
 
   // Runs one command of the real table and returns its reply or error text.
   std::string call(const std::string& cmd, json args = json::object()) {
-    std::promise<app::Reply> promise;
+    std::promise<host::Reply> promise;
     auto future = promise.get_future();
-    EXPECT_TRUE(app::invoke_handler(t.app, table,
-                                    app::Call{cmd, std::move(args), "main", [&](app::Reply r) {
+    EXPECT_TRUE(host::invoke_handler(t.app, table,
+                                    host::Call{cmd, std::move(args), "main", [&](host::Reply r) {
                                                 promise.set_value(std::move(r));
                                               }}));
     auto r = future.get();
@@ -48,7 +48,7 @@ class ConfigStateTest : public ::testing::Test {
 
   testing::LoggingReset reset;
   testing::TestApp t;
-  app::CommandTable table = app::build_command_table();
+  host::CommandTable table = app::build_command_table();
 };
 
 json valid_aux() {

@@ -116,10 +116,10 @@ TEST(Discover, ListCommandHidesTokens) {
   t.states.manage(std::make_shared<state::LcuState>(table));
   auto commands = app::build_command_table();
   auto call = [&] {
-    std::optional<app::Reply> reply;
-    app::invoke_handler(t.app, commands,
-                        app::Call{"list_lcu_clients", nlohmann::json::object(), "main",
-                                  [&](app::Reply r) { reply = std::move(r); }});
+    std::optional<host::Reply> reply;
+    host::invoke_handler(t.app, commands,
+                        host::Call{"list_lcu_clients", nlohmann::json::object(), "main",
+                                  [&](host::Reply r) { reply = std::move(r); }});
     return reply.value().value();
   };
   testing::LogCapture log;

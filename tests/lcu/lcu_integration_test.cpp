@@ -18,12 +18,12 @@ namespace {
 using testing::FakeLcu;
 using testing::FakeLcuOptions;
 
-app::Reply call(testing::TestApp& t, const std::string& cmd) {
+host::Reply call(testing::TestApp& t, const std::string& cmd) {
   static const auto table = app::build_command_table();
-  std::promise<app::Reply> promise;
+  std::promise<host::Reply> promise;
   auto future = promise.get_future();
-  app::invoke_handler(t.app, table, app::Call{cmd, nlohmann::json::object(), "main",
-                                              [&](app::Reply r) { promise.set_value(std::move(r)); }});
+  host::invoke_handler(t.app, table, host::Call{cmd, nlohmann::json::object(), "main",
+                                              [&](host::Reply r) { promise.set_value(std::move(r)); }});
   return future.get();
 }
 

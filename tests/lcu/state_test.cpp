@@ -27,11 +27,11 @@ ProcessInfo client_process(std::uint32_t pid, std::uint16_t port, const std::str
 
 std::string status_json(const LcuStatus& s) { return nlohmann::ordered_json(s).dump(); }
 
-app::Reply call(testing::TestApp& t, const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
+host::Reply call(testing::TestApp& t, const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
   static const auto table = app::build_command_table();
-  std::promise<app::Reply> promise;
+  std::promise<host::Reply> promise;
   auto future = promise.get_future();
-  app::invoke_handler(t.app, table, app::Call{cmd, std::move(args), "main", [&](app::Reply r) {
+  host::invoke_handler(t.app, table, host::Call{cmd, std::move(args), "main", [&](host::Reply r) {
                                                 promise.set_value(std::move(r));
                                               }});
   return future.get();

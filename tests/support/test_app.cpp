@@ -17,6 +17,6 @@ TempDir::~TempDir() {
 }
 
 TestApp::TestApp()
-    : app(shell, states, runtime, clock, app::AppPaths{dir.path() / "data", dir.path() / "cache"}) {}
+    : app(shell, states, runtime, clock, host::AppPaths{dir.path() / "data", dir.path() / "cache"}) {}
 
 }  // namespace vorn::testing

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/app.h"
-#include "app/headless_shell.h"
+#include "host/app.h"
+#include "host/headless_shell.h"
 
 namespace vorn::testing {
 
@@ -25,11 +25,11 @@ class TempDir {
 struct TestApp {
   TestApp();
   TempDir dir;
-  app::HeadlessShell shell;
-  app::StateRegistry states;
+  host::HeadlessShell shell;
+  host::StateRegistry states;
   util::ManualClock clock;
   util::Runtime runtime{2};
-  app::App app;
+  host::App app;
 };
 
 }  // namespace vorn::testing

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <future>
 
-#include "app/state_registry.h"
+#include "host/state_registry.h"
 
 namespace vorn::util {
 namespace {
@@ -34,7 +34,7 @@ TEST(Runtime, ThrowingTaskAndLoopDoNotEndTheProgram) {
 }
 
 TEST(StateRegistry, FirstRegistrationWins) {
-  app::StateRegistry reg;
+  host::StateRegistry reg;
   EXPECT_EQ(reg.try_get<int>(), nullptr);
   EXPECT_TRUE(reg.manage(std::make_shared<int>(1)));
   EXPECT_FALSE(reg.manage(std::make_shared<int>(2)));

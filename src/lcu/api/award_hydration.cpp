@@ -27,7 +27,7 @@ bool fill_awards(const JsonGetter& get, career_store::CareerStore& store,
   return filled;
 }
 
-void award_hydration_task(app::App app, career_store::AwardClaim claim, JsonGetter get,
+void award_hydration_task(host::App app, career_store::AwardClaim claim, JsonGetter get,
                           std::string puuid, std::shared_ptr<career_store::CareerStore> store) {
   try {
     if (!fill_awards(get, *store, claim)) return;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
+#include "host/app.h"
 #include "lcu/api/requests.h"
 #include "lcu/career_store.h"
 
@@ -18,7 +18,7 @@ bool fill_awards(const JsonGetter& get, career_store::CareerStore& store,
 
 // fill_awards, then "career://updated" with the puuid when a game was filled.
 // Never throws.
-void award_hydration_task(app::App app, career_store::AwardClaim claim, JsonGetter get,
+void award_hydration_task(host::App app, career_store::AwardClaim claim, JsonGetter get,
                           std::string puuid, std::shared_ptr<career_store::CareerStore> store);
 
 }  // namespace vorn::lcu::api

@@ -1,6 +1,6 @@
 #include "lcu/api/career_commands.h"
 
-#include "app/dispatcher.h"
+#include "host/dispatcher.h"
 #include "lcu/api/career_page.h"
 #include "lcu/api/career_refresh.h"
 #include "lcu/api/career_summary.h"
@@ -8,69 +8,64 @@
 #include "lcu/career_store.h"
 #include "lcu/state.h"
 
+#include "util/result.h"
+
 namespace vorn::lcu::api {
 namespace {
 
 using career_store::CareerStore;
 using state::LcuState;
 
-// Returns the reply from the enclosing handler when `expr` failed.
-#define VORN_TRY_ARG(var, expr) \
-  auto var = (expr);            \
-  if (!var) return app::reply_error(std::move(var.error()))
-
-app::Reply career_summary_reply(const app::Args& args, bool by_name) {
+host::Reply career_summary_reply(const host::Args& args, bool by_name) {
   std::string name;
   if (by_name) {
-    VORN_TRY_ARG(n, args.text("name"));
-    name = std::move(*n);
+    VORN_TRY(n, args.text("name"));
+    name = std::move(n);
   }
-  VORN_TRY_ARG(begin, args.optional_u32("beginIndex"));
-  VORN_TRY_ARG(end, args.optional_u32("endIndex"));
-  VORN_TRY_ARG(lcu, args.state<LcuState>("state"));
-  const ClientSource client = lcu_client_source(*lcu);
-  return app::reply_from(by_name ? search_summoner(client, name, *begin, *end)
-                                 : get_career(client, *begin, *end));
+  VORN_TRY(begin, args.optional_u32("beginIndex"));
+  VORN_TRY(end, args.optional_u32("endIndex"));
+  VORN_TRY(lcu, args.state<LcuState>("state"));
+  const ClientSource client = lcu_client_source(lcu);
+  return host::reply_from(by_name ? search_summoner(client, name, begin, end)
+                                 : get_career(client, begin, end));
 }
 
-app::Reply get_match_detail_reply(const app::Args& args) {
-  VORN_TRY_ARG(game_id, args.u64("gameId"));
-  VORN_TRY_ARG(lcu, args.state<LcuState>("state"));
-  VORN_TRY_ARG(store, args.state<CareerStore>("store"));
+host::Reply get_match_detail_reply(const host::Args& args) {
+  VORN_TRY(game_id, args.u64("gameId"));
+  VORN_TRY(lcu, args.state<LcuState>("state"));
+  VORN_TRY(store, args.state<CareerStore>("store"));
   // Without a client the stored copy still serves.
-  auto get = lcu_client_source(*lcu)();
+  auto get = lcu_client_source(lcu)();
   const std::optional<JsonGetter> client =
       get ? std::optional<JsonGetter>(std::move(*get)) : std::nullopt;
-  return app::reply_from(get_match_detail(client, **store, *game_id));
+  return host::reply_from(get_match_detail(client, *store, game_id));
 }
 
-app::Reply refresh_career_reply(const app::Args& args) {
-  VORN_TRY_ARG(target, args.text("targetPuuid"));
-  VORN_TRY_ARG(lcu, args.state<LcuState>("state"));
-  VORN_TRY_ARG(store, args.state<CareerStore>("store"));
-  return app::reply_from(refresh_career(args.app(), lcu_client_source(*lcu), *store, *target));
+host::Reply refresh_career_reply(const host::Args& args) {
+  VORN_TRY(target, args.text("targetPuuid"));
+  VORN_TRY(lcu, args.state<LcuState>("state"));
+  VORN_TRY(store, args.state<CareerStore>("store"));
+  return host::reply_from(refresh_career(args.app(), lcu_client_source(lcu), store, target));
 }
 
-app::Reply get_career_page_reply(const app::Args& args) {
+host::Reply get_career_page_reply(const host::Args& args) {
   CareerPageQuery query;
-  VORN_TRY_ARG(target, args.optional_text("targetPuuid"));
-  VORN_TRY_ARG(name, args.optional_text("name"));
-  VORN_TRY_ARG(page, args.optional_u32("page"));
-  VORN_TRY_ARG(page_size, args.optional_u32("pageSize"));
-  VORN_TRY_ARG(queue, args.optional_text("queue"));
-  VORN_TRY_ARG(result, args.optional_text("result"));
-  VORN_TRY_ARG(lcu, args.state<LcuState>("state"));
-  VORN_TRY_ARG(store, args.state<CareerStore>("store"));
-  query.target_puuid = std::move(*target);
-  query.name = std::move(*name);
-  query.page = *page;
-  query.page_size = *page_size;
-  query.queue = std::move(*queue);
-  query.result = std::move(*result);
-  return app::reply_from(get_career_page(args.app(), lcu_client_source(*lcu), *store, query));
+  VORN_TRY(target, args.optional_text("targetPuuid"));
+  VORN_TRY(name, args.optional_text("name"));
+  VORN_TRY(page, args.optional_u32("page"));
+  VORN_TRY(page_size, args.optional_u32("pageSize"));
+  VORN_TRY(queue, args.optional_text("queue"));
+  VORN_TRY(result, args.optional_text("result"));
+  VORN_TRY(lcu, args.state<LcuState>("state"));
+  VORN_TRY(store, args.state<CareerStore>("store"));
+  query.target_puuid = std::move(target);
+  query.name = std::move(name);
+  query.page = page;
+  query.page_size = page_size;
+  query.queue = std::move(queue);
+  query.result = std::move(result);
+  return host::reply_from(get_career_page(args.app(), lcu_client_source(lcu), store, query));
 }
-
-#undef VORN_TRY_ARG
 
 }  // namespace
 
@@ -89,14 +84,14 @@ ClientSource lcu_client_source(std::shared_ptr<const LcuState> state) {
   };
 }
 
-void register_career_commands(app::CommandTable& table) {
-  table.add("get_career", app::Runs::Task,
-            [](const app::Args& args) { return career_summary_reply(args, false); });
-  table.add("search_summoner", app::Runs::Task,
-            [](const app::Args& args) { return career_summary_reply(args, true); });
-  table.add("get_match_detail", app::Runs::Task, get_match_detail_reply);
-  table.add("refresh_career", app::Runs::Task, refresh_career_reply);
-  table.add("get_career_page", app::Runs::Task, get_career_page_reply);
+void register_career_commands(host::CommandTable& table) {
+  table.add("get_career", host::Runs::Task,
+            [](const host::Args& args) { return career_summary_reply(args, false); });
+  table.add("search_summoner", host::Runs::Task,
+            [](const host::Args& args) { return career_summary_reply(args, true); });
+  table.add("get_match_detail", host::Runs::Task, get_match_detail_reply);
+  table.add("refresh_career", host::Runs::Task, refresh_career_reply);
+  table.add("get_career_page", host::Runs::Task, get_career_page_reply);
 }
 
 }  // namespace vorn::lcu::api

@@ -5,7 +5,7 @@
 
 #include "lcu/api/client_source.h"
 
-namespace vorn::app {
+namespace vorn::host {
 class CommandTable;
 }
 namespace vorn::lcu::state {
@@ -18,6 +18,6 @@ namespace vorn::lcu::api {
 // time-out) and reports a failure with the client error's display text.
 ClientSource lcu_client_source(std::shared_ptr<const state::LcuState> state);
 
-void register_career_commands(app::CommandTable& table);
+void register_career_commands(host::CommandTable& table);
 
 }  // namespace vorn::lcu::api

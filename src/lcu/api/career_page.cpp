@@ -61,7 +61,7 @@ Target settle_career_target(const ClientSource& client, career_store::CareerStor
 }
 
 std::expected<career_store::CareerPageDto, std::string> get_career_page(
-    const app::App& app, const ClientSource& client,
+    const host::App& app, const ClientSource& client,
     const std::shared_ptr<career_store::CareerStore>& store, const CareerPageQuery& query) {
   auto puuid = settle_career_target(client, *store, query);
   if (!puuid) return std::unexpected(puuid.error());

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
+#include "host/app.h"
 #include "lcu/api/client_source.h"
 #include "lcu/career_store.h"
 
@@ -29,7 +29,7 @@ std::expected<std::string, std::string> settle_career_target(const ClientSource&
 
 // The page as stored now; the award task is spawned on `app`'s runtime and not awaited.
 std::expected<career_store::CareerPageDto, std::string> get_career_page(
-    const app::App& app, const ClientSource& client,
+    const host::App& app, const ClientSource& client,
     const std::shared_ptr<career_store::CareerStore>& store, const CareerPageQuery& query);
 
 }  // namespace vorn::lcu::api

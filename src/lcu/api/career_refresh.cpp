@@ -6,7 +6,7 @@
 namespace vorn::lcu::api {
 
 std::expected<void, std::string> refresh_career(
-    const app::App& app, const ClientSource& client,
+    const host::App& app, const ClientSource& client,
     const std::shared_ptr<career_store::CareerStore>& store, std::string_view target_puuid) {
   const std::string target(util::trim_unicode_space(target_puuid));
   if (target.empty()) return std::unexpected(std::string("career target missing"));

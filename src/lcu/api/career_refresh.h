@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "host/app.h"
 #include "lcu/api/client_source.h"
 #include "lcu/career_store.h"
 
@@ -14,7 +14,7 @@ namespace vorn::lcu::api {
 // Replies at once; the sync task runs on `app`'s runtime and reports its end
 // through "career://updated". A sync of the player already running is no error.
 std::expected<void, std::string> refresh_career(
-    const app::App& app, const ClientSource& client,
+    const host::App& app, const ClientSource& client,
     const std::shared_ptr<career_store::CareerStore>& store, std::string_view target_puuid);
 
 }  // namespace vorn::lcu::api

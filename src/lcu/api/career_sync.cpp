@@ -6,12 +6,10 @@
 #include "lcu/api/history_pages.h"
 #include "lcu/api/player_snapshot.h"
 #include "logging/log.h"
+#include "util/result.h"
 
 namespace vorn::lcu::api {
 namespace {
-
-template <class T>
-using Result = std::expected<T, std::string>;
 
 std::uint32_t saturating_index(std::uint64_t v) {
   return static_cast<std::uint32_t>(
@@ -159,7 +157,7 @@ SyncOutcome run_history_sync(const JsonGetter& get, const SummonerProfileDto& pr
   }
 }
 
-void career_sync_task(app::App app, JsonGetter get, SummonerProfileDto profile, std::string puuid,
+void career_sync_task(host::App app, JsonGetter get, SummonerProfileDto profile, std::string puuid,
                       std::shared_ptr<career_store::CareerStore> store,
                       career_store::SyncLease lease) {
   const SyncOutcome outcome = run_history_sync(get, profile, puuid, *store);

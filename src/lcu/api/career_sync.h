@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "host/app.h"
 #include "lcu/api/records.h"
 #include "lcu/api/requests.h"
 #include "lcu/career_store.h"
@@ -38,7 +38,7 @@ SyncOutcome run_history_sync(const JsonGetter& get, const SummonerProfileDto& pr
 // The whole task: run_history_sync, then the lease is finished (the player
 // leaves the set of running syncs, the state becomes "complete" or "error") and
 // "career://updated" is emitted with the puuid, on every path.
-void career_sync_task(app::App app, JsonGetter get, SummonerProfileDto profile, std::string puuid,
+void career_sync_task(host::App app, JsonGetter get, SummonerProfileDto profile, std::string puuid,
                       std::shared_ptr<career_store::CareerStore> store,
                       career_store::SyncLease lease);
 

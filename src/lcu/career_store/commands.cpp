@@ -1,20 +1,20 @@
 // get_career_cache_status and clear_career_cache: inline commands, run on the
 // UI thread, waiting there for the connection mutex.
-#include "app/dispatcher.h"
+#include "host/dispatcher.h"
 #include "lcu/career_store/internal.h"
 
 namespace vorn::lcu::career_store {
 
-void register_career_store_commands(app::CommandTable& table) {
-  table.add("get_career_cache_status", app::Runs::Inline, [](const app::Args& args) -> app::Reply {
+void register_career_store_commands(host::CommandTable& table) {
+  table.add("get_career_cache_status", host::Runs::Inline, [](const host::Args& args) -> host::Reply {
     auto store = args.state<CareerStore>("store");
-    if (!store) return app::reply_error(store.error());
-    return app::reply_from((*store)->cache_status());
+    if (!store) return host::reply_error(store.error());
+    return host::reply_from((*store)->cache_status());
   });
-  table.add("clear_career_cache", app::Runs::Inline, [](const app::Args& args) -> app::Reply {
+  table.add("clear_career_cache", host::Runs::Inline, [](const host::Args& args) -> host::Reply {
     auto store = args.state<CareerStore>("store");
-    if (!store) return app::reply_error(store.error());
-    return app::reply_from((*store)->clear());
+    if (!store) return host::reply_error(store.error());
+    return host::reply_from((*store)->clear());
   });
 }
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/args.h"
-#include "app/reply.h"
+#include "host/args.h"
+#include "host/reply.h"
 
-namespace vorn::app {
+namespace vorn::host {
 
 enum class Runs { Inline, Task };
 
@@ -46,4 +46,4 @@ struct Call {
 // replying, for any other name.
 bool invoke_handler(App& app, const CommandTable& table, Call call);
 
-}  // namespace vorn::app
+}  // namespace vorn::host

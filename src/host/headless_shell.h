@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/shell.h"
+#include "host/shell.h"
 
-namespace vorn::app {
+namespace vorn::host {
 
 class HeadlessShell final : public Shell {
  public:
@@ -65,4 +65,4 @@ class HeadlessShell final : public Shell {
   std::function<void(const TrayIconEvent&)> on_icon_;
 };
 
-}  // namespace vorn::app
+}  // namespace vorn::host

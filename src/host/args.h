@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "host/app.h"
 
-namespace vorn::app {
+namespace vorn::host {
 
 // A typed reader of one JSON value: the value or the reader's message.
 template <class T>
@@ -83,4 +83,4 @@ std::expected<std::uint64_t, std::string> u64(const nlohmann::json& v);
 std::expected<bool, std::string> boolean(const nlohmann::json& v);
 }  // namespace read
 
-}  // namespace vorn::app
+}  // namespace vorn::host

@@ -8,7 +8,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-namespace vorn::app {
+namespace vorn::host {
 
 class StateRegistry {
  public:
@@ -33,4 +33,4 @@ class StateRegistry {
   std::unordered_map<std::type_index, std::any> states_;
 };
 
-}  // namespace vorn::app
+}  // namespace vorn::host

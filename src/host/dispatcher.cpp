@@ -1,11 +1,11 @@
-#include "app/dispatcher.h"
+#include "host/dispatcher.h"
 
 #include <exception>
 #include <memory>
 
 #include "logging/log.h"
 
-namespace vorn::app {
+namespace vorn::host {
 
 void CommandTable::add(std::string name, Runs runs, Handler handler) {
   auto key = name;
@@ -66,4 +66,4 @@ Reply reply_json(const nlohmann::ordered_json& value) {
   }
 }
 
-}  // namespace vorn::app
+}  // namespace vorn::host

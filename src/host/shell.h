@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vorn::app {
+namespace vorn::host {
 
 // A window to create: label, page of the bundle, title, inner size and attributes.
 struct WindowSpec {
@@ -88,4 +88,4 @@ class Shell {
   virtual void quit(int code) = 0;
 };
 
-}  // namespace vorn::app
+}  // namespace vorn::host

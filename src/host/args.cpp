@@ -1,4 +1,4 @@
-#include "app/args.h"
+#include "host/args.h"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace vorn::app {
+namespace vorn::host {
 namespace read {
 namespace {
 
@@ -170,4 +170,4 @@ std::expected<std::optional<std::uint64_t>, std::string> Args::optional_u64(
   return optional<std::uint64_t>(*this, key, lookup(key, false), read::u64);
 }
 
-}  // namespace vorn::app
+}  // namespace vorn::host

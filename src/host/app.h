@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/shell.h"
-#include "app/state_registry.h"
+#include "host/shell.h"
+#include "host/state_registry.h"
 #include "util/clock.h"
 #include "util/runtime.h"
 
-namespace vorn::app {
+namespace vorn::host {
 
 struct AppPaths {
   std::filesystem::path data_dir;   // application data: config.json, the database, logs, caches
@@ -42,4 +42,4 @@ class App {
   AppPaths paths_;
 };
 
-}  // namespace vorn::app
+}  // namespace vorn::host

@@ -1,4 +1,4 @@
-#include "app/dispatcher.h"
+#include "host/dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "app/command_table.h"
 #include "support/test_app.h"
 
-namespace vorn::app {
+namespace vorn::host {
 namespace {
 
 struct Outcome {
@@ -30,7 +30,7 @@ Outcome call(testing::TestApp& t, const CommandTable& table, std::string cmd,
 
 TEST(Dispatcher, AppInfoRepliesExactBytes) {
   testing::TestApp t;
-  auto table = build_command_table();
+  auto table = app::build_command_table();
   auto out = call(t, table, "get_app_info");
   ASSERT_TRUE(out.handled);
   EXPECT_EQ(out.reply.value(), R"({"name":"沃恩助手","version":"0.1.0"})");
@@ -41,7 +41,7 @@ TEST(Dispatcher, AppInfoRepliesExactBytes) {
 
 TEST(Dispatcher, NamesMatchExactly) {
   testing::TestApp t;
-  auto table = build_command_table();
+  auto table = app::build_command_table();
   for (const char* name : {"Get_app_info", "get_app_info ", " get_app_info", "get_app", ""}) {
     EXPECT_FALSE(call(t, table, name).handled) << '"' << name << '"';
   }
@@ -168,4 +168,4 @@ TEST(Dispatcher, InvalidUtf8ResultFailsWithWriterMessage) {
 }
 
 }  // namespace
-}  // namespace vorn::app
+}  // namespace vorn::host

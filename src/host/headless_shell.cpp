@@ -1,6 +1,6 @@
-#include "app/headless_shell.h"
+#include "host/headless_shell.h"
 
-namespace vorn::app {
+namespace vorn::host {
 
 HeadlessShell::HeadlessShell() { windows_.emplace("main", true); }
 
@@ -152,4 +152,4 @@ std::optional<int> HeadlessShell::quit_code() const {
   return quit_code_;
 }
 
-}  // namespace vorn::app
+}  // namespace vorn::host

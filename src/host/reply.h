@@ -6,7 +6,7 @@
 #include <expected>
 #include <string>
 
-namespace vorn::app {
+namespace vorn::host {
 
 using Reply = std::expected<std::string, std::string>;
 
@@ -27,4 +27,4 @@ inline Reply reply_from(const std::expected<void, std::string>& result) {
   return reply_null();
 }
 
-}  // namespace vorn::app
+}  // namespace vorn::host

@@ -1,0 +1,29 @@
+#pragma once
+// The one result type of the program: a value, or the error text that a
+// command replies or a caller logs. VORN_TRY is the one early return.
+#include <expected>
+#include <string>
+#include <utility>
+
+namespace vorn {
+
+template <class T>
+using Result = std::expected<T, std::string>;
+
+}  // namespace vorn
+
+// Evaluates `expr` (any std::expected with a text error). On failure the
+// enclosing function returns that error as its own; otherwise `var` holds the
+// value. Works in handlers returning host::Reply and in functions returning
+// any Result<T>.
+#define VORN_TRY(var, expr)                                          \
+  auto var##_vorn_try = (expr);                                      \
+  if (!var##_vorn_try) return std::unexpected(std::move(var##_vorn_try).error()); \
+  auto var = std::move(*var##_vorn_try)
+
+// As VORN_TRY for a Result<void>: returns its error, keeps nothing.
+#define VORN_TRY_VOID(expr)                                              \
+  do {                                                                   \
+    auto vorn_try_void_ = (expr);                                        \
+    if (!vorn_try_void_) return std::unexpected(std::move(vorn_try_void_).error()); \
+  } while (false)

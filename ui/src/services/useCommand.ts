@@ -1,0 +1,74 @@
+// Loading data from a backend command with the "newest request wins" rule: every load gets a
+// sequence number, and an answer (or failure) is applied only while its load is still the
+// newest one and the component is still mounted. Pages use this instead of hand-written
+// `.then` chains with `mounted` guards.
+import { useCallback, useEffect, useRef, useState } from "react";
+
+export interface CommandState<T> {
+  /** The last applied answer; undefined until one arrived. */
+  data: T | undefined;
+  /** The error of the last applied failure, cleared by the next applied answer. */
+  error: unknown;
+  /** True while the newest load has not settled. */
+  loading: boolean;
+}
+
+export interface UseCommand<T> extends CommandState<T> {
+  /** Starts a new load; older loads still on their way are dropped when they settle. */
+  reload: () => Promise<void>;
+  /** Replaces the shown data (an optimistic change, an event payload); drops loads on their way. */
+  set: (data: T | undefined) => void;
+}
+
+export interface UseCommandOptions {
+  /** Load on mount and whenever `deps` change (default true). */
+  auto?: boolean;
+}
+
+/**
+ * `load` is read through a ref, so a new function on every render neither reloads nor
+ * loops; `deps` decide when an automatic load starts again.
+ */
+export function useCommand<T>(
+  load: () => Promise<T>,
+  deps: readonly unknown[] = [],
+  options: UseCommandOptions = {},
+): UseCommand<T> {
+  const auto = options.auto ?? true;
+  const [state, setState] = useState<CommandState<T>>({ data: undefined, error: undefined, loading: auto });
+  const loadRef = useRef(load);
+  loadRef.current = load;
+  const sequence = useRef(0);
+  const mounted = useRef(true);
+
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const reload = useCallback(async () => {
+    const mine = ++sequence.current;
+    setState((s) => (s.loading ? s : { ...s, loading: true }));
+    try {
+      const data = await loadRef.current();
+      if (mounted.current && mine === sequence.current) setState({ data, error: undefined, loading: false });
+    } catch (error) {
+      if (mounted.current && mine === sequence.current) setState((s) => ({ data: s.data, error, loading: false }));
+    }
+  }, []);
+
+  const set = useCallback((data: T | undefined) => {
+    ++sequence.current;
+    setState({ data, error: undefined, loading: false });
+  }, []);
+
+  useEffect(() => {
+    if (auto) void reload();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller's deps decide
+  }, [auto, reload, ...deps]);
+
+  return { ...state, reload, set };
+}
+
