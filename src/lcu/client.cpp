@@ -87,7 +87,7 @@ std::vector<std::string> build_query_pairs(const Query& query) {
 std::expected<LcuClient, std::string> LcuClient::create(std::uint16_t port,
                                                         std::string_view token,
                                                         std::uint64_t timeout_seconds,
-                                                        RetrySleep sleep) {
+                                                        RetrySleep sleep, std::stop_token stop) {
   auto ca = trusted_root_ca();
   if (!ca) return std::unexpected(ca.error());
   net::Options o;
@@ -104,14 +104,15 @@ std::expected<LcuClient, std::string> LcuClient::create(std::uint16_t port,
   if (!http) return std::unexpected(http.error().message);
   if (!sleep) sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
   return LcuClient("https://127.0.0.1:" + std::to_string(port), std::move(*http),
-                   std::move(sleep));
+                   std::move(sleep), std::move(stop));
 }
 
 std::expected<net::Response, LcuError> LcuClient::get_with_retry(const std::string& url) const {
   for (int attempt = 0;; ++attempt) {
     auto r = http_.get(url);
     if (r) return std::move(*r);
-    if (attempt == 0 && (r.error().is_timeout() || r.error().is_connect())) {
+    if (attempt == 0 && !stop_.stop_requested() &&
+        (r.error().is_timeout() || r.error().is_connect())) {
       sleep_(kRetryDelay);
       continue;
     }

@@ -17,6 +17,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,9 +38,12 @@ inline constexpr std::chrono::milliseconds kRetryDelay{120};
 class LcuClient {
  public:
   // Fails with the HTTPS client's text (or the unreadable root file's).
+  // `stop` is the program's stop token: once it is requested a failed first
+  // attempt is not retried.
   static std::expected<LcuClient, std::string> create(std::uint16_t port, std::string_view token,
                                                       std::uint64_t timeout_seconds,
-                                                      RetrySleep sleep = {});
+                                                      RetrySleep sleep = {},
+                                                      std::stop_token stop = {});
 
   // GET with one retry after 120 ms on a time-out or a failed connection;
   // a 2xx JSON answer, else HttpStatus / InvalidResponse / Timeout / Transport.
@@ -63,11 +67,15 @@ class LcuClient {
   net::Stats stats() const { return http_.stats(); }
 
  private:
-  LcuClient(std::string base_url, net::HttpClient http, RetrySleep sleep)
-      : base_url_(std::move(base_url)), http_(std::move(http)), sleep_(std::move(sleep)) {}
+  LcuClient(std::string base_url, net::HttpClient http, RetrySleep sleep, std::stop_token stop)
+      : base_url_(std::move(base_url)),
+        http_(std::move(http)),
+        sleep_(std::move(sleep)),
+        stop_(std::move(stop)) {}
   std::string base_url_;
   net::HttpClient http_;
   RetrySleep sleep_;
+  std::stop_token stop_;
 };
 
 // "name=value" pieces with the values percent-encoded, in list order.

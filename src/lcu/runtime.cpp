@@ -6,6 +6,7 @@
 #include "lcu/state.h"
 #include "lcu/text.h"
 #include "logging/log.h"
+#include "util/periodic_loop.h"
 #include "util/siphash.h"
 
 namespace vorn::lcu::runtime {
@@ -220,7 +221,8 @@ void RuntimeLoop::round_inner(const host::App& app) {
   if (!client_ || client_->port != connection->port || client_->token != connection->auth_token) {
     client_.reset();
     auto built = client::LcuClient::create(connection->port, connection->auth_token,
-                                           state::kClientTimeoutSeconds, retry_sleep_);
+                                           state::kClientTimeoutSeconds, retry_sleep_,
+                                           app.runtime().stop_token());
     if (!built) return;
     client_.emplace(CachedClient{connection->port, connection->auth_token, std::move(*built)});
   }
@@ -285,9 +287,13 @@ void RuntimeLoop::round_inner(const host::App& app) {
 
 void runtime_loop(host::App app, std::stop_token stop) {
   RuntimeLoop loop([stop](std::chrono::milliseconds d) { util::sleep_for(stop, d); });
-  while (util::sleep_for(stop, std::chrono::milliseconds(loop.interval_ms()))) {
+  const std::chrono::milliseconds first(loop.interval_ms());
+  util::PeriodicLoop periodic{
+      .name = "runtime", .target = "LCU", .first_delay = first, .period = first};
+  util::run_periodic_loop(periodic, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
     loop.round(app);
-  }
+    return std::chrono::milliseconds(loop.interval_ms());
+  });
 }
 
 void spawn_runtime_loop(host::App& app) {

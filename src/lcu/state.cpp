@@ -4,6 +4,7 @@
 
 #include "lcu/game/display_name.h"
 #include "logging/log.h"
+#include "util/periodic_loop.h"
 
 namespace vorn::lcu::state {
 
@@ -24,7 +25,8 @@ LcuState::LcuState(std::shared_ptr<const platform::ProcessList> processes)
 std::expected<client::LcuClient, LcuError> LcuState::client() const {
   std::optional<LcuClientCandidate> c = connection();
   if (!c) return std::unexpected(LcuError::disconnected());
-  auto built = client::LcuClient::create(c->port, c->auth_token, kClientTimeoutSeconds);
+  auto built =
+      client::LcuClient::create(c->port, c->auth_token, kClientTimeoutSeconds, {}, stop_);
   if (!built) return std::unexpected(LcuError::transport(built.error()));
   return std::move(*built);
 }
@@ -82,7 +84,8 @@ LcuStatus status_round(const host::App& app, LcuState& state) {
       status.port = target->port;
       status.platform = target->platform;
       auto client = client::LcuClient::create(target->port, target->auth_token,
-                                              kClientTimeoutSeconds, state.retry_sleep_);
+                                              kClientTimeoutSeconds, state.retry_sleep_,
+                                              app.runtime().stop_token());
       if (!client) {
         status.error = client.error();
       } else if (auto summoner = client->current_summoner(); !summoner) {
@@ -117,21 +120,17 @@ LcuStatus status_round(const host::App& app, LcuState& state) {
 }
 
 void status_loop(host::App app, std::shared_ptr<LcuState> state, std::stop_token stop) {
-  while (!stop.stop_requested()) {
-    try {
-      status_round(app, *state);
-    } catch (const std::exception& e) {
-      VORN_LOG_ERROR("LCU", "status round failed: {}", e.what());
-    } catch (...) {
-      VORN_LOG_ERROR("LCU", "status round failed");
-    }
-    if (!util::sleep_for(stop, kStatusPeriod)) return;
-  }
+  util::PeriodicLoop loop{.name = "status", .target = "LCU", .period = kStatusPeriod};
+  util::run_periodic_loop(loop, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
+    status_round(app, *state);
+    return kStatusPeriod;
+  });
 }
 
 void spawn_status_loop(host::App& app) {
   auto state = app.states().try_get<LcuState>();
   if (!state) return;
+  state->set_stop_token(app.runtime().stop_token());
   app.runtime().spawn_loop("lcu-status", [app, state](std::stop_token stop) {
     status_loop(app, state, stop);
   });

@@ -59,12 +59,16 @@ class LcuState {
 
   // Test hook: how the status round's GET retry waits (default: a real sleep).
   void set_retry_sleep(client::RetrySleep sleep) { retry_sleep_ = std::move(sleep); }
+  // The program's stop token for the clients client() builds; set once, by
+  // spawn_status_loop, before any task can call client().
+  void set_stop_token(std::stop_token stop) { stop_ = std::move(stop); }
 
  private:
   friend LcuStatus status_round(const host::App& app, LcuState& state);
 
   std::shared_ptr<const platform::ProcessList> processes_;
   client::RetrySleep retry_sleep_;
+  std::stop_token stop_;
   mutable std::shared_mutex mutex_;
   LcuStatus status_;
   std::optional<LcuClientCandidate> connection_;

@@ -119,6 +119,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   int code = gtk_shell.run();
-  runtime.stop();
+  // Quit ends the process at once whatever runs: stop drops the queued tasks
+  // and gives the running ones a short grace to see the stop token. A task
+  // still blocked after it (a transfer, a permit, a lock) would keep using
+  // states that are destroyed below, so the process then ends without running
+  // destructors. Nothing is lost: the log is written unbuffered line by line,
+  // files are written whole through atomic renames, and a SQLite transaction
+  // cut short is rolled back from its journal at the next open.
+  if (!runtime.stop()) std::_Exit(code);
   return code;
 }

@@ -1,7 +1,10 @@
 #include "util/runtime.h"
 
-#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
+#include <thread>
 
 #include "logging/log.h"
 
@@ -15,79 +18,158 @@ bool sleep_for(std::stop_token stop, std::chrono::nanoseconds d) {
   return !stop.stop_requested();
 }
 
-std::size_t Runtime::default_workers() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 16);
+// Shared by the Runtime and every thread it started, so a thread left running
+// after stop() never touches a destroyed object.
+struct Runtime::Core {
+  using Task = std::function<void(std::stop_token)>;
+
+  Core(std::size_t max, std::chrono::milliseconds idle)
+      : max_threads(max ? max : 1), idle_timeout(idle) {}
+
+  const std::size_t max_threads;
+  const std::chrono::milliseconds idle_timeout;
+  std::stop_source stop_source;
+
+  mutable std::mutex mutex;
+  std::condition_variable work_cv;   // a task was queued, or stop
+  std::condition_variable ended_cv;  // a thread ended or went idle
+  std::deque<Task> queue;
+  std::size_t workers = 0;  // task threads alive
+  std::size_t idle = 0;     // task threads waiting for work
+  std::size_t loops = 0;    // loop threads alive
+  bool stopping = false;
+};
+
+namespace {
+
+// The runtime whose thread this is, so stop() called from a task does not wait
+// for itself.
+thread_local const void* current_runtime = nullptr;
+
+template <class Fn>
+void run_guarded(const char* what, const std::string& name, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    VORN_LOG_ERROR("VORN", "{}{} failed: {}", what, name, e.what());
+  } catch (...) {
+    VORN_LOG_ERROR("VORN", "{}{} failed with an unknown error", what, name);
+  }
 }
 
-Runtime::Runtime(std::size_t workers) {
-  workers_.reserve(workers);
-  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { worker_main(); });
+void worker_main(std::shared_ptr<Runtime::Core> core) {
+  current_runtime = core.get();
+  const std::string no_name;
+  std::unique_lock lock(core->mutex);
+  for (;;) {
+    ++core->idle;
+    core->ended_cv.notify_all();
+    bool woke = core->work_cv.wait_for(lock, core->idle_timeout,
+                                       [&] { return core->stopping || !core->queue.empty(); });
+    --core->idle;
+    if (!woke || core->stopping) break;
+    auto task = std::move(core->queue.front());
+    core->queue.pop_front();
+    lock.unlock();
+    run_guarded("task", no_name, [&] { task(core->stop_source.get_token()); });
+    task = nullptr;  // the task's captures go before the lock is taken again
+    lock.lock();
+  }
+  --core->workers;
+  core->ended_cv.notify_all();
 }
 
-Runtime::~Runtime() { stop(); }
+}  // namespace
+
+Runtime::Runtime(std::size_t max_threads, std::chrono::milliseconds idle_timeout)
+    : core_(std::make_shared<Core>(max_threads, idle_timeout)) {}
+
+Runtime::~Runtime() {
+  // The tasks' captures (the application, its states) usually die right after
+  // the runtime, so it waits for every thread; the program ends blocked work
+  // before this through stop() and a quick exit.
+  if (!stop()) stop(std::chrono::milliseconds::max());
+}
 
 void Runtime::spawn(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    queue_.push_back(std::move(task));
+  spawn([task = std::move(task)](std::stop_token) { task(); });
+}
+
+void Runtime::spawn(std::function<void(std::stop_token)> task) {
+  std::unique_lock lock(core_->mutex);
+  if (core_->stopping) return;
+  core_->queue.push_back(std::move(task));
+  // Every idle thread takes one queued task; past them a new thread starts.
+  if (core_->queue.size() <= core_->idle) {
+    core_->work_cv.notify_one();
+    return;
   }
-  cv_.notify_one();
+  if (core_->workers >= core_->max_threads) return;  // a busy thread takes it when it is done
+  ++core_->workers;
+  try {
+    std::thread(worker_main, core_).detach();
+  } catch (const std::system_error& e) {
+    --core_->workers;
+    lock.unlock();
+    VORN_LOG_ERROR("VORN", "cannot start a task thread: {}", e.what());
+  }
 }
 
 void Runtime::spawn_loop(std::string name, std::function<void(std::stop_token)> body) {
-  std::lock_guard lock(loops_mutex_);
-  if (stop_source_.stop_requested()) return;
-  auto token = stop_source_.get_token();
-  loops_.emplace_back([name = std::move(name), body = std::move(body), token](std::stop_token) {
-    try {
-      body(token);
-    } catch (const std::exception& e) {
-      VORN_LOG_ERROR("VORN", "loop {} ended by an error: {}", name, e.what());
-    } catch (...) {
-      VORN_LOG_ERROR("VORN", "loop {} ended by an unknown error", name);
-    }
-  });
-}
-
-void Runtime::worker_main() {
-  for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      task = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    try {
-      task();
-    } catch (const std::exception& e) {
-      VORN_LOG_ERROR("VORN", "task failed: {}", e.what());
-    } catch (...) {
-      VORN_LOG_ERROR("VORN", "task failed with an unknown error");
-    }
+  std::lock_guard lock(core_->mutex);
+  if (core_->stopping) return;
+  ++core_->loops;
+  try {
+    std::thread([core = core_, name = std::move(name), body = std::move(body)] {
+      current_runtime = core.get();
+      run_guarded("loop ", name, [&] { body(core->stop_source.get_token()); });
+      std::lock_guard lock(core->mutex);
+      --core->loops;
+      core->ended_cv.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
+    --core_->loops;
+    VORN_LOG_ERROR("VORN", "cannot start a loop thread: {}", e.what());
   }
 }
 
-void Runtime::stop() {
-  stop_source_.request_stop();
-  std::vector<std::jthread> loops;
-  {
-    std::lock_guard lock(loops_mutex_);
-    loops.swap(loops_);
+bool Runtime::stop(std::chrono::milliseconds grace) {
+  core_->stop_source.request_stop();
+  std::deque<Core::Task> dropped;
+  std::unique_lock lock(core_->mutex);
+  core_->stopping = true;
+  dropped.swap(core_->queue);
+  core_->work_cv.notify_all();
+  if (current_runtime == core_.get()) return false;
+  // Dropped tasks' captures (reply callbacks, leases) go without the lock held.
+  lock.unlock();
+  dropped.clear();
+  lock.lock();
+  auto ended = [&] { return core_->workers == 0 && core_->loops == 0; };
+  if (grace == std::chrono::milliseconds::max()) {
+    core_->ended_cv.wait(lock, ended);
+    return true;
   }
-  loops.clear();  // joins
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  cv_.notify_all();
-  for (auto& w : workers_) {
-    if (w.joinable() && w.get_id() != std::this_thread::get_id()) w.join();
-    else if (w.joinable()) w.detach();
-  }
-  workers_.clear();
+  return core_->ended_cv.wait_for(lock, grace, ended);
+}
+
+std::stop_token Runtime::stop_token() const {
+  return core_->stop_source.get_token();
+}
+
+void Runtime::wait_idle() const {
+  std::unique_lock lock(core_->mutex);
+  core_->ended_cv.wait(lock, [&] { return core_->queue.empty() && core_->workers == core_->idle; });
+}
+
+std::size_t Runtime::thread_count() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->workers + core_->loops;
+}
+
+std::size_t Runtime::queued_count() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->queue.size();
 }
 
 }  // namespace vorn::util

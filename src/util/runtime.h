@@ -1,16 +1,26 @@
 #pragma once
-// The task runtime: a fixed pool of workers for commands and spawned tasks, and
-// one stoppable thread per background loop. Every task body and loop pass is
-// wrapped so that an exception never ends the program.
+// The task runtime: threads for commands and spawned tasks, and one thread per
+// background loop.
+//
+// Contract:
+// - No task waits behind another. A task starts on an idle thread, or on a new
+//   one when none is idle; a task that blocks (a permit, a lock, a transfer)
+//   parks only its own thread. Threads that stay idle for `idle_timeout` end.
+//   Only past `max_threads` busy threads does a task wait in the queue.
+// - Every task and loop gets the runtime's stop token; long work checks it
+//   between requests. Every task body and loop is wrapped so that an exception
+//   never ends the program.
+// - stop() requests stop, drops queued tasks that have not started, and waits
+//   at most `grace` for running tasks and loops to see the token and return.
+//   What still runs after that is left running (its thread is detached): the
+//   caller decides whether to end the process anyway. Tasks spawned after
+//   stop() are dropped.
 #include <chrono>
-#include <condition_variable>
-#include <deque>
+#include <cstddef>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <stop_token>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace vorn::util {
 
@@ -19,38 +29,48 @@ bool sleep_for(std::stop_token stop, std::chrono::nanoseconds d);
 
 class Runtime {
  public:
-  explicit Runtime(std::size_t workers = default_workers());
-  ~Runtime();
+  // Threads that block on a download or a League-client request stay parked,
+  // so the bound is far above what the program runs at once (8 downloads,
+  // 4 player loads, a handful of loops and commands).
+  static constexpr std::size_t kMaxThreads = 256;
+  static constexpr std::chrono::milliseconds kIdleTimeout{5000};
+  static constexpr std::chrono::milliseconds kStopGrace{300};
+
+  explicit Runtime(std::size_t max_threads = kMaxThreads,
+                   std::chrono::milliseconds idle_timeout = kIdleTimeout);
+  ~Runtime();  // stop(), then waits for every thread however long it takes
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // Runs `task` on the worker pool. Exceptions are caught and logged.
-  // Tasks spawned after stop() are dropped.
+  // Runs `task` on a thread of the runtime; exceptions are caught and logged.
   void spawn(std::function<void()> task);
+  void spawn(std::function<void(std::stop_token)> task);
 
   // Starts a background loop on a thread of its own. `body` runs until it
   // returns; it must watch the stop token (use sleep_for between passes).
   void spawn_loop(std::string name, std::function<void(std::stop_token)> body);
 
-  // Asks every loop to stop, joins the loops, then drains and joins the workers.
-  // Idempotent; the destructor calls it.
-  void stop();
+  // See the contract above. True when every task and loop has ended; false
+  // when some still run after `grace` (or when called from a task, which
+  // cannot wait for itself). milliseconds::max() waits without a bound.
+  // Idempotent.
+  bool stop(std::chrono::milliseconds grace = kStopGrace);
 
-  std::stop_token stop_token() const { return stop_source_.get_token(); }
+  std::stop_token stop_token() const;
 
-  static std::size_t default_workers();
+  // Blocks until no task runs and none is queued (loops do not count), for
+  // tests that check what spawned tasks did. Must not be called from a task.
+  void wait_idle() const;
+
+  // Threads alive now (busy, idle and loops) and tasks waiting for a thread.
+  // Test and benchmark view.
+  std::size_t thread_count() const;
+  std::size_t queued_count() const;
+
+  struct Core;  // the state its threads share; opaque
 
  private:
-  void worker_main();
-
-  std::stop_source stop_source_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> queue_;
-  bool stopping_ = false;
-  std::vector<std::thread> workers_;
-  std::mutex loops_mutex_;
-  std::vector<std::jthread> loops_;
+  std::shared_ptr<Core> core_;
 };
 
 }  // namespace vorn::util

@@ -20,7 +20,7 @@ std::string send(testing::TestApp& t, const host::CommandTable& table, std::stri
     reply.set_value(std::move(r));
   });
   auto out = future.get();
-  t.runtime.stop();  // every task finished: a second reply would show now
+  t.runtime.wait_idle();  // every task finished: a second reply would show now
   EXPECT_EQ(calls, 1) << text;
   return out;
 }

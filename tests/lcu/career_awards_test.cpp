@@ -70,7 +70,7 @@ TEST(CareerAwards, PageFillsAwardsAndRetriesTheGameThatFailed) {
 
   // The second page claims the failed game again, and only that one.
   ASSERT_TRUE(wait_for_requests(fake, detail_path(1001), 2));
-  s.runtime.stop();
+  s.runtime.wait_idle();
   EXPECT_EQ(count_path(fake, detail_path(1000)), 1u);
   EXPECT_EQ(count_path(fake, detail_path(1005)), 0u);
   EXPECT_EQ(s.shell.events_named("career://updated").size(), 1u);  // nothing filled the second time

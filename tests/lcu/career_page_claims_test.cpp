@@ -40,7 +40,7 @@ struct PageBench {
     q.target_puuid = kPuuid;
     auto p = get_career_page(app.app, source(), store, q);
     EXPECT_TRUE(p) << p.error();
-    app.runtime.stop();  // the spawned filling, if any, has run
+    app.runtime.wait_idle();  // the spawned filling, if any, has run
     return p ? *p : career_store::CareerPageDto{};
   }
 

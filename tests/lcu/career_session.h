@@ -65,7 +65,7 @@ struct CareerSession {
   host::HeadlessShell shell;
   host::StateRegistry states;
   util::ManualClock clock;
-  util::Runtime runtime{2};
+  util::Runtime runtime;
   host::App app;
   std::shared_ptr<state::LcuState> lcu =
       std::make_shared<state::LcuState>(std::make_shared<vorn::testing::ChildProcessList>());

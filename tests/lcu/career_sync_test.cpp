@@ -302,7 +302,7 @@ TEST(RefreshCareer, OneSyncPerPlayerAtATime) {
   ASSERT_TRUE(running && *running);
 
   EXPECT_TRUE(refresh_career(b.app.app, b.league.source(), b.store, kPuuid));
-  b.app.runtime.stop();  // whatever was spawned has run
+  b.app.runtime.wait_idle();  // whatever was spawned has run
   EXPECT_TRUE(b.league.log().empty());
   EXPECT_TRUE(b.app.shell.events_named("career://updated").empty());
 }
@@ -313,7 +313,7 @@ TEST(RefreshCareer, TrimsTheTargetAndSyncsIt) {
   b.store_player({}, {}, false);
   ASSERT_TRUE(
       refresh_career(b.app.app, b.league.source(), b.store, std::string("\u3000") + kPuuid + " "));
-  b.app.runtime.stop();
+  b.app.runtime.wait_idle();
   EXPECT_EQ(b.stored_ids().size(), 10u);
   auto events = b.app.shell.events_named("career://updated");
   ASSERT_EQ(events.size(), 1u);

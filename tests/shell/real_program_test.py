@@ -514,6 +514,161 @@ def case_tray_quit(program, env):
         host.close()
 
 
+class StallServer:
+    """Accepts connections on 127.0.0.1 and never answers: a mirror that stalls
+    before its headers. `accepted` counts the connections."""
+
+    def __init__(self):
+        import threading
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(128)
+        self.port = self.sock.getsockname()[1]
+        self.held = []
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            self.held.append(conn)
+
+    @property
+    def accepted(self):
+        return len(self.held)
+
+    def close(self):
+        self.sock.close()
+        for c in self.held:
+            c.close()
+
+
+class FakeLeagueClient:
+    """The fake League client of tests/peers as a process of this test, with a
+    certificate chain made here (openssl) and a scenario file it re-reads."""
+
+    PUUID = "8c2a6f3e-1b7d-5e39-9a0c-7c1d2e3f4a5b"
+    HISTORY = f"GET /lol-match-history/v1/products/lol/{PUUID}/matches"
+
+    def __init__(self, exe, env):
+        d = os.path.join(env.root, "lcu")
+        os.makedirs(d)
+        self.dir = d
+        ossl = lambda *a: subprocess.run(["openssl", *a], cwd=d, check=True, capture_output=True)
+        ossl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "root.key", "-out",
+             "root.pem", "-days", "2", "-subj", "/CN=vorn test root")
+        ossl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "leaf.key", "-out", "leaf.csr",
+             "-subj", "/CN=127.0.0.1")
+        with open(os.path.join(d, "ext"), "w") as f:
+            f.write("subjectAltName=IP:127.0.0.1\n")
+        ossl("x509", "-req", "-in", "leaf.csr", "-CA", "root.pem", "-CAkey", "root.key",
+             "-set_serial", "2", "-out", "leaf.pem", "-days", "2", "-sha256", "-extfile", "ext")
+        self.root_ca = os.path.join(d, "root.pem")
+        self.scenario = os.path.join(d, "scenario.json")
+        self.log = os.path.join(d, "requests.jsonl")
+        self.set_routes({})
+        self.port = free_port()
+        ready = os.path.join(d, "ready")
+        self.proc = subprocess.Popen(
+            [exe, f"--app-port={self.port}", "--remoting-auth-token=quit-test-token",
+             "--rso_platform_id=EUW1", f"--cert={d}/leaf.pem", f"--key={d}/leaf.key",
+             f"--scenario={self.scenario}", f"--request-log={self.log}", f"--ready-file={ready}"])
+        self.pid = self.proc.pid
+        wait_until("the fake League client", lambda: os.path.exists(ready))
+
+    def set_routes(self, routes):
+        tmp = self.scenario + ".tmp"
+        with open(tmp, "w") as f:
+            json.dump({"routes": routes}, f)
+        os.replace(tmp, self.scenario)
+
+    def requests(self):
+        try:
+            with open(self.log) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def case_tray_quit_with_work_in_flight(program, env, fake_lcu=None):
+    """Quit from the tray while a history sync, a runtime-loop request and
+    sixteen image downloads wait on peers that never answer: the process has
+    ended, with exit code 0, by the first check a second after the click."""
+    check(fake_lcu, "needs --fake-lcu")
+    mirror = StallServer()
+    lcu = FakeLeagueClient(fake_lcu, env)
+    # The driver starts the program through this wrapper, which records the
+    # program's pid and exit code.
+    exit_file = os.path.join(env.root, "exit-code")
+    pid_file = os.path.join(env.root, "pid")
+    wrapper = os.path.join(env.root, "run-program")
+    with open(wrapper, "w") as f:
+        f.write(f'#!/bin/sh\n"{program}" "$@" &\necho $! > "{pid_file}"\nwait $!\n'
+                f'echo $? > "{exit_file}.tmp"\nmv "{exit_file}.tmp" "{exit_file}"\n')
+    os.chmod(wrapper, 0o755)
+    env.vars.update({"VORN_LCU_ROOT_CA": lcu.root_ca, "VORN_ASSET_MAIN_HOST": "127.0.0.1",
+                     "VORN_ASSET_ALLOW_HTTP": "1", "VORN_WEB_ALLOW_HTTP": "1"})
+    history_page = {"status": 200, "json": {"games": {"games": []}}}
+    lcu.set_routes({FakeLeagueClient.HISTORY: history_page})
+    try:
+        with with_tray(wrapper, env) as (s, menu):
+            def call(cmd, args):
+                return json.loads(s.call(json.dumps({"id": 1, "cmd": cmd, "args": args})))
+
+            got = call("select_lcu_client", {"pid": lcu.pid})
+            check(got["ok"], f"select: {got}")
+            wait_until("the connection to the fake client", lambda: (
+                st := call("get_lcu_status", {})["data"]) and st["connected"] and st["pid"] == lcu.pid,
+                timeout=30)
+            got = call("get_career_page", {})
+            check(got["ok"], f"career page: {got}")
+
+            # From now on the fake answers neither the history nor the phase.
+            stalled = dict(history_page, delayMs=60000)
+            seen = len(lcu.requests())
+            lcu.set_routes({FakeLeagueClient.HISTORY: stalled,
+                            "GET /lol-gameflow/v1/gameflow-phase": {"status": 200, "json": "None",
+                                                                    "delayMs": 60000}})
+            got = call("refresh_career", {"targetPuuid": FakeLeagueClient.PUUID})
+            check(got["ok"], f"refresh: {got}")
+            for i in range(1, 17):
+                message = {"id": 100 + i, "cmd": "cache_asset_image",
+                           "args": {"kind": "champion", "assetId": i,
+                                    "remoteUrl": f"http://127.0.0.1:{mirror.port}/img/{i}.png"}}
+                s.run("window.webkit.messageHandlers.vorn.postMessage(arguments[0]); return null",
+                      json.dumps(message))
+            later = lambda path: [r for r in lcu.requests()[seen:] if r["path"] == path]
+            wait_until("the sync's history request", lambda: later(FakeLeagueClient.HISTORY[4:]))
+            wait_until("the runtime loop's phase request",
+                       lambda: later("/lol-gameflow/v1/gameflow-phase"))
+            wait_until("eight stalled downloads", lambda: mirror.accepted >= 8)
+
+            with open(pid_file) as f:
+                pid = int(f.read())
+            clicked = time.monotonic()
+            menu.click("退出")
+            deadline = clicked + 1.0
+            while time.monotonic() < deadline and not os.path.exists(exit_file):
+                time.sleep(0.01)
+            ended = time.monotonic() - clicked
+            check(os.path.exists(exit_file) and not os.path.exists(f"/proc/{pid}"),
+                  "the program still runs a second after quit")
+            with open(exit_file) as f:
+                code = int(f.read())
+            check(code == 0, f"exit code {code}")
+            print(f"quit to end: {ended * 1000:.0f} ms")
+    finally:
+        mirror.close()
+        lcu.close()
+
+
 def case_screenshot_not_blank(program, env):
     s = Session(program, env)
     try:
@@ -556,6 +711,7 @@ CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
+    ap.add_argument("--fake-lcu", help="the fake League client (LeagueClientUx of tests/peers)")
     ap.add_argument("cases", nargs="*")
     a = ap.parse_args()
     program = os.path.realpath(a.program)
@@ -563,7 +719,10 @@ def main():
     for name in a.cases or CASES:
         env = Env()
         try:
-            CASES[name](program, env)
+            if name == "tray_quit_with_work_in_flight":
+                CASES[name](program, env, a.fake_lcu)
+            else:
+                CASES[name](program, env)
             print(f"PASS {name}")
         except Exception as e:
             failed += 1

@@ -17,6 +17,19 @@ TempDir::~TempDir() {
 }
 
 TestApp::TestApp()
-    : app(shell, states, runtime, clock, host::AppPaths{dir.path() / "data", dir.path() / "cache"}) {}
+    : app(shell, states, runtime, clock,
+          host::AppPaths{dir.path() / "data", dir.path() / "cache"}) {}
+
+std::future<host::Reply> invoke_async(TestApp& t, const host::CommandTable& table, std::string cmd,
+                                      nlohmann::json args) {
+  auto promise = std::make_shared<std::promise<host::Reply>>();
+  auto future = promise->get_future();
+  bool handled = host::invoke_handler(
+      t.app, table, host::Call{std::move(cmd), std::move(args), "main", [promise](host::Reply r) {
+                                 promise->set_value(std::move(r));
+                               }});
+  if (!handled) promise->set_value(std::unexpected(std::string("not handled")));
+  return future;
+}
 
 }  // namespace vorn::testing

@@ -2,9 +2,12 @@
 // A headless application for tests: a HeadlessShell, a registry, a small
 // runtime, a manual clock and a temporary data and cache folder.
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <string>
 
 #include "host/app.h"
+#include "host/dispatcher.h"
 #include "host/headless_shell.h"
 
 namespace vorn::testing {
@@ -28,8 +31,12 @@ struct TestApp {
   host::HeadlessShell shell;
   host::StateRegistry states;
   util::ManualClock clock;
-  util::Runtime runtime{2};
+  util::Runtime runtime;
   host::App app;
 };
+
+// Dispatches `cmd` as the page would and returns its reply to come.
+std::future<host::Reply> invoke_async(TestApp& t, const host::CommandTable& table, std::string cmd,
+                                      nlohmann::json args = nlohmann::json::object());
 
 }  // namespace vorn::testing

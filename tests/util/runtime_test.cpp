@@ -4,11 +4,33 @@
 
 #include <atomic>
 #include <future>
+#include <latch>
+#include <thread>
 
 #include "host/state_registry.h"
 
 namespace vorn::util {
 namespace {
+
+using namespace std::chrono_literals;
+
+// Blocks its tasks until opened; the tasks ignore the stop token, as a task
+// stuck in a transfer or on a permit does.
+struct Gate {
+  std::promise<void> open_promise;
+  std::shared_future<void> opened = open_promise.get_future().share();
+  std::atomic<int> entered{0};
+  void pass() {
+    ++entered;
+    opened.wait();
+  }
+  void open() { open_promise.set_value(); }
+};
+
+// The runtime's threads are detached; a test waits for them before its locals go.
+void wait_for_no_threads(const Runtime& rt) {
+  while (rt.thread_count() > 0) std::this_thread::sleep_for(1ms);
+}
 
 TEST(Runtime, StopEndsSleepingLoopsAtOnce) {
   Runtime rt(2);
@@ -20,7 +42,7 @@ TEST(Runtime, StopEndsSleepingLoopsAtOnce) {
     }
   });
   while (passes.load() == 0) std::this_thread::yield();
-  rt.stop();  // would hang for an hour if the sleep ignored the token
+  EXPECT_TRUE(rt.stop(std::chrono::hours(1)));  // would hang if the sleep ignored the token
   EXPECT_EQ(passes.load(), 1);
 }
 
@@ -30,7 +52,86 @@ TEST(Runtime, ThrowingTaskAndLoopDoNotEndTheProgram) {
   rt.spawn_loop("thrower", [](std::stop_token) { throw 42; });
   std::promise<void> done;
   rt.spawn([&] { done.set_value(); });
-  done.get_future().get();  // the worker survived the first task
+  done.get_future().get();  // the thread survived the first task
+}
+
+TEST(Runtime, BlockedTasksDoNotKeepATaskFromStarting) {
+  Runtime rt;
+  Gate gate;
+  for (int i = 0; i < 16; ++i) rt.spawn([&] { gate.pass(); });
+  std::promise<void> ran;
+  rt.spawn([&] { ran.set_value(); });
+  // Bounded only so that a fault fails instead of hanging: it ran, or it
+  // waits behind the sixteen until they are opened.
+  EXPECT_EQ(ran.get_future().wait_for(30s), std::future_status::ready);
+  gate.open();
+  rt.stop(std::chrono::hours(1));
+}
+
+TEST(Runtime, PastTheBoundTasksWaitForAThread) {
+  Runtime rt(2);
+  Gate gate;
+  std::atomic<int> done{0};
+  for (int i = 0; i < 3; ++i)
+    rt.spawn([&] {
+      gate.pass();
+      ++done;
+    });
+  while (gate.entered.load() < 2) std::this_thread::yield();
+  EXPECT_EQ(rt.thread_count(), 2u);
+  EXPECT_EQ(rt.queued_count(), 1u);
+  gate.open();
+  while (done.load() < 3) std::this_thread::yield();
+  rt.stop(std::chrono::hours(1));
+}
+
+TEST(Runtime, StopDropsQueuedTasksAndLaterOnes) {
+  Runtime rt(1);
+  std::atomic<bool> started{false};
+  std::atomic<int> dropped_ran{0};
+  rt.spawn([&](std::stop_token stop) {
+    started = true;
+    sleep_for(stop, std::chrono::hours(1));
+  });
+  for (int i = 0; i < 5; ++i) rt.spawn([&] { ++dropped_ran; });
+  while (!started.load()) std::this_thread::yield();
+  EXPECT_TRUE(rt.stop(std::chrono::hours(1)));  // the running task saw the token
+  rt.spawn([&] { ++dropped_ran; });
+  rt.spawn_loop("late", [&](std::stop_token) { ++dropped_ran; });
+  EXPECT_EQ(rt.queued_count(), 0u);
+  EXPECT_EQ(rt.thread_count(), 0u);
+  EXPECT_EQ(dropped_ran.load(), 0);
+}
+
+TEST(Runtime, StopDoesNotWaitForATaskThatIgnoresTheToken) {
+  Runtime rt;
+  Gate gate;
+  rt.spawn([&] { gate.pass(); });
+  while (gate.entered.load() < 1) std::this_thread::yield();
+  EXPECT_TRUE(rt.stop_token().stop_possible());
+  EXPECT_FALSE(rt.stop(10ms));
+  EXPECT_TRUE(rt.stop_token().stop_requested());
+  gate.open();
+  wait_for_no_threads(rt);
+}
+
+TEST(Runtime, StopFromInsideATaskDoesNotWaitForItself) {
+  Runtime rt;
+  std::promise<bool> result;
+  rt.spawn([&] { result.set_value(rt.stop(std::chrono::hours(1))); });
+  EXPECT_FALSE(result.get_future().get());
+  wait_for_no_threads(rt);
+}
+
+TEST(Runtime, IdleThreadsEnd) {
+  Runtime rt(Runtime::kMaxThreads, 1ms);
+  std::promise<void> ran;
+  rt.spawn([&] { ran.set_value(); });
+  ran.get_future().get();
+  wait_for_no_threads(rt);  // hangs if the idle thread stayed
+  std::promise<void> again;
+  rt.spawn([&] { again.set_value(); });  // a new thread starts on demand
+  again.get_future().get();
 }
 
 TEST(StateRegistry, FirstRegistrationWins) {

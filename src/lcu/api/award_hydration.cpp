@@ -6,10 +6,11 @@
 namespace vorn::lcu::api {
 
 bool fill_awards(const JsonGetter& get, career_store::CareerStore& store,
-                 career_store::AwardClaim& claim) {
+                 career_store::AwardClaim& claim, std::stop_token stop) {
   bool filled = false;
   const std::optional<JsonGetter> client(get);
   for (std::uint64_t game_id : claim.ids()) {
+    if (stop.stop_requested()) break;  // the claim releases the rest
     try {
       auto detail = fetch_match_detail(client, store, game_id);
       if (!detail) {
@@ -30,7 +31,7 @@ bool fill_awards(const JsonGetter& get, career_store::CareerStore& store,
 void award_hydration_task(host::App app, career_store::AwardClaim claim, JsonGetter get,
                           std::string puuid, std::shared_ptr<career_store::CareerStore> store) {
   try {
-    if (!fill_awards(get, *store, claim)) return;
+    if (!fill_awards(get, *store, claim, app.runtime().stop_token())) return;
     app.emit("career://updated", nlohmann::ordered_json(puuid));
   } catch (...) {
     // Nothing joins this task; the claim releases what is left when it goes.

@@ -5,6 +5,7 @@
 
 #include "lcu/api/history_pages.h"
 #include "lcu/api/player_snapshot.h"
+#include "lcu/api/stop_aware_getter.h"
 #include "logging/log.h"
 #include "util/result.h"
 
@@ -160,7 +161,9 @@ SyncOutcome run_history_sync(const JsonGetter& get, const SummonerProfileDto& pr
 void career_sync_task(host::App app, JsonGetter get, SummonerProfileDto profile, std::string puuid,
                       std::shared_ptr<career_store::CareerStore> store,
                       career_store::SyncLease lease) {
-  const SyncOutcome outcome = run_history_sync(get, profile, puuid, *store);
+  // Once the program stops, the next page request fails and the sync ends.
+  const JsonGetter stoppable = stop_aware(std::move(get), app.runtime().stop_token());
+  const SyncOutcome outcome = run_history_sync(stoppable, profile, puuid, *store);
   try {
     (void)lease.finish(outcome.fully_synced, outcome.error);
   } catch (...) {
