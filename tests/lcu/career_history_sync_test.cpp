@@ -115,6 +115,42 @@ TEST(CareerHistorySync, BadAnswerMidSyncIsResumedAfterARestart) {
   }
 }
 
+// The first sync fails on the empty page behind the whole history; after a
+// restart the resumed sync reads the newest page and that empty page, nothing else.
+TEST(CareerHistorySync, HistoryEndingAtTheStoredCountIsResumedInTwoPages) {
+  for (int games : {100, 500}) {
+    SCOPED_TRACE(games);
+    TrustTestRoot trust;
+    TempDir dir;
+    FakeLcu fake;
+    const auto history = history_of(static_cast<std::size_t>(games));
+    script_history(fake, kFakePuuid, history);
+    const std::string end_page = history_path(kFakePuuid) + "?begIndex=" + std::to_string(games) +
+                                 "&endIndex=" + std::to_string(games + 49);
+    fake.set_raw_route("GET", end_page, 503, R"({"errorCode":"RPC_ERROR"})");
+    {
+      CareerSession first(dir.path());
+      ASSERT_TRUE(first.connect());
+      first.call_json("get_career_page");
+      ASSERT_EQ(first.call("refresh_career", {{"targetPuuid", kFakePuuid}}).value(), "null");
+      ASSERT_EQ(first.wait_events("career://updated", 1), 1u);
+      auto page = first.call_json("get_career_page");
+      EXPECT_EQ(page["total"], games);
+      EXPECT_EQ(page["fullySynced"], false);
+    }
+    script_history(fake, kFakePuuid, history);
+    fake.clear_requests();
+    CareerSession second(dir.path());
+    ASSERT_TRUE(second.connect());
+    ASSERT_EQ(second.call("refresh_career", {{"targetPuuid", kFakePuuid}}).value(), "null");
+    ASSERT_EQ(second.wait_events("career://updated", 1), 1u);
+    auto page = second.call_json("get_career_page");
+    EXPECT_EQ(page["syncStatus"], "complete");
+    EXPECT_EQ(page["fullySynced"], true);
+    EXPECT_EQ(history_queries(fake, kFakePuuid), page_queries({0, games}));
+  }
+}
+
 // A client that stops answering mid-sync: the request times out (a client with
 // a one-second time-out here, so the test stays short), the sync ends with the
 // time-out's text and the next one completes the history.
