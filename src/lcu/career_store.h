@@ -50,6 +50,9 @@ struct SyncState {
 struct SyncProgress {
   bool fully_synced = false;
   std::int64_t match_count = 0;
+  // Stored games that lie beyond the point the history sync has read to (games
+  // met elsewhere, of an older time): the next sync resumes at match_count less these.
+  std::int64_t resume_offset = 0;
 };
 
 struct CareerPageDto {
@@ -98,9 +101,12 @@ enum class Catalog { Items, SummonerSpells };
 
 class CareerStore;
 
+inline constexpr const char* kSyncStopped = "career sync stopped before it finished";
+
 // A running history sync of one player. Copies share it; when the last copy
-// goes without `finish`, the player leaves the set of running syncs anyway, so
-// a failed or abandoned sync never blocks the next one.
+// goes without `finish` (a task dropped at stop or never run), the sync is
+// finished as stopped: the player leaves the set of running syncs and the state
+// becomes "error" with kSyncStopped, so no "syncing" is left behind.
 class SyncLease {
  public:
   const std::string& puuid() const;
@@ -158,6 +164,11 @@ class CareerStore : public std::enable_shared_from_this<CareerStore> {
   // begin_sync as a lease: none when a sync of the player already runs.
   Result<std::optional<SyncLease>> begin_sync_lease(std::string_view puuid);
   Result<SyncProgress> sync_progress(std::string_view puuid);
+  Result<void> set_resume_offset(std::string_view puuid, std::int64_t offset);
+  // The creation time of the player's stored game at `position` in newest-first
+  // order (0 = the newest); none when fewer games are stored.
+  Result<std::optional<std::int64_t>> stored_creation_at(std::string_view puuid,
+                                                         std::int64_t position);
 
   // ---- matches, details, pages ----
   Result<void> save_matches(std::string_view puuid,

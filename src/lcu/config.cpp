@@ -352,18 +352,21 @@ std::shared_ptr<ConfigState> ConfigState::load(const std::filesystem::path& data
     if (auto parsed = StoredConfig::deserialize(text)) stored = std::move(*parsed);
 
   std::vector<std::string> warnings;
+  std::optional<std::string> unreadable_password;
   if (stored && platform::secret_store::is_protected(stored->aux.lobby_password)) {
     auto plain = platform::secret_store::unprotect(data_dir, stored->aux.lobby_password);
     if (plain) {
       stored->aux.lobby_password = std::move(*plain);
     } else {
-      stored->aux.lobby_password.clear();
+      unreadable_password = std::exchange(stored->aux.lobby_password, {});
       warnings.push_back("the stored lobbyPassword could not be unprotected (" + plain.error() +
-                         "); the practice-lobby password is empty");
+                         "); the practice-lobby password reads as empty and stays stored as it "
+                         "is until a new one is set");
     }
   }
 
   std::shared_ptr<ConfigState> state(new ConfigState(data_dir, stored.value_or(StoredConfig{})));
+  state->unreadable_password_ = std::move(unreadable_password);
   if (outcome != ReadOutcome::Missing && !stored) {
     state->keep_bad_copy_ = true;
     if (outcome == ReadOutcome::Ok) state->bad_bytes_ = std::move(text);
@@ -391,7 +394,12 @@ std::vector<std::string> ConfigState::take_load_warnings() {
 }
 
 Status ConfigState::persist_locked(const StoredConfig& config) {
-  auto password = platform::secret_store::protect(data_dir_, config.aux.lobby_password);
+  // The empty text is what an unreadable stored password reads as, so a save that
+  // carries it has not changed the password: the stored value goes back unchanged.
+  const bool keep_unreadable = unreadable_password_ && config.aux.lobby_password.empty();
+  auto password = keep_unreadable
+                      ? std::expected<std::string, std::string>(*unreadable_password_)
+                      : platform::secret_store::protect(data_dir_, config.aux.lobby_password);
   if (!password) return std::unexpected(password.error());
   std::string text;
   try {
@@ -415,7 +423,9 @@ Status ConfigState::persist_locked(const StoredConfig& config) {
     keep_bad_copy_ = false;
     bad_bytes_.reset();
   }
-  return util::write_atomic(path_, text, {kConfigMode});
+  auto written = util::write_atomic(path_, text, {kConfigMode});
+  if (written && !keep_unreadable) unreadable_password_.reset();
+  return written;
 }
 
 Status ConfigState::update_aux_config(AuxConfig next) {

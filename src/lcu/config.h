@@ -127,6 +127,11 @@ class ConfigState {
   // that save replaces it. Guarded by save_lock_.
   bool keep_bad_copy_ = false;
   std::optional<std::string> bad_bytes_;
+  // The stored protected lobbyPassword that could not be unprotected at load (the
+  // keyring not up yet, a moved key file). The password reads as empty meanwhile;
+  // every save that still carries that empty text writes this back unchanged, and
+  // the first saved password the user typed drops it. Guarded by save_lock_.
+  std::optional<std::string> unreadable_password_;
   std::mutex warnings_mutex_;
   std::vector<std::string> load_warnings_;
 };

@@ -55,6 +55,19 @@ std::optional<std::string> find_arg(std::string_view cmdline, std::string_view f
   return std::nullopt;
 }
 
+namespace {
+
+// A platform flag written empty ("--region=") takes the next argument as its value,
+// and that argument may be the access token. A value that begins with "--" is the
+// next flag, not a platform: the flag then counts as present with the empty value.
+std::optional<std::string> platform_arg(std::string_view cmdline, std::string_view flag) {
+  auto value = find_arg(cmdline, flag);
+  if (value && value->starts_with("--")) value->clear();
+  return value;
+}
+
+}  // namespace
+
 std::optional<std::uint16_t> parse_port(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
@@ -84,8 +97,8 @@ std::vector<LcuClientCandidate> discover_clients(const platform::ProcessList& pr
     }
     auto port_text = find_arg(cmdline, "--app-port");
     auto token = find_arg(cmdline, "--remoting-auth-token");
-    auto platform = find_arg(cmdline, "--rso_platform_id");
-    if (!platform) platform = find_arg(cmdline, "--region");
+    auto platform = platform_arg(cmdline, "--rso_platform_id");
+    if (!platform) platform = platform_arg(cmdline, "--region");
     std::optional<std::uint16_t> port;
     if (port_text) port = parse_port(*port_text);
     if (!port || !token) {

@@ -13,7 +13,7 @@ using vorn::testing::FakeLcu;
 using vorn::testing::TempDir;
 using vorn::testing::TrustTestRoot;
 
-std::vector<std::string> page_queries(std::initializer_list<int> begs) {
+std::vector<std::string> page_queries(const std::vector<int>& begs) {
   std::vector<std::string> out;
   for (int b : begs)
     out.push_back("begIndex=" + std::to_string(b) + "&endIndex=" + std::to_string(b + 49));
@@ -65,27 +65,54 @@ TEST(CareerHistorySync, ThreeHundredGamesStoredOnceAndNotFetchedAfterARestart) {
 
 // The client answers garbage or fails in the middle of the first sync: the
 // pages read so far stay, the state shows the error, the page is told, and the
-// next start resumes behind them.
+// next start resumes behind them. When the failed page is the empty one behind
+// the whole history, the resumed sync reads the newest page and that one only.
 TEST(CareerHistorySync, BadAnswerMidSyncIsResumedAfterARestart) {
   struct Case {
     std::string name;
+    int games;
+    int bad_page;  // begIndex of the page that fails in the first sync
     int status;
     std::string raw;
     std::string want_error_start;
+    std::vector<int> want_resumed_pages;
   };
+  const std::string server_error = R"({"errorCode":"RPC_ERROR"})";
   const std::vector<Case> cases = {
-      {"not JSON", 200, "<html>busy</html>", "[invalid_response] "},
-      {"games missing", 200, R"({"games":{"gameCount":3}})", "match history missing"},
-      {"server error", 503, R"({"errorCode":"RPC_ERROR"})", "[http_status] LCU HTTP 503"},
+      {"not JSON", 180, 100, 200, "<html>busy</html>", "[invalid_response] ", {0, 100, 150}},
+      {"games missing",
+       180,
+       100,
+       200,
+       R"({"games":{"gameCount":3}})",
+       "match history missing",
+       {0, 100, 150}},
+      {"server error", 180, 100, 503, server_error, "[http_status] LCU HTTP 503", {0, 100, 150}},
+      {"100 games, end page failed",
+       100,
+       100,
+       503,
+       server_error,
+       "[http_status] LCU HTTP 503",
+       {0, 100}},
+      {"500 games, end page failed",
+       500,
+       500,
+       503,
+       server_error,
+       "[http_status] LCU HTTP 503",
+       {0, 500}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TrustTestRoot trust;
     TempDir dir;
     FakeLcu fake;
-    const auto history = history_of(180);
+    const auto history = history_of(static_cast<std::size_t>(c.games));
     script_history(fake, kFakePuuid, history);
-    const std::string bad_page = history_path(kFakePuuid) + "?begIndex=100&endIndex=149";
+    const std::string bad_page = history_path(kFakePuuid) +
+                                 "?begIndex=" + std::to_string(c.bad_page) +
+                                 "&endIndex=" + std::to_string(c.bad_page + 49);
     fake.set_raw_route("GET", bad_page, c.status, c.raw);
     {
       CareerSession first(dir.path());
@@ -94,7 +121,7 @@ TEST(CareerHistorySync, BadAnswerMidSyncIsResumedAfterARestart) {
       ASSERT_EQ(first.call("refresh_career", {{"targetPuuid", kFakePuuid}}).value(), "null");
       ASSERT_EQ(first.wait_events("career://updated", 1), 1u);
       auto page = first.call_json("get_career_page");
-      EXPECT_EQ(page["total"], 100);
+      EXPECT_EQ(page["total"], c.bad_page);
       EXPECT_EQ(page["syncStatus"], "error");
       EXPECT_EQ(page["fullySynced"], false);
       ASSERT_TRUE(page["syncError"].is_string());
@@ -108,10 +135,10 @@ TEST(CareerHistorySync, BadAnswerMidSyncIsResumedAfterARestart) {
     ASSERT_EQ(second.call("refresh_career", {{"targetPuuid", kFakePuuid}}).value(), "null");
     ASSERT_EQ(second.wait_events("career://updated", 1), 1u);
     auto page = second.call_json("get_career_page");
-    EXPECT_EQ(page["total"], 180);
+    EXPECT_EQ(page["total"], c.games);
     EXPECT_EQ(page["syncStatus"], "complete");
     EXPECT_EQ(page["fullySynced"], true);
-    EXPECT_EQ(history_queries(fake, kFakePuuid), page_queries({0, 100, 150}));
+    EXPECT_EQ(history_queries(fake, kFakePuuid), page_queries(c.want_resumed_pages));
   }
 }
 

@@ -99,6 +99,7 @@ TEST(CareerSchema, UpgradesOldDatabases) {
               2)
         << c.name;
     EXPECT_EQ(count(db, "SELECT fully_synced FROM sync_state"), c.want_fully_synced) << c.name;
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sync_state WHERE resume_offset=0"), 1) << c.name;
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM match_details"), c.want_details) << c.name;
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM player_matches WHERE game_id=1 AND queue_key='aram'"),
               1);

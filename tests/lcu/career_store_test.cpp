@@ -81,7 +81,8 @@ TEST_F(CareerStoreTest, SyncStateAndLeases) {
     ASSERT_TRUE(lease);
     EXPECT_FALSE(store->begin_sync_lease("a").value());
     auto copy = *lease;  // the sync task may hold a copy
-  }                      // abandoned without finish: the player is free again
+  }  // abandoned without finish: the player is free again, and no "syncing" stays behind
+  EXPECT_EQ(store->read_sync_state("a").value(), (SyncState{"error", true, kSyncStopped}));
   auto again = store->begin_sync_lease("a").value();
   ASSERT_TRUE(again);
   ASSERT_TRUE(again->finish(true, std::nullopt));

@@ -91,6 +91,9 @@ TEST(CareerSync, PagesReadAndStored) {
       {"resumes behind the newest 50", 120, range(0, 50), false, {{0, 49}, {50, 99}, {100, 149}}},
       {"short first page ends it", 30, {}, false, {{0, 49}}},
       {"empty resumed page ends it", 100, range(0, 50), false, {{0, 49}, {50, 99}, {100, 149}}},
+      // The history ends at the stored count: the empty page there ends the sync.
+      {"history of 100 ends at the stored count", 100, range(0, 100), false, {{0, 49}, {100, 149}}},
+      {"history of 500 ends at the stored count", 500, range(0, 500), false, {{0, 49}, {500, 549}}},
       {"first sync reads every page", 130, {}, false, {{0, 49}, {50, 99}, {100, 149}}},
       {"fully synced without new games", 80, range(0, 80), true, {{0, 49}}},
       // 60 games played since the last sync: the newest page alone would leave 10 out.
@@ -154,6 +157,65 @@ TEST(CareerSync, DepthLimit) {
     EXPECT_EQ(pages.front(), (std::pair<std::uint32_t, std::uint32_t>{0, 49}));
     EXPECT_EQ(pages.back(), c.want_last);
   }
+}
+
+// An unreadable entry among the stored games puts the stored count one short of
+// the history index: the resume page then begins with a stored game and carries
+// on. Each refresh of the deep history reads the newest page and one more.
+TEST(CareerSync, DeepHistoryWithAnUnreadableEntryIsNotRescanned) {
+  SyncBench b;
+  auto history = testing::history_of(10'100);
+  history[20] = testing::unreadable_game(history[20]["gameId"].get<std::uint64_t>());
+  b.league.set_history(kPuuid, history);
+  b.store_player(history, {}, false);
+  ASSERT_FALSE(b.run().fully_synced);  // the first sync stops at the depth limit
+  ASSERT_EQ(b.league.history_ranges().size(), 200u);
+
+  struct Refresh {
+    Ranges want_pages;
+    bool want_fully_synced;
+  };
+  const Refresh refreshes[] = {
+      {{{0, 49}, {9999, 10048}}, false},
+      {{{0, 49}, {10048, 10097}}, false},
+      {{{0, 49}, {10097, 10146}}, true},
+  };
+  for (const auto& r : refreshes) {
+    const auto before = b.league.history_ranges().size();
+    EXPECT_EQ(b.run().fully_synced, r.want_fully_synced);
+    const auto ranges = b.league.history_ranges();
+    EXPECT_EQ(Ranges(ranges.begin() + static_cast<std::ptrdiff_t>(before), ranges.end()),
+              r.want_pages);
+  }
+  EXPECT_EQ(b.stored_ids(), SyncBench::ids_of(history));
+}
+
+// A rescan of a gap that ends early (here a failure) is remembered: the next
+// sync resumes where the rescan stopped instead of rescanning, and skips nothing.
+TEST(CareerSync, GapIsRescannedOnce) {
+  using Answer = ScriptedLeague::Answer;
+  SyncBench b;
+  auto history = testing::history_of(250);
+  auto stored = range(0, 50);
+  stored.merge(range(150, 170));  // old games met in champion select
+  b.store_player(history, stored, false);
+  b.league.set_history(kPuuid, history);
+  b.league.set_override([](const testing::LoggedRequest& r) -> std::optional<Answer> {
+    if (r.path.ends_with("/matches") && r.query_value("begIndex") == "100")
+      return std::unexpected(std::string("[transport] LCU request failed: reset"));
+    return std::nullopt;
+  });
+  EXPECT_TRUE(b.run().error);
+  EXPECT_EQ(b.league.history_ranges(), (Ranges{{0, 49}, {70, 119}, {50, 99}, {100, 149}}));
+
+  b.league.set_override({});
+  const auto before = b.league.history_ranges().size();
+  const SyncOutcome resumed = b.run();
+  EXPECT_TRUE(resumed.fully_synced);
+  const auto ranges = b.league.history_ranges();
+  EXPECT_EQ(Ranges(ranges.begin() + static_cast<std::ptrdiff_t>(before), ranges.end()),
+            (Ranges{{0, 49}, {100, 149}, {150, 199}, {200, 249}, {250, 299}}));
+  EXPECT_EQ(b.stored_ids(), SyncBench::ids_of(history));
 }
 
 TEST(CareerSync, UnreadableEntriesDoNotEndTheHistory) {
@@ -305,6 +367,23 @@ TEST(RefreshCareer, OneSyncPerPlayerAtATime) {
   b.app.runtime.wait_idle();  // whatever was spawned has run
   EXPECT_TRUE(b.league.log().empty());
   EXPECT_TRUE(b.app.shell.events_named("career://updated").empty());
+}
+
+// A sync task the runtime drops (here: spawned after stop) still ends the sync
+// in the store instead of leaving it "syncing".
+TEST(RefreshCareer, DroppedTaskEndsTheSync) {
+  SyncBench b;
+  b.league.set_history(kPuuid, testing::history_of(10));
+  b.store_player({}, {}, true);
+  b.app.runtime.stop();
+  ASSERT_TRUE(refresh_career(b.app.app, b.league.source(), b.store, kPuuid));
+  EXPECT_TRUE(b.league.log().empty());
+  auto state = b.store->read_sync_state(kPuuid);
+  ASSERT_TRUE(state && *state);
+  EXPECT_EQ(**state, (career_store::SyncState{"error", true, career_store::kSyncStopped}));
+  auto again = b.store->begin_sync(kPuuid);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(*again);
 }
 
 TEST(RefreshCareer, TrimsTheTargetAndSyncsIt) {

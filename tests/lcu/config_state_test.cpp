@@ -226,6 +226,46 @@ TEST_F(ConfigStateTest, PasswordIsStoredOnlyProtected) {
   EXPECT_EQ(warnings[0].find("hunter2"), std::string::npos);
 }
 
+// A stored password that cannot be unprotected at start (the key not reachable yet)
+// reads as empty and must survive every save that does not set a new password.
+TEST_F(ConfigStateTest, UnreadablePasswordIsKeptUntilANewOneIsSet) {
+  const auto key_file = data() / platform::secret_store::kKeyFileName;
+  AuxConfig with_password;
+  with_password.lobby_password = "hunter2";
+  ASSERT_TRUE(ConfigState::load(data())->update_aux_config(with_password).has_value());
+  auto stored_password = [&] { return json::parse(read_text(file()))["lobbyPassword"]; };
+  const json protected_text = stored_password();
+  const std::string key = read_text(key_file);
+  fs::remove(key_file);
+
+  auto state = managed();
+  EXPECT_EQ(json::parse(call("get_aux_config"))["lobbyPassword"], "");
+  // A general save and the page sending the empty password it shows both keep it.
+  ASSERT_EQ(call("set_general_settings", json{{"cfg", {{"logLevel", "warn"}}}}), "null");
+  EXPECT_EQ(stored_password(), protected_text);
+  auto page = valid_aux();
+  page["autoAccept"] = true;
+  ASSERT_EQ(call("set_aux_config", json{{"cfg", page}}), "null");
+  EXPECT_EQ(stored_password(), protected_text);
+  EXPECT_EQ(json::parse(call("get_aux_config")), page);
+  EXPECT_FALSE(fs::exists(key_file));  // nothing was protected anew
+
+  // Once the key is back, the old password reads again with the later changes.
+  write_text(key_file, key);
+  auto reloaded = ConfigState::load(data());
+  EXPECT_EQ(reloaded->aux_config().lobby_password, "hunter2");
+  EXPECT_TRUE(reloaded->aux_config().auto_accept);
+
+  // A password the user types replaces it; after that an empty one is a change too.
+  AuxConfig next = state->aux_config();
+  next.lobby_password = "fresh";
+  ASSERT_TRUE(state->update_aux_config(next).has_value());
+  EXPECT_EQ(ConfigState::load(data())->aux_config().lobby_password, "fresh");
+  next.lobby_password.clear();
+  ASSERT_TRUE(state->update_aux_config(next).has_value());
+  EXPECT_EQ(stored_password(), "");
+}
+
 // Overlapping changes of both halves: whatever order they land in, the file must
 // hold exactly what memory holds afterwards (no stale half).
 TEST_F(ConfigStateTest, OverlappingSavesNeverWriteAStaleHalf) {

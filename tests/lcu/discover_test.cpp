@@ -110,6 +110,36 @@ TEST(Discover, CandidatesFromProcessTable) {
   }
 }
 
+// An empty platform flag must not take the next argument, the token above all.
+TEST(Discover, PlatformIsNeverTheNextFlag) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<std::string> want;
+  };
+  const std::string token = "--remoting-auth-token=s3cr3t";
+  const Case cases[] = {
+      {"empty id before token", {"--rso_platform_id=", token}, ""},
+      {"empty region before token", {"--region=", token}, ""},
+      {"id in space form", {"--rso_platform_id", token}, ""},
+      {"region in space form", {"--region", "--remoting-auth-token", "s3cr3t"}, ""},
+      {"quoted", {"--region=\"" + token + "\""}, ""},
+      {"empty id, region later", {"--rso_platform_id=", "--region=EUW", token}, ""},
+      {"single dash is a value", {"--region=-EUW", token}, "-EUW"},
+      {"plain value", {"--rso_platform_id=EUW1", "--region=EUW", token}, "EUW1"},
+  };
+  for (const auto& c : cases) {
+    platform::FakeProcessList table;
+    std::vector<std::string> args = {"LeagueClientUx", "--app-port=1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    table.set({proc(5, "LeagueClientUx", args)});
+    auto list = discover_clients(table);
+    ASSERT_EQ(list.size(), 1u) << c.name;
+    EXPECT_EQ(list[0].auth_token, "s3cr3t") << c.name;
+    EXPECT_EQ(list[0].platform, c.want) << c.name;
+  }
+}
+
 TEST(Discover, ListCommandHidesTokens) {
   testing::TestApp t;
   auto table = std::make_shared<platform::FakeProcessList>();
@@ -127,8 +157,11 @@ TEST(Discover, ListCommandHidesTokens) {
   EXPECT_TRUE(log.lines().empty());
   table->set({proc(9, "LeagueClientUx", {"x", "--app-port=51234", "--remoting-auth-token=s3cr3t"}),
               proc(3, "LeagueClientUx",
-                   {"x", "--app-port=1", "--remoting-auth-token=s3cr3t", "--region=NA1"})});
-  EXPECT_EQ(call(), R"([{"pid":3,"port":1,"platform":"NA1"},{"pid":9,"port":51234,"platform":null}])");
+                   {"x", "--app-port=1", "--remoting-auth-token=s3cr3t", "--region=NA1"}),
+              proc(12, "LeagueClientUx",
+                   {"x", "--app-port=2", "--region=", "--remoting-auth-token=s3cr3t"})});
+  EXPECT_EQ(call(), R"([{"pid":3,"port":1,"platform":"NA1"},{"pid":9,"port":51234,"platform":null},)"
+                    R"({"pid":12,"port":2,"platform":""}])");
 }
 
 }  // namespace

@@ -93,6 +93,25 @@ TEST_F(StatusRound, ConnectsReusesAndRefreshes) {
   for (const auto& line : log.lines()) EXPECT_EQ(line.find(fake.token()), std::string::npos) << line;
 }
 
+// An empty platform flag right before the token flag: the status shows an empty
+// platform, and neither the reply nor the event carries the token.
+TEST_F(StatusRound, EmptyPlatformFlagNeverShowsTheToken) {
+  FakeLcu fake;
+  table->set({ProcessInfo{100,
+                          "LeagueClientUx",
+                          {"LeagueClientUx", "--app-port=" + std::to_string(fake.port()),
+                           "--rso_platform_id=", "--remoting-auth-token=" + fake.token()},
+                          1}});
+  auto s = round();
+  EXPECT_TRUE(s.connected);
+  EXPECT_EQ(s.platform, "");
+  auto reply = call(t, "get_lcu_status").value();
+  EXPECT_EQ(reply.find(fake.token()), std::string::npos) << reply;
+  auto events = t.shell.events_named("lcu://status");
+  ASSERT_FALSE(events.empty());
+  for (const auto& e : events) EXPECT_EQ(e.payload.dump().find(fake.token()), std::string::npos);
+}
+
 TEST_F(StatusRound, SummonerAnswers) {
   FakeLcu fake;
   table->set({client_process(100, fake.port(), fake.token())});

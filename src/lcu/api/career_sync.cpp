@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 #include "lcu/api/history_pages.h"
 #include "lcu/api/player_snapshot.h"
@@ -50,6 +51,7 @@ class HistorySync {
       if (auto s = save(*p); !s) return std::unexpected(s.error());
       out.missing += missing->size();
       out.next_index = saturating_index(std::uint64_t{out.next_index} + p->sent);
+      reached_ = out.next_index;
       if (p->sent < kHistoryPageSpan) {
         out.history_ended = true;
         return out;
@@ -59,14 +61,22 @@ class HistorySync {
     }
   }
 
-  // The creation time of the oldest stored game, none when nothing is stored.
-  Result<std::optional<std::int64_t>> oldest_stored_creation(std::int64_t count) {
-    if (count <= 0) return std::optional<std::int64_t>{};
-    const auto last_page = saturating_index(static_cast<std::uint64_t>((count + 49) / 50));
-    auto stored = store_.query_career_page(puuid_, last_page, 50, "all", "all");
-    if (!stored) return std::unexpected(stored.error());
-    if (stored->matches.empty()) return std::optional<std::int64_t>{};
-    return std::optional<std::int64_t>(stored->matches.back().game_creation);
+  // Whether the page at the resume index `read_to` carries on the games read so
+  // far: every game of it that is not stored is older than the oldest of the
+  // `read_to` newest stored games. So an empty or unreadable page, one that holds
+  // stored games (the resume index falls short by the unreadable entries stored
+  // before it) and one of older games only all carry on.
+  Result<bool> continues_stored(const HistoryPage& first, std::int64_t read_to) {
+    if (first.games.empty()) return true;
+    auto oldest = store_.stored_creation_at(puuid_, read_to - 1);
+    if (!oldest) return std::unexpected(oldest.error());
+    if (!*oldest) return true;
+    auto missing = career_store::missing_game_ids(first.games, store_, puuid_);
+    if (!missing) return std::unexpected(missing.error());
+    const std::set<std::uint64_t> unstored(missing->begin(), missing->end());
+    return std::ranges::none_of(first.games, [&](const CareerMatchDto& g) {
+      return unstored.contains(g.game_id) && g.game_creation >= **oldest;
+    });
   }
 
   // Pages from `beg_index` on, `first` being the page at that index when it was
@@ -78,6 +88,7 @@ class HistorySync {
       if (!p) return std::unexpected(p.error());
       if (p->sent == 0) return true;
       if (auto s = save(*p); !s) return std::unexpected(s.error());
+      reached_ = saturating_index(std::uint64_t{beg_index} + p->sent);
       if (p->sent < kHistoryPageSpan) return true;
       beg_index = saturating_index(std::uint64_t{beg_index} + p->sent);
       if (beg_index > kSyncDepthLimit) return false;
@@ -90,22 +101,30 @@ class HistorySync {
     auto now = store_.sync_progress(puuid_);
     if (!now) return std::unexpected(now.error());
     const std::int64_t stored = std::max(now->match_count, count_at_start);
-    const std::uint32_t resume_at =
-        saturating_index(static_cast<std::uint64_t>(std::max<std::int64_t>(stored, 0)));
+    // The stored games beyond the point an earlier sync read to (remembered after
+    // its rescan) are not counted, so a gap is rescanned once, not on every sync.
+    const std::int64_t read_to = std::max<std::int64_t>(stored - now->resume_offset, 0);
+    const std::uint32_t resume_at = saturating_index(static_cast<std::uint64_t>(read_to));
     if (resume_at <= newest.next_index) return read_from(newest.next_index, std::nullopt);
 
-    // The stored games are the newest ones without a gap exactly when the game
-    // at the resume index is older than every stored game.
-    auto oldest = oldest_stored_creation(now->match_count);
-    if (!oldest) return std::unexpected(oldest.error());
     auto first = page(resume_at);
     if (!first) return std::unexpected(first.error());
-    const bool contiguous =
-        *oldest && !first->games.empty() && first->games.front().game_creation < **oldest;
-    if (contiguous) return read_from(resume_at, std::move(*first));
+    auto continues = continues_stored(*first, read_to);
+    if (!continues) return std::unexpected(continues.error());
+    if (*continues) return read_from(resume_at, std::move(*first));
     VORN_LOG_INFO("VORN", "career sync rescans {} from index {}: stored games have a gap", puuid_,
                   newest.next_index);
     return read_from(newest.next_index, std::nullopt);
+  }
+
+  // Remembers how many stored games lie beyond the history read so far, for the
+  // next sync's resume index.
+  Result<void> remember_reach() {
+    auto now = store_.sync_progress(puuid_);
+    if (!now) return std::unexpected(now.error());
+    const std::int64_t beyond = std::max<std::int64_t>(now->match_count - reached_, 0);
+    if (beyond == now->resume_offset) return {};
+    return store_.set_resume_offset(puuid_, beyond);
   }
 
   SyncOutcome run(const SummonerProfileDto& profile) {
@@ -126,9 +145,12 @@ class HistorySync {
       return SyncOutcome{true, std::nullopt};
     }
     if (newest->history_ended) return SyncOutcome{true, std::nullopt};
-    if (newest->next_index > kSyncDepthLimit) return SyncOutcome{false, std::nullopt};
-    auto ended = resume(*newest, progress->match_count);
+    Result<bool> ended = false;
+    if (newest->next_index <= kSyncDepthLimit) ended = resume(*newest, progress->match_count);
+    // Also after a failure: the next sync resumes behind what was read.
+    auto remembered = remember_reach();
     if (!ended) return failed(ended.error());
+    if (!remembered) return failed(remembered.error());
     return SyncOutcome{*ended, std::nullopt};
   }
 
@@ -141,6 +163,8 @@ class HistorySync {
   const JsonGetter& get_;
   std::string puuid_;
   career_store::CareerStore& store_;
+  // The history index right after the last page stored in order from the newest.
+  std::uint32_t reached_ = 0;
 };
 
 }  // namespace

@@ -5,11 +5,15 @@
 // The newest pages are read first, from index 0 on, for as long as a whole
 // page held no game already stored (a player back after many games, or the
 // very first sync). A player not yet fully synced then resumes at the number of
-// stored games, but only when the stored games are the newest ones without a
-// gap: a player met in champion select holds a few recent games of an older
-// time, and resuming past them would skip the games between. Otherwise the
-// sync goes on right behind the newest pages. Whether the history goes on is
-// judged by the number of entries the client sent, unreadable ones included.
+// stored games (less those an earlier sync found lying beyond what it read),
+// when the page there carries on the stored history: every game of it that is
+// not stored is older than the stored ones (an empty page, where the history
+// ends, and one that begins with stored games carry on). Otherwise the stored
+// games have a gap (a player met in champion select holds a few games of an
+// older time, and resuming past them would skip the games between): the sync
+// goes on right behind the newest pages, and what it reads to is remembered, so
+// the gap is rescanned once. Whether the history goes on is judged by the
+// number of entries the client sent, unreadable ones included.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -188,7 +188,26 @@ Result<SyncProgress> CareerStore::sync_progress(std::string_view puuid) {
     if (!fully) return std::unexpected(fully.error());
     auto count = db.query_i64("SELECT COUNT(*) FROM player_matches WHERE puuid=?1", puuid);
     if (!count) return std::unexpected(count.error());
-    return SyncProgress{fully->value_or(0) != 0, count->value_or(0)};
+    auto offset = db.query_i64("SELECT resume_offset FROM sync_state WHERE puuid=?1", puuid);
+    if (!offset) return std::unexpected(offset.error());
+    return SyncProgress{fully->value_or(0) != 0, count->value_or(0), offset->value_or(0)};
+  });
+}
+
+Result<void> CareerStore::set_resume_offset(std::string_view puuid, std::int64_t offset) {
+  return with_db([&](db::Database& db) {
+    return db.run("UPDATE sync_state SET resume_offset=?2 WHERE puuid=?1", puuid, offset);
+  });
+}
+
+Result<std::optional<std::int64_t>> CareerStore::stored_creation_at(std::string_view puuid,
+                                                                     std::int64_t position) {
+  if (position < 0) return std::optional<std::int64_t>{};
+  return with_db([&](db::Database& db) {
+    return db.query_i64(
+        "SELECT game_creation FROM player_matches WHERE puuid=?1 "
+        "ORDER BY game_creation DESC LIMIT 1 OFFSET ?2",
+        puuid, position);
   });
 }
 
@@ -199,7 +218,12 @@ struct SyncLease::State {
   std::string puuid;
   bool finished = false;
   ~State() {
-    if (!finished) store->remove_syncing(puuid);
+    if (finished) return;
+    try {
+      (void)store->finish_sync(puuid, false, std::string(kSyncStopped));
+    } catch (...) {
+      store->remove_syncing(puuid);
+    }
   }
 };
 

@@ -1,5 +1,5 @@
 // Opening the career database: connection settings, schema, queue-key
-// back-fill and the column upgrades of player_matches.
+// back-fill and the later columns.
 #include <array>
 #include <system_error>
 
@@ -81,6 +81,7 @@ CREATE TABLE IF NOT EXISTS sync_state (
   fully_synced INTEGER NOT NULL DEFAULT 0,
   last_synced_at INTEGER,
   error TEXT,
+  resume_offset INTEGER NOT NULL DEFAULT 0,
   FOREIGN KEY (puuid) REFERENCES players(puuid) ON DELETE CASCADE
 );
 UPDATE player_matches SET queue_key = 'solo' WHERE queue_id = 420;
@@ -89,23 +90,38 @@ UPDATE player_matches SET queue_key = 'aram' WHERE queue_id IN (450, 2400);
 UPDATE player_matches SET queue_key = 'normal' WHERE queue_id IN (400, 430, 480, 490);
 )sql";
 
-// The later columns of player_matches, each with the batch that adds it.
+// The later columns, each with the batch that adds it.
 struct Upgrade {
-  MatchColumn column;
+  std::string_view table;
+  std::string_view column;
   const char* batch;
 };
 
-constexpr std::array<Upgrade, 4> kUpgrades{{
-    {MatchColumn::AugmentIdsJson,
+constexpr std::array<Upgrade, 5> kUpgrades{{
+    {"player_matches", "augment_ids_json",
      "ALTER TABLE player_matches ADD COLUMN augment_ids_json TEXT NOT NULL DEFAULT '[]'; "
      "UPDATE sync_state SET fully_synced=0;"},
-    {MatchColumn::PerformanceScore,
+    {"player_matches", "performance_score",
      "ALTER TABLE player_matches ADD COLUMN performance_score REAL NOT NULL DEFAULT 0; "
      "UPDATE sync_state SET fully_synced=0; DELETE FROM match_details;"},
-    {MatchColumn::Award, "ALTER TABLE player_matches ADD COLUMN award TEXT;"},
-    {MatchColumn::AwardChecked,
+    {"player_matches", "award", "ALTER TABLE player_matches ADD COLUMN award TEXT;"},
+    {"player_matches", "award_checked",
      "ALTER TABLE player_matches ADD COLUMN award_checked INTEGER NOT NULL DEFAULT 0;"},
+    {"sync_state", "resume_offset",
+     "ALTER TABLE sync_state ADD COLUMN resume_offset INTEGER NOT NULL DEFAULT 0;"},
 }};
+
+// `table` is one of the program's own names, never outside input.
+Result<bool> table_has_column(db::Database& db, std::string_view table, std::string_view column) {
+  auto stmt = db.prepare(fmt::format("PRAGMA table_info({})", table));
+  if (!stmt) return std::unexpected(stmt.error());
+  auto names =
+      read_rows<std::string>(*stmt, [](const db::Statement& row) { return row.column_text(1); });
+  if (!names) return std::unexpected(names.error());
+  for (const auto& name : *names)
+    if (name == column) return true;
+  return false;
+}
 
 // A batch inside its own transaction: it takes effect whole or not at all,
 // so a step that failed half-way runs again at the next start.
@@ -133,15 +149,7 @@ std::string_view column_name(MatchColumn column) {
 }
 
 Result<bool> column_exists(db::Database& db, MatchColumn column) {
-  auto stmt = db.prepare("PRAGMA table_info(player_matches)");
-  if (!stmt) return std::unexpected(stmt.error());
-  auto names =
-      read_rows<std::string>(*stmt, [](const db::Statement& row) { return row.column_text(1); });
-  if (!names) return std::unexpected(names.error());
-  const std::string_view wanted = column_name(column);
-  for (const auto& name : *names)
-    if (name == wanted) return true;
-  return false;
+  return table_has_column(db, "player_matches", column_name(column));
 }
 
 Result<std::shared_ptr<CareerStore>> CareerStore::open(const std::filesystem::path& data_dir,
@@ -153,7 +161,7 @@ Result<std::shared_ptr<CareerStore>> CareerStore::open(const std::filesystem::pa
     if (auto r = db->exec(kPragmas); !r) return std::unexpected(r.error());
     if (auto r = run_in_transaction(*db, kSchema); !r) return std::unexpected(r.error());
     for (const Upgrade& step : kUpgrades) {
-      auto exists = column_exists(*db, step.column);
+      auto exists = table_has_column(*db, step.table, step.column);
       if (!exists) return std::unexpected(exists.error());
       if (*exists) continue;
       if (auto r = run_in_transaction(*db, step.batch); !r) return std::unexpected(r.error());
