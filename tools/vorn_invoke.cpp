@@ -20,6 +20,7 @@
 
 #include "app/command_table.h"
 #include "host/headless_shell.h"
+#include "json/parse.h"
 #include "app/setup.h"
 #include "lcu/commands.h"
 #include "util/clock.h"
@@ -55,8 +56,9 @@ int main(int argc, char** argv) {
   }
   if (!data_dir || !command) return fail(kUsage);
 
-  nlohmann::json args = nlohmann::json::parse(args_text.value_or("{}"), nullptr, false);
-  if (args.is_discarded()) return fail("ARGS-JSON is not valid JSON");
+  auto parsed_args = json::parse(args_text.value_or("{}"));
+  if (!parsed_args) return fail("ARGS-JSON is not valid JSON");
+  nlohmann::json args = std::move(*parsed_args);
 
   host::HeadlessShell shell;
   host::StateRegistry states;

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "json/parse.h"
+
 namespace vorn::app {
 
 std::string bridge_ok(const nlohmann::json& id, std::string_view data_json) {
@@ -41,11 +43,12 @@ std::expected<void, std::string> window_operation(host::Shell& shell, std::strin
 
 void handle_bridge_message(host::App& app, const host::CommandTable& table, std::string_view label,
                            std::string_view text, std::function<void(std::string)> respond) {
-  nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) {
+  auto parsed = json::parse(text);
+  if (!parsed || !parsed->is_object()) {
     respond(bridge_error(nullptr, "invalid call message: not a JSON object"));
     return;
   }
+  nlohmann::json& message = *parsed;
   nlohmann::json id = message.contains("id") ? message["id"] : nlohmann::json(nullptr);
   auto cmd_it = message.find("cmd");
   if (cmd_it == message.end() || !cmd_it->is_string()) {

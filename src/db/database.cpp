@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "json/utf8.h"
+#include "util/utf8.h"
 
 namespace vorn::db {
 namespace {
@@ -63,7 +63,7 @@ Result<void> Statement::bind(int index, double value) {
 Result<void> Statement::bind(int index, std::string_view value) {
   // Every text column is read back as UTF-8; refusing other bytes here keeps
   // rows from being written that could never be read again.
-  if (!json::is_valid_utf8(value))
+  if (!util::utf8::is_valid(value))
     return std::unexpected(fmt::format("text for parameter ?{} is not valid UTF-8", index));
   // A null data pointer would bind NULL; an empty text must stay a text.
   if (sqlite3_bind_text64(stmt_, index, value.data() ? value.data() : "", value.size(),
@@ -138,7 +138,7 @@ Result<std::string> Statement::column_text(int column) const {
         column_error(column, fmt::format("Invalid column type {}", type_name(type))));
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   std::string text(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
-  if (!json::is_valid_utf8(text))
+  if (!util::utf8::is_valid(text))
     return std::unexpected(column_error(column, "Invalid UTF-8 text"));
   return text;
 }

@@ -73,14 +73,4 @@ class Args {
   std::string window_;
 };
 
-// Readers of single values with the JSON reader's messages; public for record readers.
-namespace read {
-std::string describe_unexpected(const nlohmann::json& v);  // e.g. string "x", integer `-1`
-std::expected<std::string, std::string> text(const nlohmann::json& v);
-std::expected<std::uint32_t, std::string> u32(const nlohmann::json& v);
-std::expected<std::int64_t, std::string> i64(const nlohmann::json& v);
-std::expected<std::uint64_t, std::string> u64(const nlohmann::json& v);
-std::expected<bool, std::string> boolean(const nlohmann::json& v);
-}  // namespace read
-
 }  // namespace vorn::host

@@ -4,10 +4,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
-#include "json/utf8.h"
+#include "util/utf8.h"
 
 namespace vorn::json {
 namespace {
@@ -22,22 +21,42 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+// For a JSON number that std::from_chars finds out of range: true when it is
+// too large (its first significant digit stands above the units), false when
+// it is too small and rounds to zero.
+bool is_out_of_range_large(std::string_view literal) {
+  std::size_t i = literal.starts_with('-') ? 1 : 0;
+  long long place = 0;  // decimal place of the first significant digit, units = 1
+  bool found = false;
+  for (; i < literal.size() && is_digit(literal[i]); ++i) {
+    if (!found && literal[i] != '0') {
+      found = true;
+      place = 0;
+    }
+    if (found) ++place;
   }
+  if (i < literal.size() && literal[i] == '.') {
+    ++i;
+    long long fraction = 0;
+    for (; i < literal.size() && is_digit(literal[i]); ++i) {
+      ++fraction;
+      if (!found && literal[i] != '0') {
+        found = true;
+        place = 1 - fraction;
+      }
+    }
+  }
+  if (!found) return false;
+  long long exponent = 0;
+  if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
+    ++i;
+    bool negative = i < literal.size() && literal[i] == '-';
+    if (i < literal.size() && (literal[i] == '-' || literal[i] == '+')) ++i;
+    for (; i < literal.size() && is_digit(literal[i]); ++i)
+      exponent = std::min<long long>(exponent * 10 + (literal[i] - '0'), 1'000'000'000);
+    if (negative) exponent = -exponent;
+  }
+  return place + exponent > 0;
 }
 
 }  // namespace
@@ -55,7 +74,10 @@ std::string float_text(double value) {
   std::string digits;
   for (char c : sci.substr(0, e))
     if (c != '.') digits += c;
-  int exp10 = std::atoi(std::string(sci.substr(e + 1)).c_str());
+  int exp10 = 0;
+  std::string_view exponent = sci.substr(e + 1);
+  if (exponent.starts_with('+')) exponent.remove_prefix(1);
+  std::from_chars(exponent.data(), exponent.data() + exponent.size(), exp10);
   int length = static_cast<int>(digits.size());
   int kk = exp10 + 1;  // place of the decimal point, counted from the first digit
   int k = kk - length;
@@ -196,7 +218,7 @@ Result<void> StrictReader::parse_escape(std::string& out) {
   if (*n >= 0xDC00 && *n <= 0xDFFF)
     return std::unexpected(error_here("lone leading surrogate in hex escape"));
   if (*n < 0xD800 || *n > 0xDBFF) {
-    append_utf8(out, *n);
+    util::utf8::append(out, *n);
     return {};
   }
   for (char want : {'\\', 'u'}) {
@@ -211,7 +233,7 @@ Result<void> StrictReader::parse_escape(std::string& out) {
   if (!n2) return std::unexpected(n2.error());
   if (*n2 < 0xDC00 || *n2 > 0xDFFF)
     return std::unexpected(error_here("lone leading surrogate in hex escape"));
-  append_utf8(out, (((*n - 0xD800) << 10) | (*n2 - 0xDC00)) + 0x10000);
+  util::utf8::append(out, (((*n - 0xD800) << 10) | (*n2 - 0xDC00)) + 0x10000);
   return {};
 }
 
@@ -230,7 +252,7 @@ Result<std::string> StrictReader::parse_str() {
       out += c;
     }
   }
-  if (!is_valid_utf8(out)) return std::unexpected(error_here("invalid unicode code point"));
+  if (!util::utf8::is_valid(out)) return std::unexpected(error_here("invalid unicode code point"));
   return out;
 }
 
@@ -291,8 +313,18 @@ Result<StrictReader::Number> StrictReader::parse_number(bool positive) {
       return n;
     }
   }
-  std::string literal(text_.substr(start, pos_ - start));
-  double d = std::strtod(literal.c_str(), nullptr);
+  // std::from_chars reads the JSON number grammar without the C locale, which
+  // the desktop toolkit sets from the environment (a decimal comma otherwise
+  // turns "12.5" into 12).
+  std::string_view literal = text_.substr(start, pos_ - start);
+  double d = 0;
+  auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    // Underflow gives zero of the written sign; only overflow is refused.
+    if (is_out_of_range_large(literal)) return std::unexpected(error_here("number out of range"));
+    d = literal.front() == '-' ? -0.0 : 0.0;
+  }
   if (std::isinf(d)) return std::unexpected(error_here("number out of range"));
   n.kind = Number::Float;
   n.d = d;
@@ -407,6 +439,25 @@ Result<std::uint64_t> StrictReader::read_u64() {
       error_here(fmt::format("invalid type: floating point `{}`, expected u64", float_text(n->d))));
 }
 
+Result<std::uint32_t> StrictReader::read_u32() {
+  auto n = read_number("u32");
+  if (!n) return std::unexpected(n.error());
+  switch (n->kind) {
+    case Number::Unsigned:
+      if (n->u > std::numeric_limits<std::uint32_t>::max())
+        return std::unexpected(
+            error_here(fmt::format("invalid value: integer `{}`, expected u32", n->u)));
+      return static_cast<std::uint32_t>(n->u);
+    case Number::Signed:
+      return std::unexpected(
+          error_here(fmt::format("invalid value: integer `{}`, expected u32", n->i)));
+    case Number::Float:
+      break;
+  }
+  return std::unexpected(
+      error_here(fmt::format("invalid type: floating point `{}`, expected u32", float_text(n->d))));
+}
+
 Result<double> StrictReader::read_f64() {
   auto n = read_number("f64");
   if (!n) return std::unexpected(n.error());
@@ -434,13 +485,18 @@ Result<bool> StrictReader::read_bool() {
   return std::unexpected(e ? *e : e.error());
 }
 
-Result<std::optional<std::int64_t>> StrictReader::read_nullable_i64() {
+Result<bool> StrictReader::read_null_if_next() {
   skip_ws();
-  if (!at_end() && peek() == 'n') {
-    ++pos_;
-    if (auto e = parse_ident("ull"); !e) return std::unexpected(e.error());
-    return std::optional<std::int64_t>{};
-  }
+  if (at_end() || peek() != 'n') return false;
+  ++pos_;
+  if (auto e = parse_ident("ull"); !e) return std::unexpected(e.error());
+  return true;
+}
+
+Result<std::optional<std::int64_t>> StrictReader::read_nullable_i64() {
+  auto null = read_null_if_next();
+  if (!null) return std::unexpected(null.error());
+  if (*null) return std::optional<std::int64_t>{};
   auto v = read_i64();
   if (!v) return std::unexpected(v.error());
   return std::optional<std::int64_t>(*v);
@@ -468,6 +524,7 @@ Result<bool> StrictReader::next_element(bool& first) {
   return true;
 }
 
+// Closes an array; anything but the closing bracket is an element too many.
 Result<void> StrictReader::end_list() {
   skip_ws();
   if (at_end()) return std::unexpected(peek_error("EOF while parsing a list"));
@@ -475,7 +532,11 @@ Result<void> StrictReader::end_list() {
     ++pos_;
     return {};
   }
-  if (peek() == ',') return std::unexpected(peek_error("trailing comma"));
+  if (peek() == ',') {
+    ++pos_;
+    skip_ws();
+    if (!at_end() && peek() == ']') return std::unexpected(peek_error("trailing comma"));
+  }
   return std::unexpected(peek_error("trailing characters"));
 }
 
@@ -588,11 +649,40 @@ Result<void> StrictReader::skip_value(int depth) {
   }
 }
 
-Result<std::vector<bool>> StrictReader::read_record(
+Result<std::vector<bool>> StrictReader::read_positional(
     std::string_view name, std::span<const Field> fields,
     const std::function<Result<void>(std::size_t)>& read_field) {
+  if (depth_ + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+  ++depth_;
+  ++pos_;
+  std::vector<bool> seen(fields.size(), false);
+  bool first = true;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    auto more = next_element(first);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) {
+      for (std::size_t k = i; k < fields.size(); ++k) {
+        if (!fields[k].required) continue;
+        ++pos_;  // the closing bracket
+        return std::unexpected(error_here(fmt::format(
+            "invalid length {}, expected {} with {} elements", i, name, fields.size())));
+      }
+      break;
+    }
+    seen[i] = true;
+    if (auto e = read_field(i); !e) return std::unexpected(e.error());
+  }
+  --depth_;
+  if (auto e = end_list(); !e) return std::unexpected(e.error());
+  return seen;
+}
+
+Result<std::vector<bool>> StrictReader::read_record(
+    std::string_view name, std::span<const Field> fields,
+    const std::function<Result<void>(std::size_t)>& read_field, bool accept_array) {
   skip_ws();
   if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+  if (accept_array && peek() == '[') return read_positional(name, fields, read_field);
   if (peek() != '{') {
     auto e = invalid_type(name);
     return std::unexpected(e ? *e : e.error());

@@ -35,10 +35,14 @@ class StrictReader {
   Result<std::string> read_string();
   Result<std::int64_t> read_i64();
   Result<std::uint64_t> read_u64();
+  Result<std::uint32_t> read_u32();
   Result<double> read_f64();
   Result<bool> read_bool();
   // null (no value) or an integer.
   Result<std::optional<std::int64_t>> read_nullable_i64();
+  // Reads a null that stands next and gives true; gives false, reading nothing,
+  // when any other value (or the end) stands there.
+  Result<bool> read_null_if_next();
   Result<std::vector<std::int64_t>> read_i64_list();
 
   // A JSON array whose elements `read_element` reads one by one.
@@ -59,11 +63,16 @@ class StrictReader {
 
   // A record named `name` (e.g. "struct RankQueueDto") with `fields` in field
   // order. For each member of a known key `read_field(i)` reads its value (the
-  // reader stands at the value). After the object closes, the first absent
-  // required field, in field order, fails the read. Returns which fields were
-  // present, so the caller can fill defaults.
+  // reader stands at the value); unknown keys are read over and may repeat.
+  // After the object closes, the first absent required field, in field order,
+  // fails the read. With `accept_array` a JSON array of the values in field order
+  // stands for the object as well; it may leave optional fields off its end (a
+  // missing required one fails with "invalid length N, expected NAME with M
+  // elements") and may not hold more values than fields. Returns which fields
+  // were present, so the caller can fill defaults (json/record.h does).
   Result<std::vector<bool>> read_record(std::string_view name, std::span<const Field> fields,
-                                        const std::function<Result<void>(std::size_t)>& read_field);
+                                        const std::function<Result<void>(std::size_t)>& read_field,
+                                        bool accept_array = false);
 
   // After the top-level value: only white space may follow.
   Result<void> finish();
@@ -98,6 +107,9 @@ class StrictReader {
   Result<std::optional<std::string>> next_key(bool& first);
   Result<void> expect_colon();
   Result<void> end_list();
+  Result<std::vector<bool>> read_positional(
+      std::string_view name, std::span<const Field> fields,
+      const std::function<Result<void>(std::size_t)>& read_field);
 
   std::string_view text_;
   std::size_t pos_ = 0;

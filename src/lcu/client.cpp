@@ -5,18 +5,15 @@
 #include <iterator>
 #include <thread>
 
+#include "json/parse.h"
 #include "lcu/root_ca.h"
-#include "lcu/text.h"
+#include "util/unicode_space.h"
 
 namespace vorn::lcu::client {
 namespace {
 
 std::expected<nlohmann::json, std::string> parse_json(const std::string& body) {
-  try {
-    return nlohmann::json::parse(body);
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
+  return json::parse(body);
 }
 
 std::string dump(const nlohmann::json& body) {
@@ -166,7 +163,7 @@ std::expected<nlohmann::json, LcuError> LcuClient::request(
   if (!is_success(r->status)) {
     return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(r->status)));
   }
-  if (text::trim(r->body).empty()) return nlohmann::json(nullptr);
+  if (util::trim_unicode_space(r->body).empty()) return nlohmann::json(nullptr);
   auto json = parse_json(r->body);
   if (!json) return std::unexpected(LcuError::invalid_response(json.error()));
   return std::move(*json);

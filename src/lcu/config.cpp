@@ -5,208 +5,87 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
-#include <set>
 #include <utility>
 
 #include "host/args.h"
+#include "json/record.h"
 #include "logging/file_logger.h"
 #include "logging/log.h"
 #include "platform/secret_store.h"
+#include "util/utf8.h"
 #include "util/write_atomic.h"
 
 namespace vorn::lcu::config {
 namespace {
 
-using nlohmann::json;
 using ojson = nlohmann::ordered_json;
 using Status = std::expected<void, std::string>;
 
 constexpr std::int64_t kMaxChampionId = 100000;
 constexpr mode_t kConfigMode = 0600;  // config.json holds the lobby password
 
-// ---- typed values with the JSON reader's messages ---------------------------
+// ---- the records' tables ------------------------------------------------------
 
-template <class T>
-std::expected<T, std::string> read_value(const json& v);
+}  // namespace
 
-template <>
-std::expected<bool, std::string> read_value<bool>(const json& v) {
-  return host::read::boolean(v);
-}
-template <>
-std::expected<std::uint32_t, std::string> read_value<std::uint32_t>(const json& v) {
-  return host::read::u32(v);
-}
-template <>
-std::expected<std::int64_t, std::string> read_value<std::int64_t>(const json& v) {
-  return host::read::i64(v);
-}
-template <>
-std::expected<std::string, std::string> read_value<std::string>(const json& v) {
-  return host::read::text(v);
-}
-template <>
-std::expected<ChampionIds, std::string> read_value<ChampionIds>(const json& v) {
-  if (!v.is_array())
-    return std::unexpected("invalid type: " + host::read::describe_unexpected(v) +
-                           ", expected a sequence");
-  ChampionIds ids;
-  ids.reserve(v.size());
-  for (const auto& element : v) {
-    auto id = host::read::i64(element);
-    if (!id) return std::unexpected(id.error());
-    ids.push_back(*id);
-  }
-  return ids;
-}
-
-// ---- records as tables of fields --------------------------------------------
-
-template <class R>
-struct Field {
-  std::string_view key;
-  bool required;
-  std::function<Status(R&, const json&)> read;
-  std::function<void(ojson&, const R&)> write;
-};
-
-template <class R, class T>
-Field<R> field(std::string_view key, bool required, T R::*member) {
-  return Field<R>{key, required,
-                  [member](R& r, const json& v) -> Status {
-                    auto value = read_value<T>(v);
-                    if (!value) return std::unexpected(value.error());
-                    r.*member = std::move(*value);
-                    return {};
-                  },
-                  [key, member](ojson& j, const R& r) { j[std::string(key)] = r.*member; }};
-}
-
-// Lifts a field of a part (aux or general) into a field of StoredConfig.
-template <class Part>
-Field<StoredConfig> lift(const Field<Part>& f, Part StoredConfig::*part) {
-  return Field<StoredConfig>{
-      f.key, f.required,
-      [read = f.read, part](StoredConfig& s, const json& v) { return read(s.*part, v); },
-      [write = f.write, part](ojson& j, const StoredConfig& s) { write(j, s.*part); }};
-}
-
-const std::vector<Field<AuxConfig>>& aux_fields() {
+const json::Record<AuxConfig>& record_of(json::Tag<AuxConfig>) {
   using A = AuxConfig;
-  static const std::vector<Field<A>> fields = {
-      field("autoAccept", true, &A::auto_accept),
-      field("autoAcceptDelay", true, &A::auto_accept_delay),
-      field("autoReconnect", true, &A::auto_reconnect),
-      field("autoPick", true, &A::auto_pick),
-      field("autoComplete", true, &A::auto_complete),
-      field("autoPickDefault", true, &A::auto_pick_default),
-      field("autoPickTop", true, &A::auto_pick_top),
-      field("autoPickJug", true, &A::auto_pick_jug),
-      field("autoPickMid", true, &A::auto_pick_mid),
-      field("autoPickBot", true, &A::auto_pick_bot),
-      field("autoPickSup", true, &A::auto_pick_sup),
-      field("autoBan", true, &A::auto_ban),
-      field("autoBanDelay", true, &A::auto_ban_delay),
-      field("autoBanDefault", true, &A::auto_ban_default),
-      field("autoBanTop", true, &A::auto_ban_top),
-      field("autoBanJug", true, &A::auto_ban_jug),
-      field("autoBanMid", true, &A::auto_ban_mid),
-      field("autoBanBot", true, &A::auto_ban_bot),
-      field("autoBanSup", true, &A::auto_ban_sup),
-      field("autoAcceptCeilSwap", true, &A::auto_accept_ceil_swap),
-      field("autoAcceptChampTrade", true, &A::auto_accept_champ_trade),
-      field("autoMayhemBenchSwap", false, &A::auto_mayhem_bench_swap),
-      field("mayhemBenchSwapChampionId", false, &A::mayhem_bench_swap_champion_id),
-      field("mayhemBenchSwapBackupIds", false, &A::mayhem_bench_swap_backup_ids),
-      field("lobbyName", true, &A::lobby_name),
-      field("lobbyPassword", true, &A::lobby_password),
-  };
-  return fields;
+  using json::field;
+  using json::Optional;
+  static const json::Record<A> record("AuxConfig", {
+      field<&A::auto_accept>("autoAccept"),
+      field<&A::auto_accept_delay>("autoAcceptDelay"),
+      field<&A::auto_reconnect>("autoReconnect"),
+      field<&A::auto_pick>("autoPick"),
+      field<&A::auto_complete>("autoComplete"),
+      field<&A::auto_pick_default>("autoPickDefault"),
+      field<&A::auto_pick_top>("autoPickTop"),
+      field<&A::auto_pick_jug>("autoPickJug"),
+      field<&A::auto_pick_mid>("autoPickMid"),
+      field<&A::auto_pick_bot>("autoPickBot"),
+      field<&A::auto_pick_sup>("autoPickSup"),
+      field<&A::auto_ban>("autoBan"),
+      field<&A::auto_ban_delay>("autoBanDelay"),
+      field<&A::auto_ban_default>("autoBanDefault"),
+      field<&A::auto_ban_top>("autoBanTop"),
+      field<&A::auto_ban_jug>("autoBanJug"),
+      field<&A::auto_ban_mid>("autoBanMid"),
+      field<&A::auto_ban_bot>("autoBanBot"),
+      field<&A::auto_ban_sup>("autoBanSup"),
+      field<&A::auto_accept_ceil_swap>("autoAcceptCeilSwap"),
+      field<&A::auto_accept_champ_trade>("autoAcceptChampTrade"),
+      field<&A::auto_mayhem_bench_swap>("autoMayhemBenchSwap", Optional),
+      field<&A::mayhem_bench_swap_champion_id>("mayhemBenchSwapChampionId", Optional),
+      field<&A::mayhem_bench_swap_backup_ids>("mayhemBenchSwapBackupIds", Optional),
+      field<&A::lobby_name>("lobbyName"),
+      field<&A::lobby_password>("lobbyPassword"),
+  });
+  return record;
 }
 
-const std::vector<Field<GeneralSettings>>& general_fields() {
+const json::Record<GeneralSettings>& record_of(json::Tag<GeneralSettings>) {
   using G = GeneralSettings;
-  static const std::vector<Field<G>> fields = {
-      field("minimizeToTray", false, &G::minimize_to_tray),
-      field("logLevel", false, &G::log_level),
-  };
-  return fields;
-}
-
-const std::vector<Field<StoredConfig>>& stored_fields() {
-  static const std::vector<Field<StoredConfig>> fields = [] {
-    std::vector<Field<StoredConfig>> all;
-    for (const auto& f : aux_fields()) all.push_back(lift(f, &StoredConfig::aux));
-    for (const auto& f : general_fields()) all.push_back(lift(f, &StoredConfig::general));
-    return all;
-  }();
-  return fields;
-}
-
-template <class R>
-ojson write_record(const R& record, const std::vector<Field<R>>& fields) {
-  ojson j = ojson::object();
-  for (const auto& f : fields) f.write(j, record);
-  return j;
-}
-
-// An object by key: values are examined in ascending byte order of their keys (the
-// order of json's object map) and the first bad one is reported; missing keys are
-// looked for afterwards, in declaration order. Absent keys take the defaults.
-template <class R>
-std::expected<R, std::string> read_object(const json& object, const std::vector<Field<R>>& fields) {
-  R record{};
-  std::vector<bool> seen(fields.size(), false);
-  for (const auto& [key, value] : object.items()) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (fields[i].key != key) continue;
-      if (auto ok = fields[i].read(record, value); !ok) return std::unexpected(ok.error());
-      seen[i] = true;
-      break;
-    }
-  }
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].required && !seen[i])
-      return std::unexpected(fmt::format("missing field `{}`", fields[i].key));
+  using json::field;
+  using json::Optional;
+  static const json::Record<G> record("GeneralSettings", {
+      field<&G::minimize_to_tray>("minimizeToTray", Optional),
+      field<&G::log_level>("logLevel", Optional),
+  });
   return record;
 }
 
-// An array by position; missing trailing optional values take their defaults.
-template <class R>
-std::expected<R, std::string> read_array(const json& array, const std::vector<Field<R>>& fields,
-                                         std::string_view name) {
-  R record{};
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i < array.size()) {
-      if (auto ok = fields[i].read(record, array[i]); !ok) return std::unexpected(ok.error());
-    } else if (fields[i].required) {
-      return std::unexpected(fmt::format("invalid length {}, expected struct {} with {} elements",
-                                         i, name, fields.size()));
-    }
-  }
-  if (array.size() > fields.size())
-    return std::unexpected(
-        fmt::format("invalid length {}, expected fewer elements in array", array.size()));
+// config.json: the AuxConfig keys, then the GeneralSettings keys, in one object.
+const json::Record<StoredConfig>& record_of(json::Tag<StoredConfig>) {
+  static const json::Record<StoredConfig> record("StoredConfig", [] {
+    auto members = json::embed(&StoredConfig::aux, json::record_table<AuxConfig>());
+    for (auto& m : json::embed(&StoredConfig::general, json::record_table<GeneralSettings>()))
+      members.push_back(std::move(m));
+    return members;
+  }());
   return record;
 }
 
-template <class R>
-std::expected<R, std::string> read_record(const json& value, const std::vector<Field<R>>& fields,
-                                          std::string_view name) {
-  if (value.is_object()) return read_object(value, fields);
-  if (value.is_array()) return read_array(value, fields, name);
-  return std::unexpected(fmt::format("invalid type: {}, expected struct {}",
-                                     host::read::describe_unexpected(value), name));
-}
-
-// Unicode scalar values of valid UTF-8 text.
-std::size_t char_count(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
+namespace {
 
 Status check_ids(std::string_view key, const ChampionIds& ids, std::size_t max_count) {
   if (ids.size() > max_count)
@@ -220,10 +99,10 @@ Status check_ids(std::string_view key, const ChampionIds& ids, std::size_t max_c
 }  // namespace
 
 void to_json(ojson& j, const AuxConfig& c) {
-  j = write_record(c, aux_fields());
+  j = json::write(c);
 }
 void to_json(ojson& j, const GeneralSettings& g) {
-  j = write_record(g, general_fields());
+  j = json::write(g);
 }
 
 // ---- AuxConfig ----------------------------------------------------------------
@@ -238,8 +117,9 @@ Status AuxConfig::validate() const {
         std::string("mayhemBenchSwapChampionId contains an invalid champion id"));
   if (auto ok = check_ids("mayhemBenchSwapBackupIds", mayhem_bench_swap_backup_ids, 2); !ok)
     return ok;
-  if (char_count(lobby_name) > 64) return std::unexpected(std::string("lobbyName is too long"));
-  if (char_count(lobby_password) > 128)
+  if (util::utf8::count_scalars(lobby_name) > 64)
+    return std::unexpected(std::string("lobbyName is too long"));
+  if (util::utf8::count_scalars(lobby_password) > 128)
     return std::unexpected(std::string("lobbyPassword is too long"));
   const std::pair<std::string_view, const ChampionIds*> lists[] = {
       {"autoPickDefault", &auto_pick_default}, {"autoPickTop", &auto_pick_top},
@@ -255,11 +135,11 @@ Status AuxConfig::validate() const {
 }
 
 std::string AuxConfig::to_json() const {
-  return write_record(*this, aux_fields()).dump();
+  return json::write(*this).dump();
 }
 
 std::expected<AuxConfig, std::string> AuxConfig::from_value(const nlohmann::json& value) {
-  return read_record(value, aux_fields(), "AuxConfig");
+  return json::read_value<AuxConfig>(value);
 }
 
 // ---- GeneralSettings ----------------------------------------------------------
@@ -271,43 +151,28 @@ Status GeneralSettings::validate() const {
 }
 
 std::string GeneralSettings::to_json() const {
-  return write_record(*this, general_fields()).dump();
+  return json::write(*this).dump();
 }
 
 std::expected<GeneralSettings, std::string> GeneralSettings::from_value(
     const nlohmann::json& value) {
-  return read_record(value, general_fields(), "GeneralSettings");
+  return json::read_value<GeneralSettings>(value);
 }
 
 // ---- StoredConfig -------------------------------------------------------------
 
 std::string StoredConfig::serialize(std::string_view protected_password) const {
-  ojson j = write_record(*this, stored_fields());
+  ojson j = json::write(*this);
   j["lobbyPassword"] = std::string(protected_password);
   return j.dump(2);
 }
 
+// The strict reader: only the record's own keys may not repeat; every other
+// member is read over and only has to be valid JSON, at any depth.
 std::expected<StoredConfig, std::string> StoredConfig::deserialize(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF"))
     return std::unexpected(std::string("config.json begins with a byte-order mark"));
-  // The parser keeps the last of repeated keys; the callback notices them.
-  std::vector<std::set<std::string>> open_objects;
-  bool repeated = false;
-  json::parser_callback_t note_keys = [&](int, json::parse_event_t event, json& parsed) {
-    if (event == json::parse_event_t::object_start)
-      open_objects.emplace_back();
-    else if (event == json::parse_event_t::object_end && !open_objects.empty())
-      open_objects.pop_back();
-    else if (event == json::parse_event_t::key && !open_objects.empty() &&
-             !open_objects.back().insert(parsed.get<std::string>()).second)
-      repeated = true;
-    return true;
-  };
-  json value = json::parse(text.begin(), text.end(), note_keys, false);
-  if (value.is_discarded()) return std::unexpected(std::string("config.json is not JSON"));
-  if (repeated) return std::unexpected(std::string("config.json repeats a key"));
-  if (!value.is_object()) return std::unexpected(std::string("config.json is not an object"));
-  return read_object(value, stored_fields());
+  return json::read_text<StoredConfig>(text);
 }
 
 // ---- ConfigState --------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include "lcu/text.h"
 #include "logging/log.h"
+#include "util/unicode_space.h"
+#include "util/utf8.h"
 
 namespace vorn::lcu::discover {
 
@@ -23,9 +25,9 @@ void to_json(nlohmann::ordered_json& j, const LcuClientInfo& info) {
 std::string parse_arg_value(std::string_view rest) {
   std::size_t i = 0;
   while (i < rest.size()) {
-    std::size_t n;
-    if (!text::is_unicode_space(text::decode_at(rest, i, n))) break;
-    i += n;
+    const auto d = util::utf8::decode_at(rest, i);
+    if (!util::is_unicode_space(d.scalar)) break;
+    i += d.length;
   }
   if (i >= rest.size()) return {};
   if (rest[i] == '"') {
@@ -35,10 +37,9 @@ std::string parse_arg_value(std::string_view rest) {
   }
   std::size_t start = i;
   while (i < rest.size()) {
-    std::size_t n;
-    char32_t c = text::decode_at(rest, i, n);
-    if (c == '"' || text::is_unicode_space(c)) break;
-    i += n;
+    const auto d = util::utf8::decode_at(rest, i);
+    if (d.scalar == '"' || util::is_unicode_space(d.scalar)) break;
+    i += d.length;
   }
   return std::string(rest.substr(start, i - start));
 }
@@ -83,12 +84,12 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
 std::vector<LcuClientCandidate> discover_clients(const platform::ProcessList& processes) {
   std::vector<LcuClientCandidate> out;
   for (const auto& p : processes.snapshot()) {
-    std::string name = text::ascii_lower(text::to_utf8_lossy(p.name));
+    std::string name = text::ascii_lower(util::utf8::to_lossy(p.name));
     if (name != "leagueclientux" && name != "leagueclientux.exe") continue;
     std::string cmdline;
     for (std::size_t i = 0; i < p.args.size(); ++i) {
       if (i) cmdline += ' ';
-      cmdline += text::to_utf8_lossy(p.args[i]);
+      cmdline += util::utf8::to_lossy(p.args[i]);
     }
     if (cmdline.empty()) {
       VORN_LOG_WARN("LCU", "LeagueClientUx pid={} has empty cmdline; cannot parse port/token",

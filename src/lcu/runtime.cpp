@@ -3,32 +3,17 @@
 #include <charconv>
 #include <cstdio>
 
+#include "json/lenient.h"
 #include "lcu/state.h"
-#include "lcu/text.h"
 #include "logging/log.h"
 #include "util/periodic_loop.h"
 #include "util/siphash.h"
+#include "util/unicode_space.h"
 
 namespace vorn::lcu::runtime {
 namespace {
 
 constexpr std::chrono::seconds kContinuityWindow{30};
-
-// The value at a pointer made of object keys only ("/gameData/queue/id").
-const nlohmann::json* at(const nlohmann::json& v, std::string_view pointer) {
-  const nlohmann::json* cur = &v;
-  while (!pointer.empty()) {
-    pointer.remove_prefix(1);  // the '/'
-    auto slash = pointer.find('/');
-    std::string key(pointer.substr(0, slash));
-    pointer = slash == std::string_view::npos ? std::string_view{} : pointer.substr(slash);
-    if (!cur->is_object()) return nullptr;
-    auto it = cur->find(key);
-    if (it == cur->end()) return nullptr;
-    cur = &*it;
-  }
-  return cur;
-}
 
 std::optional<std::int64_t> parse_i64(std::string_view s) {
   if (!s.empty() && s.front() == '+') {
@@ -68,14 +53,9 @@ PhaseGroup phase_group(std::string_view p) {
 std::optional<std::int64_t> first_i64_at(const nlohmann::json& value,
                                          std::initializer_list<std::string_view> pointers) {
   for (auto p : pointers) {
-    const nlohmann::json* v = at(value, p);
+    const nlohmann::json* v = json::at(value, p);
     if (!v) continue;
-    if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<std::int64_t>();
-    if (v->is_number_unsigned()) {
-      auto u = v->get<std::uint64_t>();
-      if (u <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(u);
-      continue;
-    }
+    if (auto n = json::as_i64(v)) return n;
     if (v->is_string()) {
       if (auto n = parse_i64(v->get_ref<const std::string&>())) return n;
     }
@@ -86,9 +66,9 @@ std::optional<std::int64_t> first_i64_at(const nlohmann::json& value,
 std::optional<std::string> first_string_at(const nlohmann::json& value,
                                            std::initializer_list<std::string_view> pointers) {
   for (auto p : pointers) {
-    const nlohmann::json* v = at(value, p);
+    const nlohmann::json* v = json::at(value, p);
     if (!v || !v->is_string()) continue;
-    auto trimmed = text::trim(v->get_ref<const std::string&>());
+    auto trimmed = util::trim_unicode_space(v->get_ref<const std::string&>());
     if (!trimmed.empty()) return std::string(trimmed);
   }
   return std::nullopt;
@@ -114,7 +94,7 @@ std::uint64_t champ_select_fingerprint(const nlohmann::json& session) {
     auto it = session.is_object() ? session.find(key) : session.end();
     parts[key] = session.is_object() && it != session.end() ? *it : nlohmann::json(nullptr);
   }
-  const nlohmann::json* timer_phase = at(session, "/timer/phase");
+  const nlohmann::json* timer_phase = json::at(session, "/timer/phase");
   parts["timerPhase"] = timer_phase ? *timer_phase : nlohmann::json(nullptr);
   util::SipHasher13 h(0, 0);
   h.write(parts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

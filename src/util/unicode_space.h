@@ -7,6 +7,9 @@
 
 namespace vorn::util {
 
+// True for the characters with the White_Space property.
+bool is_unicode_space(char32_t c);
+
 // `text` without white space at both ends (a view into `text`).
 std::string_view trim_unicode_space(std::string_view text);
 

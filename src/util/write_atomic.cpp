@@ -11,6 +11,8 @@
 #include <mutex>
 #include <utility>
 
+#include "util/utf8.h"
+
 namespace vorn::util {
 namespace {
 
@@ -23,30 +25,6 @@ std::mutex& target_lock(const std::filesystem::path& target) {
   auto absolute = std::filesystem::absolute(target, ec);
   const auto& key = ec ? target : absolute;
   return stripes[std::hash<std::string>{}(key.lexically_normal().string()) % stripes.size()];
-}
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80           ? 1
-                      : (c >> 5) == 0x6  ? 2
-                      : (c >> 4) == 0xE  ? 3
-                      : (c >> 3) == 0x1E ? 4
-                                         : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc >> 6) != 0x2) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
 }
 
 class Fd {
@@ -75,7 +53,7 @@ std::expected<void, std::string> write_atomic(const std::filesystem::path& path,
   if (path.empty() || !path.has_relative_path())
     return std::unexpected(std::string("target path has no parent"));
   const auto name = path.filename().string();
-  if (name.empty() || name == "." || name == ".." || !valid_utf8(name))
+  if (name.empty() || name == "." || name == ".." || !utf8::is_valid(name))
     return std::unexpected(std::string("target filename invalid"));
   const auto folder = path.parent_path();
   if (!folder.empty()) {

@@ -104,6 +104,46 @@ TEST(Bridge, WindowOperationsActOnTheCallingWindow) {
             R"({"id":2,"ok":true,"data":"mayhem-overlay"})");
 }
 
+// -0 is no integer: as an argument it is a floating-point value, refused for
+// every integer kind, never read as 0.
+TEST(Bridge, MinusZeroIsNoIntegerArgument) {
+  host::CommandTable table;
+  table.add("numbers", host::Runs::Inline, [](const host::Args& a) -> host::Reply {
+    auto pid = a.optional_u32("pid");
+    if (!pid) return std::unexpected(pid.error());
+    auto id = a.optional_i64("assetId");
+    if (!id) return std::unexpected(id.error());
+    auto game = a.optional_u64("gameId");
+    if (!game) return std::unexpected(game.error());
+    return host::reply_json(nlohmann::ordered_json{{"pid", pid->value_or(7)},
+                                                   {"assetId", id->value_or(7)},
+                                                   {"gameId", game->value_or(7)}});
+  });
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* want;
+  } cases[] = {
+      {"zero reads", R"({"pid":0,"assetId":0,"gameId":0})",
+       R"({"id":1,"ok":true,"data":{"pid":0,"assetId":0,"gameId":0}})"},
+      {"u32", R"({"pid":-0})",
+       R"({"id":1,"ok":false,"error":"invalid args `pid` for command `numbers`: invalid type: )"
+       R"(floating point `-0.0`, expected u32"})"},
+      {"i64", R"({"assetId":-0})",
+       R"({"id":1,"ok":false,"error":"invalid args `assetId` for command `numbers`: invalid type: )"
+       R"(floating point `-0.0`, expected i64"})"},
+      {"u64", R"({"gameId":-0})",
+       R"({"id":1,"ok":false,"error":"invalid args `gameId` for command `numbers`: invalid type: )"
+       R"(floating point `-0.0`, expected u64"})"},
+  };
+  for (const auto& c : cases) {
+    testing::TestApp t;
+    EXPECT_EQ(send(t, table, std::string(R"({"id":1,"cmd":"numbers","args":)") + c.args + "}"),
+              c.want)
+        << c.name;
+  }
+}
+
 TEST(Bridge, OperationOnAMissingWindowIsAnError) {
   testing::TestApp t;
   auto table = test_table();

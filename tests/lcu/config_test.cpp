@@ -117,6 +117,31 @@ TEST(StoredConfig, ReaderAcceptsOnlyTheStrictForm) {
   }
 }
 
+// Only the record's own keys may not repeat; a member the program does not
+// know only has to be valid JSON, whatever repeats inside it.
+TEST(StoredConfig, RepeatedKeysOutsideTheRecordOnlyNeedValidJson) {
+  const std::string required = required_aux().dump();
+  const std::string rest = "," + required.substr(1);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"repeated key inside an unknown member", R"({"zzz":{"a":1,"a":2})" + rest, true},
+      {"repeated key deep inside", R"({"zzz":[{"b":{"a":1,"a":[]}}])" + rest, true},
+      {"unknown key given twice", R"({"zzz":1,"zzz":2)" + rest, true},
+      {"record key given twice", R"({"lobbyName":"x")" + rest, false},
+      {"optional record key given twice", R"({"logLevel":"info","logLevel":"info")" + rest,
+       false},
+      {"broken JSON inside an unknown member", R"({"zzz":{"a":})" + rest, false},
+  };
+  for (const auto& c : cases) {
+    auto got = StoredConfig::deserialize(c.text);
+    EXPECT_EQ(got.has_value(), c.ok) << c.name << (got ? "" : ": " + got.error());
+  }
+}
+
 TEST(StoredConfig, ValuesAreTakenAsTheyStand) {
   json j = with(required_aux(), "autoAcceptDelay", 30);
   j["autoPickMid"] = std::vector<int>(100, 0);

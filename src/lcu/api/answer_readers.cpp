@@ -1,10 +1,21 @@
 #include "lcu/api/answer_readers.h"
 
+#include "json/lenient.h"
 #include "lcu/api/id_readers.h"
-#include "lcu/api/json_values.h"
 #include "lcu/api/score.h"
+#include "util/saturating.h"
 
 namespace vorn::lcu::api {
+
+using json::member;
+using json::as_i64;
+using json::as_u64;
+using json::as_text;
+using json::as_bool;
+using json::i64_or_0;
+using json::text_or_empty;
+using util::saturating_add;
+
 namespace {
 
 // The summoner's display name: "gameName#tagLine" when gameName is a non-empty

@@ -1,11 +1,16 @@
 #include "lcu/api/career_summary.h"
 
+#include "json/lenient.h"
 #include "lcu/api/answer_readers.h"
-#include "lcu/api/json_values.h"
 #include "lcu/api/requests.h"
+#include "util/saturating.h"
 #include "util/unicode_space.h"
 
 namespace vorn::lcu::api {
+
+using json::member;
+using util::saturating_add;
+
 namespace {
 
 std::expected<CareerSummaryDto, std::string> summary_of(const JsonGetter& get,

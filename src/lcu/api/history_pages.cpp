@@ -1,8 +1,10 @@
 #include "lcu/api/history_pages.h"
 
-#include "lcu/api/json_values.h"
+#include "json/lenient.h"
 
 namespace vorn::lcu::api {
+
+using json::member;
 
 std::expected<HistoryPage, std::string> fetch_counted_history_page(const JsonGetter& get,
                                                                    std::string_view puuid,

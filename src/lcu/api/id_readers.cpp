@@ -4,9 +4,13 @@
 #include <charconv>
 #include <utility>
 
-#include "lcu/api/json_values.h"
+#include "json/lenient.h"
 
 namespace vorn::lcu::api {
+
+using json::member;
+using json::as_i64;
+
 namespace {
 
 // A decimal integer with an optional sign and digits only, within 64 bits.

@@ -1,9 +1,11 @@
 #include "lcu/api/player_snapshot.h"
 
+#include "json/lenient.h"
 #include "lcu/api/career_summary.h"
-#include "lcu/api/json_values.h"
 
 namespace vorn::lcu::api {
+
+using json::member;
 
 std::optional<RankInfoDto> try_fetch_rank(const JsonGetter& get, std::string_view puuid) {
   // fetch_rank makes the request; the getter only notes whether its answer was usable.

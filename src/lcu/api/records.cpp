@@ -1,103 +1,189 @@
+// The career records' tables: one per record, for the writer and the strict
+// reader of the texts the program stores itself (json/record.h).
 #include "lcu/api/records.h"
 
-namespace vorn::lcu::api {
-namespace {
+#include "json/record.h"
 
-nlohmann::ordered_json nullable(const std::optional<std::int64_t>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+namespace vorn::lcu::api {
+
+using json::field;
+using json::Optional;
+
+const json::Record<SummonerProfileDto>& record_of(json::Tag<SummonerProfileDto>) {
+  using R = SummonerProfileDto;
+  static const json::Record<R> record("SummonerProfileDto",
+                                      {
+                                          field<&R::puuid>("puuid"),
+                                          field<&R::game_name>("gameName"),
+                                          field<&R::tag_line>("tagLine"),
+                                          field<&R::display_name>("displayName"),
+                                          field<&R::summoner_level>("summonerLevel"),
+                                          field<&R::profile_icon_id>("profileIconId"),
+                                          field<&R::xp_since_last_level>("xpSinceLastLevel"),
+                                          field<&R::xp_until_next_level>("xpUntilNextLevel"),
+                                      });
+  return record;
 }
 
-}  // namespace
+const json::Record<RankQueueDto>& record_of(json::Tag<RankQueueDto>) {
+  using R = RankQueueDto;
+  static const json::Record<R> record("RankQueueDto", {
+                                                          field<&R::tier>("tier"),
+                                                          field<&R::division>("division"),
+                                                          field<&R::lp>("lp"),
+                                                          field<&R::wins>("wins"),
+                                                          field<&R::losses>("losses"),
+                                                      });
+  return record;
+}
+
+const json::Record<RankInfoDto>& record_of(json::Tag<RankInfoDto>) {
+  using R = RankInfoDto;
+  static const json::Record<R> record("RankInfoDto", {
+                                                         field<&R::solo>("solo"),
+                                                         field<&R::flex>("flex"),
+                                                     });
+  return record;
+}
+
+const json::Record<CareerMatchDto>& record_of(json::Tag<CareerMatchDto>) {
+  using R = CareerMatchDto;
+  static const json::Record<R> record("CareerMatchDto",
+                                      {
+                                          field<&R::game_id>("gameId"),
+                                          field<&R::queue_id>("queueId"),
+                                          field<&R::queue_key>("queueKey"),
+                                          field<&R::game_creation>("gameCreation"),
+                                          field<&R::game_duration>("gameDuration"),
+                                          field<&R::win>("win"),
+                                          field<&R::remake>("remake"),
+                                          field<&R::champion_id>("championId"),
+                                          field<&R::kills>("kills"),
+                                          field<&R::deaths>("deaths"),
+                                          field<&R::assists>("assists"),
+                                          field<&R::cs>("cs"),
+                                          field<&R::spell1_id>("spell1Id"),
+                                          field<&R::spell2_id>("spell2Id"),
+                                          field<&R::item_ids>("itemIds"),
+                                          field<&R::augment_ids>("augmentIds"),
+                                          field<&R::performance_score>("performanceScore"),
+                                          field<&R::award>("award"),
+                                      });
+  return record;
+}
+
+// Absent optional keys keep the record's defaults: an empty augment list, 0
+// for the three sums and 0.0 for the score.
+const json::Record<MatchParticipantDto>& record_of(json::Tag<MatchParticipantDto>) {
+  using R = MatchParticipantDto;
+  static const json::Record<R> record(
+      "MatchParticipantDto", {
+                                 field<&R::puuid>("puuid"),
+                                 field<&R::riot_id>("riotId"),
+                                 field<&R::champion_id>("championId"),
+                                 field<&R::team_id>("teamId"),
+                                 field<&R::kills>("kills"),
+                                 field<&R::deaths>("deaths"),
+                                 field<&R::assists>("assists"),
+                                 field<&R::cs>("cs"),
+                                 field<&R::win>("win"),
+                                 field<&R::item_ids>("itemIds"),
+                                 field<&R::augment_ids>("augmentIds", Optional),
+                                 field<&R::spell1_id>("spell1Id"),
+                                 field<&R::spell2_id>("spell2Id"),
+                                 field<&R::champ_level>("champLevel"),
+                                 field<&R::gold_earned>("goldEarned", Optional),
+                                 field<&R::damage_to_champions>("damageToChampions", Optional),
+                                 field<&R::vision_score>("visionScore", Optional),
+                                 field<&R::performance_score>("performanceScore", Optional),
+                             });
+  return record;
+}
+
+const json::Record<MatchTeamDto>& record_of(json::Tag<MatchTeamDto>) {
+  using R = MatchTeamDto;
+  static const json::Record<R> record("MatchTeamDto",
+                                      {
+                                          field<&R::team_id>("teamId"),
+                                          field<&R::tower_kills>("towerKills", Optional),
+                                          field<&R::dragon_kills>("dragonKills", Optional),
+                                          field<&R::baron_kills>("baronKills", Optional),
+                                          field<&R::inhibitor_kills>("inhibitorKills", Optional),
+                                      });
+  return record;
+}
+
+const json::Record<MatchDetailDto>& record_of(json::Tag<MatchDetailDto>) {
+  using R = MatchDetailDto;
+  static const json::Record<R> record("MatchDetailDto",
+                                      {
+                                          field<&R::game_id>("gameId"),
+                                          field<&R::queue_id>("queueId"),
+                                          field<&R::queue_key>("queueKey"),
+                                          field<&R::game_creation>("gameCreation"),
+                                          field<&R::game_duration>("gameDuration"),
+                                          field<&R::participants>("participants"),
+                                          field<&R::teams>("teams", Optional),
+                                          field<&R::has_augment_data>("hasAugmentData", Optional),
+                                      });
+  return record;
+}
+
+const json::Record<CareerSummaryDto>& record_of(json::Tag<CareerSummaryDto>) {
+  using R = CareerSummaryDto;
+  static const json::Record<R> record("CareerSummaryDto", {
+                                                              field<&R::profile>("profile"),
+                                                              field<&R::rank>("rank"),
+                                                              field<&R::matches>("matches"),
+                                                              field<&R::wins>("wins"),
+                                                              field<&R::losses>("losses"),
+                                                              field<&R::kills>("kills"),
+                                                              field<&R::deaths>("deaths"),
+                                                              field<&R::assists>("assists"),
+                                                          });
+  return record;
+}
 
 void to_json(nlohmann::ordered_json& j, const SummonerProfileDto& v) {
-  j = nlohmann::ordered_json{{"puuid", v.puuid},
-                             {"gameName", v.game_name},
-                             {"tagLine", v.tag_line},
-                             {"displayName", v.display_name},
-                             {"summonerLevel", v.summoner_level},
-                             {"profileIconId", v.profile_icon_id},
-                             {"xpSinceLastLevel", v.xp_since_last_level},
-                             {"xpUntilNextLevel", v.xp_until_next_level}};
+  j = json::write(v);
 }
-
 void to_json(nlohmann::ordered_json& j, const RankQueueDto& v) {
-  j = nlohmann::ordered_json{{"tier", v.tier},
-                             {"division", v.division},
-                             {"lp", v.lp},
-                             {"wins", v.wins},
-                             {"losses", v.losses}};
+  j = json::write(v);
 }
-
 void to_json(nlohmann::ordered_json& j, const RankInfoDto& v) {
-  j = nlohmann::ordered_json{{"solo", v.solo}, {"flex", v.flex}};
+  j = json::write(v);
 }
-
 void to_json(nlohmann::ordered_json& j, const CareerMatchDto& v) {
-  j = nlohmann::ordered_json{
-      {"gameId", v.game_id},
-      {"queueId", v.queue_id},
-      {"queueKey", v.queue_key},
-      {"gameCreation", v.game_creation},
-      {"gameDuration", v.game_duration},
-      {"win", v.win},
-      {"remake", v.remake},
-      {"championId", v.champion_id},
-      {"kills", v.kills},
-      {"deaths", v.deaths},
-      {"assists", v.assists},
-      {"cs", v.cs},
-      {"spell1Id", v.spell1_id},
-      {"spell2Id", v.spell2_id},
-      {"itemIds", v.item_ids},
-      {"augmentIds", v.augment_ids},
-      {"performanceScore", v.performance_score},
-      {"award", v.award ? nlohmann::ordered_json(*v.award) : nlohmann::ordered_json(nullptr)}};
+  j = json::write(v);
 }
-
 void to_json(nlohmann::ordered_json& j, const MatchParticipantDto& v) {
-  j = nlohmann::ordered_json{{"puuid", v.puuid},
-                             {"riotId", v.riot_id},
-                             {"championId", v.champion_id},
-                             {"teamId", v.team_id},
-                             {"kills", v.kills},
-                             {"deaths", v.deaths},
-                             {"assists", v.assists},
-                             {"cs", v.cs},
-                             {"win", v.win},
-                             {"itemIds", v.item_ids},
-                             {"augmentIds", v.augment_ids},
-                             {"spell1Id", v.spell1_id},
-                             {"spell2Id", v.spell2_id},
-                             {"champLevel", v.champ_level},
-                             {"goldEarned", v.gold_earned},
-                             {"damageToChampions", v.damage_to_champions},
-                             {"visionScore", v.vision_score},
-                             {"performanceScore", v.performance_score}};
+  j = json::write(v);
 }
-
 void to_json(nlohmann::ordered_json& j, const MatchTeamDto& v) {
-  j = nlohmann::ordered_json{{"teamId", v.team_id},
-                             {"towerKills", nullable(v.tower_kills)},
-                             {"dragonKills", nullable(v.dragon_kills)},
-                             {"baronKills", nullable(v.baron_kills)},
-                             {"inhibitorKills", nullable(v.inhibitor_kills)}};
+  j = json::write(v);
 }
-
 void to_json(nlohmann::ordered_json& j, const MatchDetailDto& v) {
-  j = nlohmann::ordered_json{{"gameId", v.game_id},
-                             {"queueId", v.queue_id},
-                             {"queueKey", v.queue_key},
-                             {"gameCreation", v.game_creation},
-                             {"gameDuration", v.game_duration},
-                             {"participants", v.participants},
-                             {"teams", v.teams},
-                             {"hasAugmentData", v.has_augment_data}};
+  j = json::write(v);
+}
+void to_json(nlohmann::ordered_json& j, const CareerSummaryDto& v) {
+  j = json::write(v);
 }
 
-void to_json(nlohmann::ordered_json& j, const CareerSummaryDto& v) {
-  j = nlohmann::ordered_json{{"profile", v.profile}, {"rank", v.rank},      {"matches", v.matches},
-                             {"wins", v.wins},       {"losses", v.losses},  {"kills", v.kills},
-                             {"deaths", v.deaths},   {"assists", v.assists}};
+std::expected<RankQueueDto, std::string> RankQueueDto::deserialize(json::StrictReader& reader) {
+  return json::read<RankQueueDto>(reader);
+}
+std::expected<RankInfoDto, std::string> RankInfoDto::deserialize(std::string_view text) {
+  return json::read_text<RankInfoDto>(text);
+}
+std::expected<MatchParticipantDto, std::string> MatchParticipantDto::deserialize(
+    json::StrictReader& reader) {
+  return json::read<MatchParticipantDto>(reader);
+}
+std::expected<MatchTeamDto, std::string> MatchTeamDto::deserialize(json::StrictReader& reader) {
+  return json::read<MatchTeamDto>(reader);
+}
+std::expected<MatchDetailDto, std::string> MatchDetailDto::deserialize(std::string_view text) {
+  return json::read_text<MatchDetailDto>(text);
 }
 
 std::expected<std::string, std::string> compact(const nlohmann::ordered_json& value) {

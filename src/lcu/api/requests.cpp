@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "json/lenient.h"
 #include "lcu/api/answer_readers.h"
-#include "lcu/api/json_values.h"
 
 namespace vorn::lcu::api {
+
+using json::member;
 
 std::string encode_path_segment(std::string_view text) {
   std::string out;

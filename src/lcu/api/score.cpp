@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lcu/api/json_values.h"
+#include "json/lenient.h"
 
 namespace vorn::lcu::api {
+
+using json::member;
+using json::as_number;
+
 namespace {
 
 struct QueueConstants {

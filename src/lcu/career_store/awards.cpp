@@ -1,14 +1,14 @@
 // Award picks, writing a game's awards and the claims of the award filling.
 #include "lcu/career_store/awards.h"
 
-#include "lcu/api/json_values.h"
 #include "lcu/career_store/internal.h"
+#include "util/saturating.h"
 
 namespace vorn::lcu::career_store {
 namespace {
 
 double kda_ratio(const api::MatchParticipantDto& p) {
-  return static_cast<double>(api::saturating_add(p.kills, p.assists)) /
+  return static_cast<double>(util::saturating_add(p.kills, p.assists)) /
          static_cast<double>(std::max<std::int64_t>(p.deaths, 1));
 }
 

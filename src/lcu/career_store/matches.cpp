@@ -1,15 +1,17 @@
 // Stored matches of a player and the shared match details.
 #include "lcu/career_store/internal.h"
 
+#include "json/parse.h"
+
 namespace vorn::lcu::career_store {
 namespace {
 
 // A JSON array of integers, or an empty list for anything else.
 std::vector<std::int64_t> id_list(const std::string& text) {
   std::vector<std::int64_t> out;
-  auto v = nlohmann::json::parse(text, nullptr, false);
-  if (!v.is_array()) return {};
-  for (const auto& e : v) {
+  auto v = json::parse(text);
+  if (!v || !v->is_array()) return {};
+  for (const auto& e : *v) {
     if (e.is_number_unsigned() &&
         e.get<std::uint64_t>() <=
             static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))

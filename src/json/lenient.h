@@ -1,7 +1,8 @@
 #pragma once
-// Defensive lookups in the League client's JSON answers: a missing member, a
-// member of another JSON type or a lookup in a non-object all count as absent,
-// never as an exception.
+// Lenient lookups in JSON read from outside (the League client's answers): a
+// missing member, a member of another JSON type or a lookup in a non-object
+// all count as absent, never as an exception. Parse such texts with
+// json::parse, which keeps -0 out of the integers.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -10,13 +11,28 @@
 #include <string>
 #include <string_view>
 
-namespace vorn::lcu::api {
+namespace vorn::json {
 
 // The member `key` of `v`, or nullptr when `v` is no object or lacks it.
 inline const nlohmann::json* member(const nlohmann::json& v, std::string_view key) {
   if (!v.is_object()) return nullptr;
   auto it = v.find(key);
   return it == v.end() ? nullptr : &*it;
+}
+
+// The value at a pointer made of object keys only ("/gameData/queue/id"; ""
+// is `v` itself), or nullptr where a step finds no object or no such key. No
+// array indexes and no ~ escapes: a key is the text between two slashes.
+inline const nlohmann::json* at(const nlohmann::json& v, std::string_view pointer) {
+  const nlohmann::json* cur = &v;
+  while (!pointer.empty()) {
+    pointer.remove_prefix(1);  // the '/'
+    const auto slash = pointer.find('/');
+    cur = member(*cur, pointer.substr(0, slash));
+    if (!cur) return nullptr;
+    pointer = slash == std::string_view::npos ? std::string_view{} : pointer.substr(slash);
+  }
+  return cur;
 }
 
 // An integer: a number without fraction or exponent within the signed 64-bit range.
@@ -58,12 +74,9 @@ inline std::optional<double> as_number(const nlohmann::json* v) {
   return v->get<double>();
 }
 
-// a + b, held at the ends of the 64-bit range instead of overflowing.
-inline std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-  std::int64_t r;
-  if (!__builtin_add_overflow(a, b, &r)) return r;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max()
-               : std::numeric_limits<std::int64_t>::min();
+// The integer at `pointer`, if there is one.
+inline std::optional<std::int64_t> i64_at(const nlohmann::json& v, std::string_view pointer) {
+  return as_i64(at(v, pointer));
 }
 
 inline std::int64_t i64_or_0(const nlohmann::json& v, std::string_view key) {
@@ -73,4 +86,4 @@ inline std::string text_or_empty(const nlohmann::json& v, std::string_view key) 
   return as_text(member(v, key)).value_or(std::string());
 }
 
-}  // namespace vorn::lcu::api
+}  // namespace vorn::json
