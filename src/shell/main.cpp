@@ -120,12 +120,14 @@ int main(int argc, char** argv) {
   }
   int code = gtk_shell.run();
   // Quit ends the process at once whatever runs: stop drops the queued tasks
-  // and gives the running ones a short grace to see the stop token. A task
-  // still blocked after it (a transfer, a permit, a lock) would keep using
-  // states that are destroyed below, so the process then ends without running
-  // destructors. Nothing is lost: the log is written unbuffered line by line,
-  // files are written whole through atomic renames, and a SQLite transaction
-  // cut short is rolled back from its journal at the next open.
-  if (!runtime.stop()) std::_Exit(code);
-  return code;
+  // and gives the running ones a short grace to see the stop token. Then the
+  // process ends without running destructors: a task still blocked (a
+  // transfer, a permit, a lock) would otherwise use states destroyed under it,
+  // and tearing the web views and states down costs more than the rest of quit.
+  // Nothing is lost: the log is written unbuffered line by line, files are
+  // written whole through atomic renames, and a SQLite transaction cut short
+  // is rolled back from its journal at the next open.
+  runtime.stop();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }

@@ -18,7 +18,8 @@ void run_periodic_loop(const PeriodicLoop& loop, std::stop_token stop, const Rou
   for (;;) {
     std::chrono::nanoseconds next = loop.period;
     try {
-      next = round(stop);
+      const std::chrono::nanoseconds chosen = round(stop);
+      next = chosen;
     } catch (const std::exception& e) {
       VORN_LOG_ERROR(loop.target, "{} round failed: {}", loop.name, e.what());
     } catch (...) {

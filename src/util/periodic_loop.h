@@ -31,7 +31,7 @@ struct PeriodicLoop {
   std::string target = "VORN";
   std::chrono::nanoseconds first_delay{0};
   std::chrono::nanoseconds period{0};  // the pause after a round that threw
-  Sleeper sleep;                       // empty: util::sleep_for
+  Sleeper sleep{};                     // empty: util::sleep_for
 };
 
 using Round = std::function<std::chrono::nanoseconds(std::stop_token)>;
