@@ -2,7 +2,7 @@
 // The career view as the start dashboard embeds it (no page shows it that way yet).
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { careerPage, matchDetail } from "./support/careerFixtures";
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
@@ -135,5 +135,23 @@ describe("embedded career view", () => {
     await act(async () => held[0].settle({ ok: true, data: careerPage() }));
     expect(host.innerHTML).toBe("");
     expect(argsOf("refresh_career")).toEqual([]);
+  });
+
+  it("drops the reload that Refresh schedules when the view goes first", async () => {
+    act(() => root.render(<CareerView embedded onOpenCareer={noop} />));
+    await flush();
+    const before = argsOf("get_career_page").length;
+    vi.useFakeTimers();
+    try {
+      act(() => (host.querySelector(".career-refresh") as HTMLButtonElement).click());
+      await flush();
+      expect(argsOf("refresh_career")).toHaveLength(2);
+      act(() => root.render(<></>));
+      act(() => vi.advanceTimersByTime(800));
+      await flush();
+      expect(argsOf("get_career_page")).toHaveLength(before);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
