@@ -31,10 +31,10 @@ const pageOf = (n: number) =>
   });
 
 /** Settles the oldest deferred page request and resolves at the next frame after the rows are in. */
-function settleAndTime(p: ScriptedPage, reply: unknown, firstChampion: string): Promise<number> {
+function settleAndTime(p: ScriptedPage, reply: unknown, firstChampion: string): Promise<[number, number]> {
   return p.page.evaluate(
     ([r, marker, rows]) =>
-      new Promise<number>((done) => {
+      new Promise<[number, number]>((done) => {
         const state = (window as unknown as { __test: { deferred: { cmd: string; settle(x: unknown): void }[] } }).__test;
         const inPlace = () => {
           const list = document.querySelectorAll(".career-match-row");
@@ -43,7 +43,8 @@ function settleAndTime(p: ScriptedPage, reply: unknown, firstChampion: string): 
         const observer = new MutationObserver(() => {
           if (!inPlace()) return;
           observer.disconnect();
-          requestAnimationFrame(() => done(performance.now() - start));
+          const committed = performance.now() - start;
+          requestAnimationFrame(() => done([performance.now() - start, committed]));
         });
         observer.observe(document.body, { childList: true, subtree: true, characterData: true });
         const i = state.deferred.findIndex((d) => d.cmd === "get_career_page");
@@ -86,21 +87,24 @@ it("renders a 50-match page within a frame", async () => {
   await settleAndTime(p, one, "Champion 1");
 
   const times: number[] = [];
+  const commits: number[] = [];
   let firstOneToTwo = 0;
   for (let round = 0; round < kRounds; round++) {
     const forward = round % 2 === 0;
-    if (process.env.BENCH_DEBUG) console.log(round, await p.page.locator(".career-page-label").textContent(), await p.page.locator(".career-page-buttons").innerHTML());
     await p.page.locator(`.career-page-buttons button[aria-label='${forward ? "›" : "‹"}']`).click();
     await waitDeferred(p);
-    const ms = await settleAndTime(p, forward ? two : one, forward ? `Champion ${kRows + 1}` : "Champion 1");
+    const [ms, commit] = await settleAndTime(p, forward ? two : one, forward ? `Champion ${kRows + 1}` : "Champion 1");
     if (round === 0) firstOneToTwo = ms;
     times.push(ms);
+    commits.push(commit);
   }
   const sorted = [...times].sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)];
+  const commitMedian = [...commits].sort((a, b) => a - b)[Math.floor(commits.length / 2)];
   console.log(
     `50-match page, settle to next frame: median ${median.toFixed(1)} ms, worst ${sorted.at(-1)!.toFixed(1)} ms, ` +
-      `first page 1 -> 2 ${firstOneToTwo.toFixed(1)} ms (${kRounds} rounds)`,
+      `first page 1 -> 2 ${firstOneToTwo.toFixed(1)} ms; rows committed (median) ${commitMedian.toFixed(1)} ms ` +
+      `(${kRounds} rounds; load average ${(await import("node:os")).loadavg()[0].toFixed(0)})`,
   );
   expect(times).toHaveLength(kRounds);
   await p.close();

@@ -27,6 +27,10 @@ const ok = (data: unknown = null): Reply => ({ ok: true, data });
 const fail = (error: string): Reply => ({ ok: false, error });
 const kDefer: Reply = { defer: true };
 const kXss = "<img src=x onerror=alert(1)>&amp;";
+const kOnePixelPng = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAwS2OUAAAAABJRU5ErkJggg==",
+  "base64",
+);
 
 const kBaseReplies: Record<string, Reply> = {
   get_lcu_status: ok({ connected: true, pid: 7, port: 1, platform: "EUW1", summonerName: "Ann#EUW", error: null }),
@@ -47,8 +51,13 @@ async function openSearch(fixture: Fixture = {}, opts: PageOptions = {}) {
   );
   // A step that cannot happen fails on its own line rather than at the test's time-out.
   p.page.setDefaultTimeout(8000);
-  // The machine has no internet: pictures from the game-data mirror are answered here.
-  await p.page.route(/^https:\/\//, (route) => route.fulfill({ status: 404, body: "" }));
+  // The machine has no internet: pictures from the game-data mirror are answered here, the
+  // profile icons (loaded straight, without the image cache) with a picture.
+  await p.page.route(/^https:\/\//, (route) =>
+    route.request().url().includes("/profile-icons/")
+      ? route.fulfill({ status: 200, contentType: "image/png", body: kOnePixelPng })
+      : route.fulfill({ status: 404, body: "" }),
+  );
   await p.page.locator(".app-shell").waitFor();
   await p.page.locator(".nav-item[data-route='search']").click();
   await p.page.locator(".search-career-page").waitFor();
@@ -351,6 +360,8 @@ describe("refresh", () => {
     );
     const button = p.page.locator(".career-refresh");
     await expect.poll(() => button.textContent()).toBe("Refresh");
+    // From here on time moves only when the test says so.
+    await p.page.clock.pauseAt(new Date("2026-03-04T06:00:00Z"));
     await arrow(p, "»").click();
     await expect.poll(async () => (await argsOf(p, "get_career_page")).at(-1)?.page).toBe(3);
     const before = (await p.calls("get_career_page")).length;
@@ -437,6 +448,8 @@ describe("match detail", () => {
     expect(await Promise.all([0, 1, 2].map((i) => identities.nth(i).isDisabled()))).toEqual([true, true, false]);
     expect(await identities.nth(0).getAttribute("title")).toBeNull();
     expect(await dialog(p).locator(".match-detail-augments").count()).toBe(0);
+    mkdirSync(shots, { recursive: true });
+    await p.page.screenshot({ path: join(shots, "match-detail-en.png") });
     await expectClean(p);
     await p.close();
   });

@@ -30,6 +30,7 @@ localStorage.setItem("quor-language", "en");
 
 const { setupTexts } = await import("../src/i18n");
 const { CareerView } = await import("../src/career/CareerView");
+const { MatchDetailModal } = await import("../src/career/MatchDetailModal");
 setupTexts();
 
 let host: HTMLDivElement;
@@ -153,5 +154,20 @@ describe("embedded career view", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  it("highlights nobody with an empty focus puuid", async () => {
+    const detail = matchDetail(9001);
+    for (const p of detail.participants) p.puuid = "";
+    const maps = { championNames: new Map(), itemCatalog: new Map(), spellCatalog: new Map() };
+    const modal = (focusPuuid: string) => (
+      <MatchDetailModal detail={detail} loading={false} focusPuuid={focusPuuid} {...maps} onOpenCareer={noop} onClose={noop} />
+    );
+    act(() => root.render(modal("")));
+    expect(host.querySelectorAll(".match-detail-player")).toHaveLength(4);
+    expect(host.querySelectorAll(".match-detail-player.focus")).toHaveLength(0);
+    detail.participants[1].puuid = "puuid-bo";
+    act(() => root.render(modal("puuid-bo")));
+    expect([...host.querySelectorAll(".match-detail-player.focus .match-detail-names strong")].map((e) => e.textContent)).toEqual(["Bo#KR1"]);
   });
 });

@@ -22,7 +22,7 @@ import {
   rankText,
   winRatePercent,
 } from "../services/format";
-import { profileIconUrl } from "../services/images";
+import { kBlankImage, profileIconUrl } from "../services/images";
 import type { CareerMatchDto, CareerPageDto, RankQueueDto } from "../services/types";
 import { useCommand } from "../services/useCommand";
 import { useCatalogMaps, type CatalogMaps } from "./catalogs";
@@ -391,6 +391,10 @@ function Identity({ careerPage }: { careerPage: CareerPageDto }) {
           width={70}
           height={70}
           decoding="async"
+          onError={(event) => {
+            // No broken-picture glyph: an icon that cannot load leaves the empty frame.
+            if (event.currentTarget.src !== kBlankImage) event.currentTarget.src = kBlankImage;
+          }}
         />
         <div>
           <span className="career-eyebrow">{t("career.playerArchive")}</span>

@@ -1,7 +1,7 @@
 // The page of route "search": a Name#Tag box, the recent searches and the career of the
 // searched player. Every other page's request to open a player's career lands here.
 import { ArrowLeft, Search } from "lucide-react";
-import { useCallback, useState, type FormEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { CareerView } from "../career/CareerView";
 import { pushSearchHistory, readSearchHistory } from "../services/searchHistory";
@@ -13,9 +13,19 @@ export function SearchCareerPage({ status, initialName, initialGameId, onBackToM
   const [submitted, setSubmitted] = useState((initialName ?? "").trim());
   const [resolved, setResolved] = useState((initialName ?? "").trim());
   const [history, setHistory] = useState<string[]>(() => readSearchHistory());
-  // The page is mounted afresh for each request that carries a name, so `initialName` is read
-  // once; the first view alone gets `initialGameId`.
+  // The first view alone gets `initialGameId`.
   const [firstName] = useState(submitted);
+  // The frame mounts the page afresh for each request; a name handed in later still counts.
+  const shownInitial = useRef(initialName);
+  useEffect(() => {
+    if (shownInitial.current === initialName) return;
+    shownInitial.current = initialName;
+    const name = (initialName ?? "").trim();
+    if (!name) return;
+    setBox(initialName ?? "");
+    setSubmitted(name);
+    setResolved(name);
+  }, [initialName]);
 
   const submit = (value: string) => {
     const name = value.trim();
