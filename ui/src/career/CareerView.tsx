@@ -7,6 +7,7 @@
 // overtaken request, or one arriving after the view has gone, changes nothing.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
 import { AugmentIconRow, distinctAugmentIds } from "../mayhem/AugmentIconRow";
 import { GameAssetIcon } from "../services/CachedAssetImage";
 import { getCareerPage, getMatchDetail, refreshCareer } from "../services/commands";
@@ -74,7 +75,7 @@ export function CareerView({
   onOpenCareer,
   embedded = false,
 }: CareerViewProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const catalogs = useCatalogMaps();
   // Kept in refs: a caller's inline function must not restart the first load on every render.
   const onResolvedRef = useRef(onResolved);
@@ -303,6 +304,8 @@ export function CareerView({
             active={selected !== undefined && selected === openableGameId(match.gameId)}
             catalogs={catalogs}
             onSelect={select}
+            t={t}
+            language={i18n.language}
           />
         ))}
         {!loading && matches.length === 0 && <div className="career-empty">{t("career.empty")}</div>}
@@ -420,14 +423,16 @@ function Identity({ careerPage }: { careerPage: CareerPageDto }) {
 }
 
 interface MatchRowProps {
+  // The owner's text function: one subscription to language changes for the whole list.
+  t: TFunction;
+  language: string;
   match: CareerMatchDto;
   active: boolean;
   catalogs: CatalogMaps;
   onSelect: (gameId: number) => void;
 }
 
-function MatchRow({ match, active, catalogs, onSelect }: MatchRowProps) {
-  const { t, i18n } = useTranslation();
+function MatchRow({ match, active, catalogs, onSelect, t, language }: MatchRowProps) {
   const outcome = matchResult(match);
   const gameId = openableGameId(match.gameId);
   const championId = num(match.championId);
@@ -455,7 +460,7 @@ function MatchRow({ match, active, catalogs, onSelect }: MatchRowProps) {
         />
         <span>
           <strong>{catalogs.championNames.get(championId) ?? t("start.championFallback", { id: championId })}</strong>
-          <small>{formatMatchTime(num(match.gameCreation), i18n.language)}</small>
+          <small>{formatMatchTime(num(match.gameCreation), language)}</small>
         </span>
       </span>
       <span className="career-match-metric">
