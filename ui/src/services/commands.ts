@@ -7,6 +7,7 @@ import type {
   ApplyResult,
   AuxConfig,
   CareerCacheStatusDto,
+  CareerPageDto,
   CatalogEntry,
   ChampionEntry,
   GameSessionContext,
@@ -14,6 +15,7 @@ import type {
   JsonRecord,
   LcuClientInfo,
   LcuStatus,
+  MatchDetailDto,
   UpdateStatus,
 } from "./types";
 
@@ -27,7 +29,7 @@ export const cacheAssetImage = (kind: string, assetId: number, remoteUrl: string
 
 export const getCareer = (beginIndex = 0, endIndex = 19) =>
   invoke<JsonRecord>("get_career", { beginIndex, endIndex });
-export const getMatchDetail = (gameId: number) => invoke<JsonRecord>("get_match_detail", { gameId });
+export const getMatchDetail = (gameId: number) => invoke<MatchDetailDto>("get_match_detail", { gameId });
 
 export interface CareerPageQuery {
   targetPuuid?: string;
@@ -39,7 +41,7 @@ export interface CareerPageQuery {
 }
 /** The caller's record goes out unchanged. */
 export const getCareerPage = (query: CareerPageQuery) =>
-  invoke<JsonRecord>("get_career_page", { ...query });
+  invoke<CareerPageDto>("get_career_page", { ...query });
 export const refreshCareer = (targetPuuid: string) => invoke<null>("refresh_career", { targetPuuid });
 export const getCareerCacheStatus = () => invoke<CareerCacheStatusDto>("get_career_cache_status");
 export const clearCareerCache = () => invoke<null>("clear_career_cache");

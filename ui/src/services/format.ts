@@ -26,18 +26,27 @@ export function winRatePercent(wins: number, losses: number): number {
   return Math.floor((wins * 200 + total) / (2 * total));
 }
 
+// One formatter per language: building one costs far more than using it, and a page of
+// matches formats fifty times per render.
+const matchTimeFormats = new Map<string, Intl.DateTimeFormat>();
+
 /** Month, day, hour and minute in the language's own order; no year. */
 export function formatMatchTime(ms: number | null | undefined, language = "zh-CN"): string {
   if (!ms) return kMissing;
   const date = new Date(ms);
   if (Number.isNaN(date.getTime())) return kMissing;
-  return new Intl.DateTimeFormat(language, {
-    month: "2-digit",
-    day: "2-digit",
-    hour: "2-digit",
-    minute: "2-digit",
-    hourCycle: "h23",
-  }).format(date);
+  let format = matchTimeFormats.get(language);
+  if (!format) {
+    format = new Intl.DateTimeFormat(language, {
+      month: "2-digit",
+      day: "2-digit",
+      hour: "2-digit",
+      minute: "2-digit",
+      hourCycle: "h23",
+    });
+    matchTimeFormats.set(language, format);
+  }
+  return format.format(date);
 }
 
 export function formatFileSize(bytes: number | null | undefined): string {

@@ -98,6 +98,109 @@ export interface RankQueueDto {
   tier?: string | null;
   division?: string | null;
   lp?: number | null;
+  wins?: number | null;
+  losses?: number | null;
+}
+
+export interface RankInfoDto {
+  solo?: RankQueueDto | null;
+  flex?: RankQueueDto | null;
+}
+
+export interface SummonerProfileDto {
+  puuid?: string | null;
+  gameName?: string | null;
+  tagLine?: string | null;
+  displayName?: string | null;
+  summonerLevel?: number | null;
+  profileIconId?: number | null;
+  xpSinceLastLevel?: number | null;
+  xpUntilNextLevel?: number | null;
+}
+
+/** One stored match of a player. `gameId` is a 64-bit id: above 2^53 it arrives rounded. */
+export interface CareerMatchDto {
+  gameId?: number | null;
+  queueId?: number | null;
+  queueKey?: string | null;
+  gameCreation?: number | null;
+  gameDuration?: number | null;
+  win?: boolean | null;
+  remake?: boolean | null;
+  championId?: number | null;
+  kills?: number | null;
+  deaths?: number | null;
+  assists?: number | null;
+  cs?: number | null;
+  spell1Id?: number | null;
+  spell2Id?: number | null;
+  itemIds?: number[] | null;
+  augmentIds?: number[] | null;
+  performanceScore?: number | null;
+  award?: "mvp" | "svp" | string | null;
+}
+
+export type CareerSyncStatus = "idle" | "syncing" | "complete" | "error";
+
+/** The reply of get_career_page. */
+export interface CareerPageDto {
+  profile?: SummonerProfileDto | null;
+  rank?: RankInfoDto | null;
+  matches?: CareerMatchDto[] | null;
+  wins?: number | null;
+  losses?: number | null;
+  kills?: number | null;
+  deaths?: number | null;
+  assists?: number | null;
+  total?: number | null;
+  page?: number | null;
+  pageSize?: number | null;
+  cachedAt?: number | null;
+  syncStatus?: CareerSyncStatus | string | null;
+  fullySynced?: boolean | null;
+  syncError?: string | null;
+}
+
+export interface MatchParticipantDto {
+  puuid?: string | null;
+  riotId?: string | null;
+  championId?: number | null;
+  teamId?: number | null;
+  kills?: number | null;
+  deaths?: number | null;
+  assists?: number | null;
+  cs?: number | null;
+  win?: boolean | null;
+  itemIds?: number[] | null;
+  augmentIds?: number[] | null;
+  spell1Id?: number | null;
+  spell2Id?: number | null;
+  champLevel?: number | null;
+  goldEarned?: number | null;
+  damageToChampions?: number | null;
+  visionScore?: number | null;
+  performanceScore?: number | null;
+}
+
+/** Objective counts are null when the client's answer lacks them. */
+export interface MatchTeamDto {
+  teamId?: number | null;
+  towerKills?: number | null;
+  dragonKills?: number | null;
+  baronKills?: number | null;
+  inhibitorKills?: number | null;
+}
+
+/** The reply of get_match_detail. */
+export interface MatchDetailDto {
+  gameId?: number | null;
+  queueId?: number | null;
+  queueKey?: string | null;
+  gameCreation?: number | null;
+  gameDuration?: number | null;
+  participants?: MatchParticipantDto[] | null;
+  teams?: MatchTeamDto[] | null;
+  hasAugmentData?: boolean | null;
 }
 
 export interface ApplyResult {

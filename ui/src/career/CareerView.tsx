@@ -1,0 +1,497 @@
+// The career archive of one player as the local career database holds it: profile and ranks,
+// filters, a paged match list and the match detail dialog. Every figure comes from the career
+// commands; the view never reads the League client itself.
+//
+// Three kinds of request run here, each "newest wins" (useCommand): the first load (by name),
+// the page reloads (by puuid, filters and page) and the match detail. An answer of an
+// overtaken request, or one arriving after the view has gone, changes nothing.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
+import { AugmentIconRow, distinctAugmentIds } from "../mayhem/AugmentIconRow";
+import { GameAssetIcon } from "../services/CachedAssetImage";
+import { getCareerPage, getMatchDetail, refreshCareer } from "../services/commands";
+import { errorText } from "../services/errorText";
+import { useEvent, kEvents } from "../services/events";
+import { findItem } from "../services/findItem";
+import {
+  formatDuration,
+  formatKda,
+  formatMatchTime,
+  kMissing,
+  queueNameKey,
+  rankText,
+  winRatePercent,
+} from "../services/format";
+import { kBlankImage, profileIconUrl } from "../services/images";
+import type { CareerMatchDto, CareerPageDto, RankQueueDto } from "../services/types";
+import { useCommand } from "../services/useCommand";
+import { useCatalogMaps, type CatalogMaps } from "./catalogs";
+import { MatchAwardPortrait } from "./MatchAwardPortrait";
+import { MatchDetailModal } from "./MatchDetailModal";
+import { kPageSizes, pageButtons, pageCount } from "./paging";
+import { awardOf, itemSlots, kMayhemQueueId, matchResult, num, openableGameId, records, scoreText, text } from "./values";
+
+export const kQueueFilters = ["all", "solo", "flex", "aram", "normal"] as const;
+export const kResultFilters = [
+  ["all", "career.allResults"],
+  ["win", "career.onlyWins"],
+  ["loss", "career.onlyLosses"],
+  ["remake", "career.onlyRemakes"],
+] as const;
+
+/** After Refresh answers, the backend's sync has had a moment to store the first page. */
+export const kRefreshReloadDelayMs = 800;
+
+export interface CareerViewProps {
+  name?: string;
+  initialGameId?: number;
+  initialPageSize?: number;
+  onResolved?: (displayName: string) => void;
+  onOpenCareer: (name: string, gameId: number) => void;
+  embedded?: boolean;
+}
+
+interface FirstAnswer {
+  key: string;
+  reply: CareerPageDto;
+}
+
+function isPageSize(value: unknown): value is number {
+  return (kPageSizes as readonly unknown[]).includes(value);
+}
+
+/** Texts that mean "no client and nothing stored" get the friendly prompt instead. */
+function emptyStateLine(error: string | undefined): string | undefined {
+  if (!error || /\[disconnected\]|undefined|not connected/.test(error)) return undefined;
+  return error;
+}
+
+export function CareerView({
+  name,
+  initialGameId,
+  initialPageSize = 5,
+  onResolved,
+  onOpenCareer,
+  embedded = false,
+}: CareerViewProps) {
+  const { t, i18n } = useTranslation();
+  const catalogs = useCatalogMaps();
+  // Kept in refs: a caller's inline function must not restart the first load on every render.
+  const onResolvedRef = useRef(onResolved);
+  onResolvedRef.current = onResolved;
+  const onOpenCareerRef = useRef(onOpenCareer);
+  onOpenCareerRef.current = onOpenCareer;
+  const alive = useRef(true);
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+    };
+  }, []);
+
+  const firstSize = isPageSize(initialPageSize) ? initialPageSize : 5;
+  const [puuid, setPuuid] = useState<string | undefined>(undefined);
+  const [page, setPage] = useState(1);
+  const [pageSize, setPageSize] = useState(firstSize);
+  const [queue, setQueue] = useState("all");
+  const [result, setResult] = useState("all");
+  const [refreshing, setRefreshing] = useState(false);
+  const [actionError, setActionError] = useState<string | undefined>(undefined);
+  const [selected, setSelected] = useState<number | undefined>(openableGameId(initialGameId));
+  const pageRef = useRef(page);
+  pageRef.current = page;
+  const puuidRef = useRef(puuid);
+  puuidRef.current = puuid;
+
+  // ---- first load: by name (or the current summoner), page 1, no filters ----
+  const firstKey = JSON.stringify([name ?? null, firstSize]);
+  const first = useCommand<FirstAnswer>(
+    async () => ({
+      key: firstKey,
+      reply: await getCareerPage({ name, page: 1, pageSize: firstSize, queue: "all", result: "all" }),
+    }),
+    [firstKey],
+  );
+  const firstPage = first.data?.key === firstKey ? first.data.reply : undefined;
+
+  // ---- reloads: whenever the puuid, the page or a filter changes ----
+  const pageLoad = useCommand<CareerPageDto>(
+    () => getCareerPage({ targetPuuid: puuid, page, pageSize, queue, result }),
+    [puuid, page, pageSize, queue, result],
+    { auto: puuid !== undefined },
+  );
+  const reloadPage = useCallback(() => {
+    if (puuidRef.current === undefined) return;
+    setActionError(undefined);
+    void pageLoad.reload();
+  }, [pageLoad.reload]);
+
+  useEffect(() => {
+    setActionError(undefined);
+  }, [puuid, page, pageSize, queue, result]);
+
+  // A new name or page size starts over; the loads of the old player are dropped.
+  const startedKey = useRef(firstKey);
+  useEffect(() => {
+    if (startedKey.current === firstKey) return;
+    startedKey.current = firstKey;
+    pageLoad.set(undefined);
+    setPuuid(undefined);
+    setPage(1);
+    setPageSize(firstSize);
+    setQueue("all");
+    setResult("all");
+    setActionError(undefined);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new first load resets
+  }, [firstKey]);
+
+  // Each refresh start takes a number; only the newest one's end switches the flag off.
+  const refreshTurn = useRef(0);
+  const appliedFirst = useRef<FirstAnswer | undefined>(undefined);
+  useEffect(() => {
+    const answer = first.data;
+    if (!answer || answer.key !== firstKey || appliedFirst.current === answer) return;
+    appliedFirst.current = answer;
+    const reply = answer.reply && typeof answer.reply === "object" ? answer.reply : {};
+    const resolved = text(reply.profile?.puuid) || undefined;
+    setPuuid(resolved);
+    setPage(num(reply.page) >= 1 ? num(reply.page) : 1);
+    onResolvedRef.current?.(text(reply.profile?.displayName));
+    if (!resolved) return;
+    const turn = ++refreshTurn.current;
+    setRefreshing(true);
+    refreshCareer(resolved)
+      .catch(() => undefined)
+      .finally(() => {
+        if (alive.current && turn === refreshTurn.current) setRefreshing(false);
+      });
+  }, [first.data, firstKey]);
+
+  // The reply's page is the page shown.
+  useEffect(() => {
+    const replyPage = num(pageLoad.data?.page);
+    if (replyPage >= 1) setPage(replyPage);
+  }, [pageLoad.data]);
+
+  const careerPage: CareerPageDto | undefined =
+    (puuid !== undefined && pageLoad.data && typeof pageLoad.data === "object" ? pageLoad.data : undefined) ??
+    (firstPage && typeof firstPage === "object" ? firstPage : undefined);
+  const loading = first.loading || pageLoad.loading;
+
+  // ---- Refresh ----
+  const refreshTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(refreshTimer.current), []);
+  const onRefresh = () => {
+    const target = puuid;
+    if (!target) return;
+    ++refreshTurn.current;
+    setRefreshing(true);
+    setPage(1);
+    refreshCareer(target).then(
+      () => {
+        if (!alive.current) return;
+        clearTimeout(refreshTimer.current);
+        refreshTimer.current = setTimeout(() => {
+          if (pageRef.current === 1) reloadPage();
+          else setPage(1);
+        }, kRefreshReloadDelayMs);
+      },
+      (failure: unknown) => {
+        if (!alive.current) return;
+        setRefreshing(false);
+        setActionError(errorText(failure));
+      },
+    );
+  };
+
+  useEvent<unknown>(kEvents.careerUpdated, (payload) => {
+    if (puuidRef.current === undefined || payload !== puuidRef.current) return;
+    setRefreshing(false);
+    reloadPage();
+  });
+
+  // ---- match detail ----
+  const detail = useCommand(() => getMatchDetail(selected as number), [selected], { auto: selected !== undefined });
+  const select = (gameId: number | undefined) => {
+    detail.set(undefined);
+    setSelected(gameId);
+  };
+  const shownInitial = useRef(initialGameId);
+  useEffect(() => {
+    if (shownInitial.current === initialGameId) return;
+    shownInitial.current = initialGameId;
+    const id = openableGameId(initialGameId);
+    if (id !== undefined) select(id);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new initial id only
+  }, [initialGameId]);
+  useEffect(() => {
+    if (detail.error !== undefined) setActionError(errorText(detail.error));
+  }, [detail.error]);
+
+  const choose = (update: () => void) => {
+    setPage(1);
+    update();
+  };
+
+  // ---- what shows ----
+  if (!careerPage) {
+    if (loading) return <div className="career-loading">{t("common.loading")}</div>;
+    const line = emptyStateLine(first.error === undefined ? undefined : errorText(first.error));
+    return (
+      <div className="career-empty-state">
+        <strong>{t("career.unavailable")}</strong>
+        <p>{line ?? t("career.noCache")}</p>
+      </div>
+    );
+  }
+
+  const matches = records<CareerMatchDto>(careerPage.matches);
+  const total = num(careerPage.total);
+  const pages = pageCount(total, pageSize);
+  const inlineError = actionError ?? (pageLoad.error !== undefined ? errorText(pageLoad.error) : undefined) ?? (text(careerPage.syncError) || undefined);
+  const syncing = refreshing || careerPage.syncStatus === "syncing";
+
+  return (
+    <div className={`career-view${embedded ? " embedded" : ""}`}>
+      {!embedded && <Identity careerPage={careerPage} />}
+      <div className={`career-toolbar${embedded ? " embedded" : ""}`}>
+        {embedded && <h2 className="career-toolbar-title">{t("career.myMatches")}</h2>}
+        <div className="career-queue-tabs" role="tablist">
+          {kQueueFilters.map((key) => (
+            <button
+              key={key}
+              type="button"
+              role="tab"
+              aria-selected={queue === key}
+              className={`career-queue-tab${queue === key ? " active" : ""}`}
+              data-queue={key}
+              onClick={() => choose(() => setQueue(key))}
+            >
+              {t(`queues.${key}`)}
+            </button>
+          ))}
+        </div>
+        <select
+          className="career-result-select"
+          aria-label={t("career.resultFilter")}
+          value={result}
+          onChange={(event) => {
+            const value = event.target.value;
+            choose(() => setResult(value));
+          }}
+        >
+          {kResultFilters.map(([value, key]) => (
+            <option key={value} value={value}>
+              {t(key)}
+            </option>
+          ))}
+        </select>
+        <button type="button" className="career-refresh" disabled={refreshing} onClick={onRefresh}>
+          {t(syncing ? "career.syncing" : "common.refresh")}
+        </button>
+      </div>
+      <div className="career-sync-line">
+        <span>{t(careerPage.fullySynced === true ? "career.allSynced" : "career.syncingHistory")}</span>
+        <span>{t("career.totalMatches", { count: total })}</span>
+      </div>
+      {inlineError && <div className="career-inline-error">{inlineError}</div>}
+      <div className="career-match-list">
+        {matches.map((match, i) => (
+          <MatchRow
+            key={`${num(match.gameId)}:${i}`}
+            match={match}
+            active={selected !== undefined && selected === openableGameId(match.gameId)}
+            catalogs={catalogs}
+            onSelect={select}
+            t={t}
+            language={i18n.language}
+          />
+        ))}
+        {!loading && matches.length === 0 && <div className="career-empty">{t("career.empty")}</div>}
+      </div>
+      <footer className="career-pagination">
+        <label className="career-page-size">
+          <span>{t("career.pageSize")}</span>
+          <select
+            value={pageSize}
+            onChange={(event) => {
+              const value = Number(event.target.value);
+              if (isPageSize(value)) choose(() => setPageSize(value));
+            }}
+          >
+            {kPageSizes.map((size) => (
+              <option key={size} value={size}>
+                {size}
+              </option>
+            ))}
+          </select>
+        </label>
+        <div className="career-page-buttons">
+          <button type="button" aria-label="«" disabled={page <= 1} onClick={() => setPage(1)}>
+            «
+          </button>
+          <button type="button" aria-label="‹" disabled={page <= 1} onClick={() => setPage(Math.max(1, page - 1))}>
+            ‹
+          </button>
+          {pageButtons(page, pages).map((n) => (
+            <button
+              key={n}
+              type="button"
+              className={`career-page-number${n === page ? " active" : ""}`}
+              onClick={() => setPage(n)}
+            >
+              {n}
+            </button>
+          ))}
+          <button type="button" aria-label="›" disabled={page >= pages} onClick={() => setPage(Math.min(pages, page + 1))}>
+            ›
+          </button>
+          <button type="button" aria-label="»" disabled={page >= pages} onClick={() => setPage(pages)}>
+            »
+          </button>
+        </div>
+        <span className="career-page-label">{t("career.pageOf", { page, pages })}</span>
+      </footer>
+      {selected !== undefined && (
+        <MatchDetailModal
+          detail={detail.data}
+          loading={detail.loading}
+          focusPuuid={text(careerPage.profile?.puuid) || undefined}
+          {...catalogs}
+          onClose={() => select(undefined)}
+          onOpenCareer={(riotId) => {
+            const gameId = selected;
+            select(undefined);
+            onOpenCareerRef.current(riotId, gameId);
+          }}
+        />
+      )}
+    </div>
+  );
+}
+
+function Identity({ careerPage }: { careerPage: CareerPageDto }) {
+  const { t, i18n } = useTranslation();
+  const profile = careerPage.profile ?? {};
+  const cachedAt = num(careerPage.cachedAt);
+  const wins = num(careerPage.wins);
+  const losses = num(careerPage.losses);
+  const rankCard = (label: string, rank: RankQueueDto | null | undefined) => (
+    <div className="career-identity-card">
+      <span className="career-identity-label">{label}</span>
+      <strong>{rankText(rank, t("career.unranked"), i18n.language)}</strong>
+      <small>{`${num(rank?.wins)}W ${num(rank?.losses)}L`}</small>
+    </div>
+  );
+  return (
+    <section className="career-identity">
+      <div className="career-identity-profile">
+        <img
+          className="career-profile-icon"
+          src={profileIconUrl(num(profile.profileIconId))}
+          alt=""
+          width={70}
+          height={70}
+          decoding="async"
+          onError={(event) => {
+            // No broken-picture glyph: an icon that cannot load leaves the empty frame.
+            if (event.currentTarget.src !== kBlankImage) event.currentTarget.src = kBlankImage;
+          }}
+        />
+        <div>
+          <span className="career-eyebrow">{t("career.playerArchive")}</span>
+          <h2 className="career-display-name">{text(profile.displayName)}</h2>
+          <span className="career-identity-meta">
+            {`Lv. ${num(profile.summonerLevel)} · ${t("career.cachedAt", {
+              time: cachedAt ? formatMatchTime(cachedAt, i18n.language) : kMissing,
+            })}`}
+          </span>
+        </div>
+      </div>
+      {rankCard(t("career.solo"), careerPage.rank?.solo)}
+      {rankCard(t("career.flex"), careerPage.rank?.flex)}
+      <div className="career-identity-card">
+        <span className="career-identity-label">{t("career.cachedRecord")}</span>
+        <strong>{`${winRatePercent(wins, losses)}%`}</strong>
+        <small>
+          {`${wins}W · ${losses}L · KDA ${formatKda(num(careerPage.kills), num(careerPage.deaths), num(careerPage.assists))}`}
+        </small>
+      </div>
+    </section>
+  );
+}
+
+interface MatchRowProps {
+  // The owner's text function: one subscription to language changes for the whole list.
+  t: TFunction;
+  language: string;
+  match: CareerMatchDto;
+  active: boolean;
+  catalogs: CatalogMaps;
+  onSelect: (gameId: number) => void;
+}
+
+function MatchRow({ match, active, catalogs, onSelect, t, language }: MatchRowProps) {
+  const outcome = matchResult(match);
+  const gameId = openableGameId(match.gameId);
+  const championId = num(match.championId);
+  const award = awardOf(match.award);
+  const mayhem = num(match.queueId) === kMayhemQueueId;
+  const withAugments = mayhem && distinctAugmentIds(match.augmentIds).length > 0;
+  const resultKey = outcome === "remake" ? "career.remake" : outcome === "win" ? "career.victory" : "career.defeat";
+  return (
+    <button
+      type="button"
+      className={`career-match-row ${outcome}${withAugments ? " with-augments" : ""}${active ? " active" : ""}`}
+      disabled={gameId === undefined}
+      onClick={() => gameId !== undefined && onSelect(gameId)}
+    >
+      <span className="career-match-result">
+        <strong>{t(resultKey)}</strong>
+        <small>{t(`queues.${queueNameKey(num(match.queueId), text(match.queueKey))}`)}</small>
+      </span>
+      <span className="career-match-champion">
+        <MatchAwardPortrait
+          championId={championId}
+          size={42}
+          award={award}
+          hint={award ? t(award === "mvp" ? "detail.mvpHint" : "detail.svpHint") : undefined}
+        />
+        <span>
+          <strong>{catalogs.championNames.get(championId) ?? t("start.championFallback", { id: championId })}</strong>
+          <small>{formatMatchTime(num(match.gameCreation), language)}</small>
+        </span>
+      </span>
+      <span className="career-match-metric">
+        <strong>{formatKda(num(match.kills), num(match.deaths), num(match.assists))}</strong>
+        <small>KDA</small>
+      </span>
+      <span className="career-match-metric">
+        <strong>{num(match.cs)}</strong>
+        <small>{t("detail.cs")}</small>
+      </span>
+      <span className="career-match-metric">
+        <strong>{formatDuration(num(match.gameDuration))}</strong>
+        <small>{t("career.duration")}</small>
+      </span>
+      <span className="career-match-loadout">
+        <span className="career-match-items">
+          {itemSlots(match.itemIds).map((id, i) => (
+            <GameAssetIcon key={i} kind="item" size={24} entry={id > 0 ? findItem(id, catalogs.itemCatalog) : undefined} />
+          ))}
+        </span>
+        {mayhem && (
+          <AugmentIconRow augmentIds={match.augmentIds} className="career-augment-icons" label={t("detail.augments")} />
+        )}
+      </span>
+      <span className="career-match-metric career-match-score" title={t("career.performanceScoreHint")}>
+        <strong>{scoreText(match.performanceScore)}</strong>
+        <small>{t("career.performanceScore")}</small>
+      </span>
+      <span className="career-match-arrow" aria-hidden="true">
+        ›
+      </span>
+    </button>
+  );
+}

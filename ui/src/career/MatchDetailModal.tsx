@@ -1,0 +1,188 @@
+// One finished match in a modal dialog. It loads nothing: its owner passes the detail (or none
+// while loading or after a failure) and the catalogue maps.
+import { useEffect, useRef } from "react";
+import { useTranslation } from "react-i18next";
+import { AugmentIconRow } from "../mayhem/AugmentIconRow";
+import { GameAssetIcon } from "../services/CachedAssetImage";
+import { findItem } from "../services/findItem";
+import { formatDuration, formatKda, formatMatchTime, kMissing, queueNameKey } from "../services/format";
+import type { MatchDetailDto, MatchParticipantDto } from "../services/types";
+import type { CatalogMaps } from "./catalogs";
+import { MatchAwardPortrait } from "./MatchAwardPortrait";
+import { canOpenCareer, compactNumber, objectiveText, teamGroups, type TeamGroup } from "./matchDetail";
+import { itemSlots, kMayhemQueueId, num, scoreText, text } from "./values";
+
+export interface MatchDetailModalProps extends CatalogMaps {
+  detail?: MatchDetailDto | null;
+  loading: boolean;
+  focusPuuid?: string | null;
+  onOpenCareer: (riotId: string) => void;
+  onClose: () => void;
+}
+
+export function MatchDetailModal({ detail, loading, onClose, ...rest }: MatchDetailModalProps) {
+  const { t, i18n } = useTranslation();
+  const onCloseRef = useRef(onClose);
+  onCloseRef.current = onClose;
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") onCloseRef.current();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, []);
+
+  const shown = detail && typeof detail === "object" ? detail : undefined;
+  const queueId = num(shown?.queueId);
+  const summary = shown && [
+    [t("detail.time"), formatMatchTime(num(shown.gameCreation), i18n.language)],
+    [t("detail.mode"), t(`queues.${queueNameKey(queueId, text(shown.queueKey))}`)],
+    [t("detail.duration"), formatDuration(num(shown.gameDuration))],
+    [t("detail.matchId"), shown.gameId === undefined || shown.gameId === null ? kMissing : String(num(shown.gameId))],
+  ];
+
+  return (
+    <div
+      className="match-detail-backdrop"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <div className="match-detail-modal" role="dialog" aria-modal="true" aria-label={t("search.detail")}>
+        <button type="button" className="match-detail-close" aria-label={t("common.close")} onClick={onClose}>
+          ×
+        </button>
+        <div className="match-detail-scroll">
+          <div className="match-detail-content">
+            {loading && <div className="career-loading">{t("common.loading")}</div>}
+            {summary && (
+              <div className="match-detail-summary">
+                {summary.map(([label, value]) => (
+                  <div key={label} className="match-detail-summary-cell">
+                    <span>{label}</span>
+                    <strong>{value}</strong>
+                  </div>
+                ))}
+              </div>
+            )}
+            {shown &&
+              teamGroups(shown).map((group) => (
+                <TeamSection key={group.teamId} group={group} mayhem={queueId === kMayhemQueueId} {...rest} />
+              ))}
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+type TeamSectionProps = Omit<MatchDetailModalProps, "detail" | "loading" | "onClose"> & {
+  group: TeamGroup;
+  mayhem: boolean;
+};
+
+function TeamSection({ group, mayhem, ...rest }: TeamSectionProps) {
+  const { t } = useTranslation();
+  const sum = (key: "kills" | "deaths" | "assists" | "goldEarned") =>
+    group.participants.reduce((total, p) => total + num(p[key]), 0);
+  const o = group.objectives;
+  const objectives: [string, unknown][] = [
+    ["detail.towers", o?.towerKills],
+    ["detail.dragons", o?.dragonKills],
+    ["detail.barons", o?.baronKills],
+    ["detail.inhibitors", o?.inhibitorKills],
+  ];
+  return (
+    <section className={`match-detail-team ${group.won ? "win" : "lose"}${mayhem ? " mayhem" : ""}`}>
+      <header className="match-detail-team-head">
+        <strong className="match-detail-team-title">{t(group.won ? "detail.winner" : "detail.loser")}</strong>
+        <span className="match-detail-team-kda">{`${sum("kills")} / ${sum("deaths")} / ${sum("assists")}`}</span>
+        <span className="match-detail-team-gold">{compactNumber(sum("goldEarned"))}</span>
+        <span className="match-detail-objectives">
+          {objectives.map(([key, value]) => (
+            <span key={key}>{`${t(key)} ${objectiveText(value)}`}</span>
+          ))}
+        </span>
+      </header>
+      <div className="match-detail-columns">
+        <span />
+        <span>{t("detail.loadout")}</span>
+        <span>KDA</span>
+        <span>{t("detail.cs")}</span>
+        <span>{t("detail.gold")}</span>
+        <span>{t("detail.damage")}</span>
+        <span>{t("detail.vision")}</span>
+        <span>{t("career.performanceScore")}</span>
+      </div>
+      {group.participants.map((p, i) => (
+        <PlayerRow
+          key={`${text(p.puuid)}:${i}`}
+          player={p}
+          award={i === group.pick ? group.award : undefined}
+          mayhem={mayhem}
+          {...rest}
+        />
+      ))}
+    </section>
+  );
+}
+
+type PlayerRowProps = Omit<TeamSectionProps, "group"> & {
+  player: MatchParticipantDto;
+  award?: "mvp" | "svp";
+};
+
+function PlayerRow({ player: p, award, mayhem, focusPuuid, championNames, itemCatalog, spellCatalog, onOpenCareer }: PlayerRowProps) {
+  const { t } = useTranslation();
+  const riotId = text(p.riotId);
+  const championId = num(p.championId);
+  const focus = !!focusPuuid && focusPuuid === p.puuid;
+  const open = canOpenCareer(riotId);
+  const vision = num(p.visionScore);
+  return (
+    <div className={`match-detail-player${focus ? " focus" : ""}`}>
+      <button
+        type="button"
+        className="match-detail-identity"
+        disabled={!open}
+        title={open ? t("game.openCareer", { name: riotId }) : undefined}
+        onClick={() => open && onOpenCareer(riotId)}
+      >
+        <MatchAwardPortrait
+          championId={championId}
+          size={44}
+          award={award}
+          hint={award ? t(award === "mvp" ? "detail.mvpHint" : "detail.svpHint") : undefined}
+        />
+        <span className="match-detail-names">
+          <strong title={riotId}>{riotId}</strong>
+          <small>
+            {`${championNames.get(championId) ?? t("start.championFallback", { id: championId })} · ${t("detail.level")} ${num(p.champLevel)}`}
+          </small>
+        </span>
+      </button>
+      <div className="match-detail-loadout">
+        <span className="match-detail-spells">
+          {[p.spell1Id, p.spell2Id].map((id, i) => (
+            <GameAssetIcon key={i} kind="spell" size={20} entry={spellCatalog.get(num(id))} />
+          ))}
+        </span>
+        <span className="match-detail-items">
+          {itemSlots(p.itemIds).map((id, i) => (
+            <GameAssetIcon key={i} kind="item" size={25} entry={id > 0 ? findItem(id, itemCatalog) : undefined} />
+          ))}
+        </span>
+        {mayhem && <AugmentIconRow augmentIds={p.augmentIds} className="match-detail-augments" label={t("detail.augments")} />}
+      </div>
+      <span className="match-detail-kda">{formatKda(num(p.kills), num(p.deaths), num(p.assists))}</span>
+      <span>{num(p.cs)}</span>
+      <span>{compactNumber(p.goldEarned)}</span>
+      <span>{compactNumber(p.damageToChampions)}</span>
+      <span>{vision > 0 ? vision : kMissing}</span>
+      <span className="match-detail-score" title={t("career.performanceScoreHint")}>
+        {scoreText(p.performanceScore)}
+      </span>
+    </div>
+  );
+}

@@ -1,0 +1,40 @@
+// The three catalogue maps a match view needs, each asked for once when its owner is created.
+// A failed list counts as empty: names fall back to "Champion {{id}}" and icons to empty slots.
+import { useMemo } from "react";
+import { listChampions, listItems, listSummonerSpells } from "../services/commands";
+import type { CatalogEntry, ChampionEntry } from "../services/types";
+import { useCommand } from "../services/useCommand";
+import { records, text } from "./values";
+
+export interface CatalogMaps {
+  championNames: ReadonlyMap<number, string>;
+  itemCatalog: ReadonlyMap<number, CatalogEntry>;
+  spellCatalog: ReadonlyMap<number, CatalogEntry>;
+}
+
+const hasId = <T extends { id?: unknown }>(entry: T): entry is T & { id: number } =>
+  typeof entry.id === "number" && entry.id > 0;
+
+function entriesById(value: unknown): Map<number, CatalogEntry> {
+  const map = new Map<number, CatalogEntry>();
+  for (const entry of records<Partial<CatalogEntry>>(value)) {
+    if (hasId(entry)) map.set(entry.id, { id: entry.id, name: text(entry.name), iconUrl: text(entry.iconUrl) });
+  }
+  return map;
+}
+
+export function useCatalogMaps(): CatalogMaps {
+  const champions = useCommand(listChampions, []);
+  const items = useCommand(listItems, []);
+  const spells = useCommand(listSummonerSpells, []);
+  const championNames = useMemo(() => {
+    const map = new Map<number, string>();
+    for (const entry of records<Partial<ChampionEntry>>(champions.data)) {
+      if (hasId(entry) && text(entry.name)) map.set(entry.id, text(entry.name));
+    }
+    return map;
+  }, [champions.data]);
+  const itemCatalog = useMemo(() => entriesById(items.data), [items.data]);
+  const spellCatalog = useMemo(() => entriesById(spells.data), [spells.data]);
+  return { championNames, itemCatalog, spellCatalog };
+}
