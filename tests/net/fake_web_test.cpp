@@ -64,7 +64,6 @@ TEST(FakeWeb, ServesHttpsWithTheTestRoot) {
   FakeWeb web(FakeWebOptions{.tls = true});
   web.set_route("GET /s", {{"body", "secure"}});
   httplib::SSLClient client("127.0.0.1", web.port());
-  client.set_ca_cert_path(nullptr);
   client.enable_server_certificate_verification(false);
   auto r = client.Get("/s");
   ASSERT_TRUE(r);
