@@ -220,7 +220,8 @@ void RuntimeLoop::round_inner(const host::App& app) {
   if (!client_ || client_->port != connection->port || client_->token != connection->auth_token) {
     client_.reset();
     auto built = client::LcuClient::create(connection->port, connection->auth_token,
-                                           state::kClientTimeoutSeconds, retry_sleep_);
+                                           state::kClientTimeoutSeconds, retry_sleep_,
+                                           app.runtime().stop_token());
     if (!built) return;
     client_.emplace(CachedClient{connection->port, connection->auth_token, std::move(*built)});
   }
