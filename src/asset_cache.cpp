@@ -1,6 +1,5 @@
 #include "asset_cache.h"
 
-#include <curl/curl.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -8,6 +7,7 @@
 
 #include "logging/log.h"
 #include "util/write_atomic.h"
+#include "web/fetch.h"
 
 namespace vorn::asset_cache {
 
@@ -17,8 +17,7 @@ Settings Settings::from_env() {
   Settings s;
   if (const char* v = std::getenv("VORN_ASSET_MAIN_HOST"); v && *v) s.main_host = v;
   if (const char* v = std::getenv("VORN_ASSET_CDN_HOST"); v && *v) s.cdn_host = v;
-  if (const char* v = std::getenv("VORN_ASSET_ALLOW_HTTP"); v && std::string_view(v) == "1")
-    s.allow_http = true;
+  s.allow_http = web::allow_http();
   return s;
 }
 
@@ -32,10 +31,14 @@ std::expected<AssetKind, std::string> parse_kind(std::string_view text) {
 
 std::string_view kind_text(AssetKind kind) {
   switch (kind) {
-    case AssetKind::Champion: return "champion";
-    case AssetKind::Item: return "item";
-    case AssetKind::Spell: return "spell";
-    case AssetKind::Perk: return "perk";
+    case AssetKind::Champion:
+      return "champion";
+    case AssetKind::Item:
+      return "item";
+    case AssetKind::Spell:
+      return "spell";
+    case AssetKind::Perk:
+      return "perk";
   }
   return "champion";
 }
@@ -48,43 +51,20 @@ std::string lower(std::string s) {
   return s;
 }
 
-struct UrlHandle {
-  CURLU* u = curl_url();
-  ~UrlHandle() { curl_url_cleanup(u); }
-  std::optional<std::string> get(CURLUPart part) const {
-    char* out = nullptr;
-    if (curl_url_get(u, part, &out, 0) != CURLUE_OK || !out) return std::nullopt;
-    std::string s(out);
-    curl_free(out);
-    return s;
-  }
-};
-
-void init_curl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 std::expected<ParsedUrl, std::string> check_remote_url(std::string_view url,
                                                        const Settings& settings) {
-  UrlHandle h;
-  std::string text(url);
   // Any scheme parses (the scheme check below names the fault); no default scheme.
-  if (!h.u || curl_url_set(h.u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-    return std::unexpected(std::string("asset url invalid"));
-  auto scheme = h.get(CURLUPART_SCHEME);
-  if (!scheme) return std::unexpected(std::string("asset url invalid"));
-  std::string s = lower(*scheme);
+  auto parts = net::parse_url(url);
+  if (!parts) return std::unexpected(std::string("asset url invalid"));
+  std::string s = lower(parts->scheme);
   if (s != "https" && !(settings.allow_http && s == "http"))
     return std::unexpected(std::string("asset url must use https"));
-  auto host = h.get(CURLUPART_HOST);
-  std::string hl = host ? lower(*host) : std::string();
+  std::string hl = lower(parts->host);
   if (hl.empty() || (hl != settings.main_host && hl != settings.cdn_host))
     return std::unexpected(std::string("asset host not allowed"));
-  auto full = h.get(CURLUPART_URL);
-  return ParsedUrl{full ? *full : text, s, hl};
+  return ParsedUrl{parts->url, s, hl};
 }
 
 std::expected<fs::path, std::string> image_path(const host::App& app, std::string_view kind,
@@ -129,70 +109,6 @@ bool has_old_file(const fs::path& path) {
 constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr int kMaxRedirects = 10;
 
-struct Transfer {
-  CURL* curl = nullptr;
-  std::string body;
-  std::string location;  // of the answer being read
-  long status = 0;
-  enum class Stop { None, StatusError, AnnouncedTooLarge, BodyTooLarge, Redirect } stop = Stop::None;
-};
-
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* p) {
-  auto* t = static_cast<Transfer*>(p);
-  std::size_t n = size * count;
-  std::string_view line(data, n);
-  if (line.starts_with("HTTP/")) t->location.clear();  // a new answer begins
-  if (line.size() > 9 && lower(std::string(line.substr(0, 9))) == "location:") {
-    auto value = line.substr(9);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
-      value.remove_suffix(1);
-    t->location = std::string(value);
-  }
-  if (line == "\r\n" || line == "\n") {  // end of one answer's headers
-    long status = 0;
-    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
-    t->status = status;
-    if (status >= 100 && status < 200) return n;  // an interim answer; the real one follows
-    if (status >= 300 && status < 400 && !t->location.empty()) {
-      t->stop = Transfer::Stop::Redirect;
-      return 0;  // its body is of no use
-    }
-    if (status >= 400 && status <= 599) {
-      t->stop = Transfer::Stop::StatusError;
-      return 0;
-    }
-    curl_off_t length = -1;
-    curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (length > static_cast<curl_off_t>(kMaxImageBytes)) {
-      t->stop = Transfer::Stop::AnnouncedTooLarge;
-      return 0;
-    }
-  }
-  return n;
-}
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* p) {
-  auto* t = static_cast<Transfer*>(p);
-  std::size_t n = size * count;
-  // Reading stops at the first byte past the limit, whatever was announced.
-  if (t->body.size() + n > kMaxImageBytes) {
-    t->stop = Transfer::Stop::BodyTooLarge;
-    return 0;
-  }
-  t->body.append(data, n);
-  return n;
-}
-
-// The Location value made absolute against the address that answered.
-std::string resolve_location(const std::string& base, const std::string& location) {
-  UrlHandle h;
-  if (!h.u || curl_url_set(h.u, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
-      curl_url_set(h.u, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-    return location;
-  return h.get(CURLUPART_URL).value_or(location);
-}
-
 std::string status_text(long status, const std::string& url) {
   const char* kind = status < 500 ? "client error" : "server error";
   return "HTTP status " + std::string(kind) + " (" + std::to_string(status) + ") for url (" + url +
@@ -201,68 +117,57 @@ std::string status_text(long status, const std::string& url) {
 
 }  // namespace
 
-std::expected<void, std::string> AssetCache::download(const ParsedUrl& start, const fs::path& path) {
-  init_curl();
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + kRequestTimeLimit;
-  ParsedUrl url = start;
-  for (int hop = 0;; ++hop) {
-    auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (remaining.count() <= 0)
-      return std::unexpected("error sending request for url (" + url.url + "): operation timed out");
-    Transfer t;
-    t.curl = curl_easy_init();
-    if (!t.curl) return std::unexpected(std::string("cannot create an HTTP request"));
-    char error[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(t.curl, CURLOPT_URL, url.url.c_str());
-    curl_easy_setopt(t.curl, CURLOPT_PROTOCOLS_STR, settings_.allow_http ? "http,https" : "https");
-    curl_easy_setopt(t.curl, CURLOPT_FOLLOWLOCATION, 0L);  // every hop is checked here
-    curl_easy_setopt(t.curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-    curl_easy_setopt(t.curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(t.curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(t.curl, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(t.curl, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, &t);
-    CURLcode rc = curl_easy_perform(t.curl);
-    curl_easy_cleanup(t.curl);
-
-    switch (t.stop) {
-      case Transfer::Stop::StatusError:
-        return std::unexpected(status_text(t.status, url.url));
-      case Transfer::Stop::AnnouncedTooLarge:
+std::expected<void, std::string> AssetCache::download(const ParsedUrl& start,
+                                                      const fs::path& path) {
+  // Every hop is checked before it is requested; the check's own text is the failure.
+  std::string refused;
+  net::Request request;
+  request.url = start.url;
+  request.timeout = kRequestTimeLimit;
+  request.read_error_body = false;
+  request.redirect = [&](std::string_view next) {
+    auto checked = check_remote_url(next, settings_);
+    if (!checked) refused = checked.error();
+    return checked.has_value();
+  };
+  auto answer = client_.send(request);
+  if (!answer) {
+    const net::HttpError& e = answer.error();
+    switch (e.kind) {
+      case net::ErrorKind::Redirect:
+        if (!refused.empty()) return std::unexpected(refused);
+        return std::unexpected("error following redirect for url (" + e.url +
+                               "): too many redirects");
+      case net::ErrorKind::AnnouncedTooLarge:
         return std::unexpected(std::string("asset image is too large"));
-      case Transfer::Stop::BodyTooLarge:
+      case net::ErrorKind::TooLarge:
         return std::unexpected(std::string("asset image size invalid"));
-      case Transfer::Stop::Redirect: {
-        if (hop + 1 > kMaxRedirects)
-          return std::unexpected("error following redirect for url (" + url.url +
-                                 "): too many redirects");
-        auto next = check_remote_url(resolve_location(url.url, t.location), settings_);
-        if (!next) return std::unexpected(next.error());
-        url = *next;
-        continue;
-      }
-      case Transfer::Stop::None:
-        break;
+      default:
+        return std::unexpected("error sending request for url (" + e.url + "): " + e.message);
     }
-    if (rc != CURLE_OK) {
-      std::string why = error[0] ? error : curl_easy_strerror(rc);
-      return std::unexpected("error sending request for url (" + url.url + "): " + why);
-    }
-    if (t.body.empty()) return std::unexpected(std::string("asset image size invalid"));
-    if (t.body.size() < 8 || std::memcmp(t.body.data(), kPngSignature, 8) != 0)
-      return std::unexpected(std::string("asset image format invalid"));
-    return util::write_atomic(path, t.body);
   }
+  if (answer->status >= 400 && answer->status <= 599)
+    return std::unexpected(status_text(answer->status, answer->url));
+  if (auto final_url = check_remote_url(answer->url, settings_); !final_url)
+    return std::unexpected(final_url.error());
+  const std::string& body = answer->body;
+  if (body.empty()) return std::unexpected(std::string("asset image size invalid"));
+  if (body.size() < 8 || std::memcmp(body.data(), kPngSignature, 8) != 0)
+    return std::unexpected(std::string("asset image format invalid"));
+  return util::write_atomic(path, body);
 }
 
-std::expected<std::shared_ptr<AssetCache>, std::string> AssetCache::create(Settings settings) {
-  init_curl();
-  CURL* probe = curl_easy_init();
-  if (!probe) return std::unexpected(std::string("cannot create the HTTP client"));
-  curl_easy_cleanup(probe);
-  return std::shared_ptr<AssetCache>(new AssetCache(std::move(settings)));
+std::expected<std::shared_ptr<AssetCache>, std::string> AssetCache::create(Settings settings,
+                                                                           std::stop_token stop) {
+  net::Options options;
+  options.timeout = kRequestTimeLimit;
+  options.max_body_bytes = kMaxImageBytes;
+  options.allow_http = settings.allow_http;
+  options.max_redirects = kMaxRedirects;
+  options.stop = std::move(stop);
+  auto client = net::HttpClient::create(std::move(options));
+  if (!client) return std::unexpected(client.error().message);
+  return std::shared_ptr<AssetCache>(new AssetCache(std::move(settings), std::move(*client)));
 }
 
 std::expected<std::string, std::string> AssetCache::cache_image(const host::App& app,

@@ -11,11 +11,13 @@
 #include <mutex>
 #include <optional>
 #include <semaphore>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 #include "host/app.h"
 #include "host/dispatcher.h"
+#include "net/http_client.h"
 
 namespace vorn::asset_cache {
 
@@ -28,7 +30,7 @@ inline constexpr int kDownloadPermits = 8;
 
 // The two allowed hosts (the mirror's main host and its content-delivery host).
 // From the environment: VORN_ASSET_MAIN_HOST and VORN_ASSET_CDN_HOST. Plain
-// http (VORN_ASSET_ALLOW_HTTP=1) exists for tests against local servers only.
+// http (VORN_WEB_ALLOW_HTTP=1) exists for tests against local servers only.
 struct Settings {
   std::string main_host = "raw.communitydragon.org";
   std::string cdn_host = "cdn.communitydragon.org";
@@ -57,7 +59,10 @@ bool is_fresh(const std::filesystem::path& path,
 
 class AssetCache {
  public:
-  static std::expected<std::shared_ptr<AssetCache>, std::string> create(Settings settings);
+  // Fails with the HTTP client's text when it cannot be built. A stop request
+  // on `stop` ends the running downloads (the program's shutdown).
+  static std::expected<std::shared_ptr<AssetCache>, std::string> create(Settings settings,
+                                                                        std::stop_token stop = {});
 
   // The command's work after the argument readers: kind, id, URL, path,
   // freshness, then one download per image at a time and at most eight at once.
@@ -68,11 +73,13 @@ class AssetCache {
   const Settings& settings() const { return settings_; }
 
  private:
-  explicit AssetCache(Settings settings) : settings_(std::move(settings)) {}
+  AssetCache(Settings settings, net::HttpClient client)
+      : settings_(std::move(settings)), client_(std::move(client)) {}
   std::expected<void, std::string> download(const ParsedUrl& url,
                                             const std::filesystem::path& path);
 
   Settings settings_;
+  net::HttpClient client_;  // 15 s per request, redirects checked per request
   std::mutex locks_mutex_;
   std::map<std::string, std::shared_ptr<std::mutex>, std::less<>> locks_;
   std::counting_semaphore<kDownloadPermits> downloads_{kDownloadPermits};

@@ -11,6 +11,8 @@
 
 #include "app/command_table.h"
 
+#include "support/env_guard.h"
+#include "support/fake_web.h"
 #include "support/test_app.h"
 
 namespace vorn::asset_cache {
@@ -356,6 +358,31 @@ TEST(AssetCacheConcurrency, AtMostEightDownloadsAtOnce) {
   for (auto& r : runs) EXPECT_TRUE(r.get());
   EXPECT_EQ(gate.most, 8);
   EXPECT_EQ(gate.hits, 10);
+}
+
+TEST(AssetCacheSettings, PlainHttpOnlyUnderTheWebTestSwitch) {
+  {
+    testing::EnvGuard on("VORN_WEB_ALLOW_HTTP", "1");
+    EXPECT_TRUE(Settings::from_env().allow_http);
+  }
+  testing::EnvGuard off("VORN_WEB_ALLOW_HTTP", nullptr);
+  testing::EnvGuard old_name("VORN_ASSET_ALLOW_HTTP", "1");
+  EXPECT_FALSE(Settings::from_env().allow_http);
+}
+
+TEST(AssetCacheDownload, StopEndsARunningDownload) {
+  testing::TestApp t;
+  testing::FakeWeb web;
+  web.set_route("GET /img", {{"delay_ms", 20000}, {"body", "never sent"}});
+  std::stop_source stop;
+  auto cache = *AssetCache::create(Settings{"127.0.0.1", "localhost", true}, stop.get_token());
+  std::jthread stopper([&] {
+    std::this_thread::sleep_for(100ms);
+    stop.request_stop();
+  });
+  auto r = cache->cache_image(t.app, "item", 3, web.url("/img"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "error sending request for url (" + web.url("/img") + "): request cancelled");
 }
 
 TEST(AssetCacheCommand, ReadsArgumentsAndState) {

@@ -32,7 +32,8 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
   // CareerStore come first as their subsystems add them, then ConfigState and
   // AramState.
   lcu::register_lcu_states(app.states());
-  auto assets = asset_cache::AssetCache::create(asset_cache::Settings::from_env());
+  auto assets = asset_cache::AssetCache::create(asset_cache::Settings::from_env(),
+                                                 app.runtime().stop_token());
   if (!assets) return std::unexpected(assets.error());
   app.states().manage(*assets);
   app.states().manage(*career);

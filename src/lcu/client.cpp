@@ -20,7 +20,32 @@ std::string dump(const nlohmann::json& body) {
   return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
+bool is_success(long status) {
+  return status >= 200 && status <= 299;
+}
+
+// One request's result as the League client's errors: a failure after a
+// status arrived is HttpStatus for a status outside 200-299, whatever became
+// of its body, and InvalidResponse (the body could not be read) for a 2xx.
+std::expected<net::Response, LcuError> answer_of(std::expected<net::Response, net::HttpError> r) {
+  if (r) return std::move(*r);
+  const net::HttpError& e = r.error();
+  if (e.phase == net::Phase::Body) {
+    if (!is_success(e.status))
+      return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(e.status)));
+    return std::unexpected(LcuError::invalid_response(e.message));
+  }
+  return std::unexpected(LcuError::from_http_error(e));
+}
+
+// Bodies of answers outside 200-299 are never read.
+net::Request request_to(net::Method method, std::string url) {
+  net::Request r;
+  r.method = method;
+  r.url = std::move(url);
+  r.read_error_body = false;
+  return r;
+}
 
 }  // namespace
 
@@ -81,8 +106,7 @@ std::vector<std::string> build_query_pairs(const Query& query) {
   return out;
 }
 
-std::expected<LcuClient, std::string> LcuClient::create(std::uint16_t port,
-                                                        std::string_view token,
+std::expected<LcuClient, std::string> LcuClient::create(std::uint16_t port, std::string_view token,
                                                         std::uint64_t timeout_seconds,
                                                         RetrySleep sleep, std::stop_token stop) {
   auto ca = trusted_root_ca();
@@ -97,6 +121,7 @@ std::expected<LcuClient, std::string> LcuClient::create(std::uint16_t port,
   o.redirect = nullptr;
   o.ca_pem = std::move(*ca);
   o.cipher_list = "DEFAULT:@SECLEVEL=0";
+  o.stop = stop;
   auto http = net::HttpClient::create(std::move(o));
   if (!http) return std::unexpected(http.error().message);
   if (!sleep) sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
@@ -106,14 +131,15 @@ std::expected<LcuClient, std::string> LcuClient::create(std::uint16_t port,
 
 std::expected<net::Response, LcuError> LcuClient::get_with_retry(const std::string& url) const {
   for (int attempt = 0;; ++attempt) {
-    auto r = http_.get(url);
-    if (r) return std::move(*r);
-    if (attempt == 0 && !stop_.stop_requested() &&
+    auto r = http_.send(request_to(net::Method::Get, url));
+    // Only a first attempt that got no answer at all is sent again, and not
+    // once the program is stopping.
+    if (!r && attempt == 0 && !stop_.stop_requested() && r.error().phase == net::Phase::Request &&
         (r.error().is_timeout() || r.error().is_connect())) {
       sleep_(kRetryDelay);
       continue;
     }
-    return std::unexpected(LcuError::from_http_error(r.error()));
+    return answer_of(std::move(r));
   }
 }
 
@@ -143,23 +169,26 @@ std::expected<nlohmann::json, LcuError> LcuClient::current_summoner() const {
 }
 
 std::expected<void, LcuError> LcuClient::post(std::string_view path) const {
-  auto r = http_.post(base_url_ + std::string(path), std::nullopt);
-  if (!r) return std::unexpected(LcuError::from_http_error(r.error()));
-  if (!is_success(r->status)) {
-    return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(r->status)));
+  auto r = http_.send(request_to(net::Method::Post, base_url_ + std::string(path)));
+  // A 2xx is success whatever becomes of its body, which is not needed.
+  if (!r && r.error().phase == net::Phase::Body && is_success(r.error().status)) return {};
+  auto answer = answer_of(std::move(r));
+  if (!answer) return std::unexpected(answer.error());
+  if (!is_success(answer->status)) {
+    return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(answer->status)));
   }
   return {};
 }
 
 std::expected<nlohmann::json, LcuError> LcuClient::request(
     net::Method method, std::string_view path, const std::optional<nlohmann::json>& body) const {
-  net::Request req{method, base_url_ + std::string(path), {}, std::nullopt};
+  net::Request req = request_to(method, base_url_ + std::string(path));
   if (body) {
     req.body = dump(*body);
     req.headers.emplace_back("Content-Type", "application/json");
   }
-  auto r = http_.send(req);
-  if (!r) return std::unexpected(LcuError::from_http_error(r.error()));
+  auto r = answer_of(http_.send(req));
+  if (!r) return std::unexpected(r.error());
   if (!is_success(r->status)) {
     return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(r->status)));
   }

@@ -37,16 +37,19 @@ inline constexpr std::chrono::milliseconds kRetryDelay{120};
 
 class LcuClient {
  public:
-  // Fails with the HTTPS client's text (or the unreadable root file's).
-  // `stop` is the program's stop token: once it is requested a failed first
-  // attempt is not retried.
+  // Fails with the HTTPS client's text (or the unreadable root file's). A
+  // stop request on `stop` ends its transfers with Cancelled, and a failed first
+  // attempt is not retried once stop is requested.
   static std::expected<LcuClient, std::string> create(std::uint16_t port, std::string_view token,
                                                       std::uint64_t timeout_seconds,
                                                       RetrySleep sleep = {},
                                                       std::stop_token stop = {});
 
-  // GET with one retry after 120 ms on a time-out or a failed connection;
-  // a 2xx JSON answer, else HttpStatus / InvalidResponse / Timeout / Transport.
+  // GET with one retry after 120 ms when the first attempt got no answer (a
+  // time-out or a failed connection before any status); a 2xx JSON answer,
+  // else HttpStatus (any status outside 200-299, whatever its body) /
+  // InvalidResponse (a 2xx whose body cannot be read or decoded, not sent
+  // again) / Timeout / Transport.
   std::expected<nlohmann::json, LcuError> get_json(std::string_view path,
                                                    const Query& query = {}) const;
   std::expected<nlohmann::json, LcuError> current_summoner() const;

@@ -3,6 +3,7 @@
 namespace vorn::lcu::error {
 
 LcuError LcuError::from_http_error(const net::HttpError& e) {
+  if (e.kind == net::ErrorKind::Cancelled) return cancelled();
   return e.is_timeout() ? timeout(e.message) : transport(e.message);
 }
 

@@ -25,7 +25,8 @@ class LcuError {
   static LcuError external_source(std::string detail) {
     return LcuError(Kind::ExternalSource, std::move(detail), 0);
   }
-  // Timeout when the client reports a time-out, else Transport.
+  // Timeout when the client reports a time-out, Cancelled when the program's
+  // stop ended the transfer, else Transport.
   static LcuError from_http_error(const net::HttpError& e);
 
   Kind kind() const { return kind_; }

@@ -83,9 +83,9 @@ LcuStatus status_round(const host::App& app, LcuState& state) {
       status.pid = target->pid;
       status.port = target->port;
       status.platform = target->platform;
-      auto client = client::LcuClient::create(target->port, target->auth_token,
-                                              kClientTimeoutSeconds, state.retry_sleep_,
-                                              app.runtime().stop_token());
+      auto client =
+          client::LcuClient::create(target->port, target->auth_token, kClientTimeoutSeconds,
+                                    state.retry_sleep_, app.runtime().stop_token());
       if (!client) {
         status.error = client.error();
       } else if (auto summoner = client->current_summoner(); !summoner) {

@@ -6,17 +6,17 @@
 #include <atomic>
 #include <cctype>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 
 namespace vorn::net {
 namespace {
 
 // Idle transfer handles kept per client; more may exist while requests overlap.
 constexpr std::size_t kMaxIdleHandles = 8;
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// Longest wait inside libcurl before the transfer loop looks at its stop flag
+// again; a stop request also wakes the wait at once.
+constexpr int kPollMs = 1000;
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -48,27 +48,72 @@ ErrorKind kind_of(CURLcode code) {
     case CURLE_SSL_CRL_BADFILE:
       return ErrorKind::Tls;
     case CURLE_FILESIZE_EXCEEDED:
-      return ErrorKind::TooLarge;
+      return ErrorKind::AnnouncedTooLarge;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return ErrorKind::Cancelled;
     default:
       return ErrorKind::Other;
   }
 }
 
+bool is_redirect_status(long s) {
+  return s == 301 || s == 302 || s == 303 || s == 307 || s == 308;
+}
+
+// The state of one transfer (one hop), shared with the callbacks.
 struct Transfer {
+  CURL* handle = nullptr;
   std::string body;
   Headers headers;
   std::size_t max_body = 0;
-  bool too_large = false;
+  bool follow_redirects = false;
+  bool read_error_body = true;
+  long status = 0;            // of the final answer, once its headers ended
+  bool headers_done = false;  // the final answer's headers have all arrived
+  // Why a callback ended the transfer early.
+  enum class Stop {
+    None,
+    Redirect,
+    ErrorStatus,
+    AnnouncedTooLarge,
+    BodyTooLarge
+  } stop = Stop::None;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
   if (t->body.size() + n > t->max_body) {
-    t->too_large = true;
+    t->stop = Transfer::Stop::BodyTooLarge;
     return 0;  // makes libcurl stop with a write error
   }
   t->body.append(data, n);
+  return n;
+}
+
+// Decides, once an answer's headers are complete, whether its body is read.
+size_t end_of_headers(Transfer* t, size_t n) {
+  long status = 0;
+  curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+  if (status >= 100 && status < 200) return n;  // an interim answer; the real one follows
+  t->status = status;
+  t->headers_done = true;
+  bool has_location = std::any_of(t->headers.begin(), t->headers.end(),
+                                  [](const auto& h) { return iequals(h.first, "Location"); });
+  if (t->follow_redirects && is_redirect_status(status) && has_location) {
+    t->stop = Transfer::Stop::Redirect;  // its body is of no use
+    return 0;
+  }
+  if (!t->read_error_body && status >= 400 && status <= 599) {
+    t->stop = Transfer::Stop::ErrorStatus;
+    return 0;
+  }
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+      length > static_cast<curl_off_t>(t->max_body)) {
+    t->stop = Transfer::Stop::AnnouncedTooLarge;
+    return 0;
+  }
   return n;
 }
 
@@ -77,6 +122,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   size_t n = size * count;
   std::string_view line(data, n);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  if (line.empty()) return end_of_headers(t, n);
   // A status line starts the headers of a new answer (after 100 Continue, say).
   if (line.starts_with("HTTP/")) {
     t->headers.clear();
@@ -99,25 +145,69 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
 
-std::optional<std::pair<std::string, std::string>> scheme_and_host(std::string_view url) {
-  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
-  if (!u) return std::nullopt;
-  std::string text(url);
-  if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  char* scheme = nullptr;
-  char* host = nullptr;
-  std::optional<std::pair<std::string, std::string>> out;
-  if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-    out.emplace(scheme, host);
-  }
-  curl_free(scheme);
-  curl_free(host);
-  return out;
+std::optional<std::string> url_part(CURLU* u, CURLUPart part) {
+  char* out = nullptr;
+  if (curl_url_get(u, part, &out, 0) != CURLUE_OK || !out) return std::nullopt;
+  std::string text(out);
+  curl_free(out);
+  return text;
 }
 
+std::optional<std::pair<std::string, std::string>> scheme_and_host(std::string_view url) {
+  auto parts = parse_url(url);
+  if (!parts || parts->host.empty()) return std::nullopt;
+  return std::pair{std::move(parts->scheme), std::move(parts->host)};
+}
+
+// A Location value made absolute against the address that answered; any
+// scheme parses, so that the redirect check sees (and can refuse) it.
+std::string resolve_location(const std::string& base, const std::string& location) {
+  Url u(curl_url());
+  if (!u ||
+      curl_url_set(u.get(), CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+      curl_url_set(u.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+          CURLUE_OK) {
+    return location;
+  }
+  return url_part(u.get(), CURLUPART_URL).value_or(location);
+}
+
+// Wakes a transfer loop when a stop token is stopped.
+struct Waker {
+  CURLM* multi;
+  std::atomic<bool>* stopped;
+  void operator()() const {
+    stopped->store(true);
+    curl_multi_wakeup(multi);
+  }
+};
+
 }  // namespace
+
+std::optional<UrlParts> parse_url(std::string_view url) {
+  Url u(curl_url());
+  if (!u) return std::nullopt;
+  std::string text(url);
+  // Any scheme parses, so that callers can name a refused one; no default scheme.
+  if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  auto scheme = url_part(u.get(), CURLUPART_SCHEME);
+  if (!scheme) return std::nullopt;
+  UrlParts parts;
+  parts.scheme = std::move(*scheme);
+  parts.host = url_part(u.get(), CURLUPART_HOST).value_or("");
+  parts.url = url_part(u.get(), CURLUPART_URL).value_or(text);
+  return parts;
+}
+
+void init_http() {
+  // A function-local static: the first caller runs the set-up, the others wait for it.
+  static const CURLcode once = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)once;
+}
 
 std::string_view method_name(Method method) {
   switch (method) {
@@ -151,30 +241,68 @@ RedirectCheck https_hosts_only(std::vector<std::string> hosts) {
   };
 }
 
+RedirectCheck web_redirects(std::vector<std::string> hosts, bool allow_http) {
+  return [hosts = std::move(hosts), allow_http](std::string_view url) {
+    auto parts = scheme_and_host(url);
+    if (!parts) return false;
+    if (!iequals(parts->first, "https") && !(allow_http && iequals(parts->first, "http"))) {
+      return false;
+    }
+    return hosts.empty() || std::any_of(hosts.begin(), hosts.end(), [&](const std::string& h) {
+             return iequals(h, parts->second);
+           });
+  };
+}
+
+namespace {
+
+// A transfer handle and the multi handle it runs in. The multi handle holds
+// the live connections, so each pair keeps its own between requests.
+struct Handle {
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+};
+
+void free_handle(Handle h) {
+  if (h.easy) curl_easy_cleanup(h.easy);
+  if (h.multi) curl_multi_cleanup(h.multi);
+}
+
+std::optional<Handle> new_handle() {
+  Handle h{curl_easy_init(), curl_multi_init()};
+  if (!h.easy || !h.multi) {
+    free_handle(h);
+    return std::nullopt;
+  }
+  return h;
+}
+
+}  // namespace
+
 struct HttpClient::Impl {
   Options options;
   mutable std::mutex mutex;
-  mutable std::vector<CURL*> idle;
+  mutable std::vector<Handle> idle;
   mutable std::atomic<std::uint64_t> requests{0};
   mutable std::atomic<std::uint64_t> connections{0};
 
   ~Impl() {
-    for (CURL* h : idle) curl_easy_cleanup(h);
+    for (Handle h : idle) free_handle(h);
   }
 
-  CURL* take() const {
+  std::optional<Handle> take() const {
     {
       std::lock_guard lock(mutex);
       if (!idle.empty()) {
-        CURL* h = idle.back();
+        Handle h = idle.back();
         idle.pop_back();
         return h;
       }
     }
-    return curl_easy_init();
+    return new_handle();
   }
 
-  void give_back(CURL* h) const {
+  void give_back(Handle h) const {
     {
       std::lock_guard lock(mutex);
       if (idle.size() < kMaxIdleHandles) {
@@ -182,36 +310,95 @@ struct HttpClient::Impl {
         return;
       }
     }
-    curl_easy_cleanup(h);
+    free_handle(h);
   }
 
-  // One transfer on `h`: no redirect handling here.
-  std::expected<Response, HttpError> perform(CURL* h, Method method, const std::string& url,
-                                             const Headers& extra,
-                                             const std::optional<std::string>& body) const;
+  struct Hop {
+    Method method;
+    const std::string& url;
+    const Headers& extra;
+    const std::optional<std::string>& body;
+    std::chrono::milliseconds time_left;
+    bool follow_redirects;
+    bool read_error_body;
+  };
+  // One transfer on `h`; a redirect answer comes back as a Response.
+  std::expected<Response, HttpError> perform(Handle h, const Hop& hop,
+                                             const std::stop_token& request_stop) const;
   std::expected<Response, HttpError> send(const Request& request) const;
 };
 
+namespace {
+
+// Runs the transfer in `h.multi` until it ends or a stop token is stopped.
+// Returns the transfer's result code and whether it was cancelled.
+std::pair<CURLcode, bool> run(Handle h, const std::stop_token& a, const std::stop_token& b) {
+  std::atomic<bool> stopped{false};
+  std::optional<std::stop_callback<Waker>> wake_a, wake_b;
+  if (a.stop_possible()) wake_a.emplace(a, Waker{h.multi, &stopped});
+  if (b.stop_possible()) wake_b.emplace(b, Waker{h.multi, &stopped});
+  CURLcode result = CURLE_OK;
+  bool cancelled = false;
+  if (curl_multi_add_handle(h.multi, h.easy) != CURLM_OK) return {CURLE_FAILED_INIT, false};
+  for (;;) {
+    if (stopped.load()) {
+      cancelled = true;
+      break;
+    }
+    int running = 0;
+    if (curl_multi_perform(h.multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    bool done = false;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(h.multi, &left)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == h.easy) {
+        result = msg->data.result;
+        done = true;
+      }
+    }
+    if (done || running == 0) break;
+    curl_multi_poll(h.multi, nullptr, 0, kPollMs, nullptr);
+  }
+  // Removing a handle mid-transfer closes its connection instead of keeping it.
+  curl_multi_remove_handle(h.multi, h.easy);
+  return {result, cancelled};
+}
+
+HttpError error_of(ErrorKind kind, std::string message, const Transfer& t, std::string url) {
+  HttpError e;
+  e.kind = kind;
+  e.message = std::move(message);
+  e.phase = t.headers_done ? Phase::Body : Phase::Request;
+  e.status = t.headers_done ? t.status : 0;
+  e.url = std::move(url);
+  return e;
+}
+
+}  // namespace
+
 std::expected<Response, HttpError> HttpClient::Impl::perform(
-    CURL* h, Method method, const std::string& url, const Headers& extra,
-    const std::optional<std::string>& body) const {
-  // Reset clears the options but keeps the handle's live connections and its
-  // TLS session cache: that is what makes the next request cheap.
+    Handle handle, const Hop& hop, const std::stop_token& request_stop) const {
+  CURL* h = handle.easy;
+  // Reset clears the options but keeps the handle's TLS session cache; the
+  // live connections stay in the multi handle: that makes the next request cheap.
   curl_easy_reset(h);
   char errbuf[CURL_ERROR_SIZE] = {0};
   Transfer transfer;
+  transfer.handle = h;
   transfer.max_body = options.max_body_bytes;
+  transfer.follow_redirects = hop.follow_redirects;
+  transfer.read_error_body = hop.read_error_body;
 
+  auto connect_timeout = std::min(options.connect_timeout, hop.time_left);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_URL, hop.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, options.allow_http ? "http,https" : "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(options.connect_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                   static_cast<curl_off_t>(options.max_body_bytes));
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // every hop is checked in send()
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(hop.time_left.count()));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
   if (options.no_proxy) curl_easy_setopt(h, CURLOPT_PROXY, "");
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, options.verify_host ? 2L : 0L);
@@ -243,15 +430,16 @@ std::expected<Response, HttpError> HttpClient::Impl::perform(
     }
   };
   for (const auto& [name, value] : options.default_headers) {
-    bool overridden = std::any_of(extra.begin(), extra.end(),
+    bool overridden = std::any_of(hop.extra.begin(), hop.extra.end(),
                                   [&](const auto& e) { return iequals(e.first, name); });
     if (!overridden) append(name + ": " + value);
   }
-  for (const auto& [name, value] : extra) append(name + ": " + value);
+  for (const auto& [name, value] : hop.extra) append(name + ": " + value);
   append("Expect:");  // no 100-continue round trip for bodies
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
-  switch (method) {
+  std::string method_text(method_name(hop.method));
+  switch (hop.method) {
     case Method::Get:
       curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
       break;
@@ -259,14 +447,14 @@ std::expected<Response, HttpError> HttpClient::Impl::perform(
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       break;
     default:
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(method_name(method)).c_str());
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_text.c_str());
       break;
   }
-  if (body) {
-    if (method == Method::Get) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-  } else if (method == Method::Post) {
+  if (hop.body) {
+    if (hop.method == Method::Get) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, hop.body->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body->size()));
+  } else if (hop.method == Method::Post) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
   }
@@ -276,7 +464,7 @@ std::expected<Response, HttpError> HttpClient::Impl::perform(
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
 
-  CURLcode code = curl_easy_perform(h);
+  auto [code, cancelled] = run(handle, options.stop, request_stop);
   requests.fetch_add(1, std::memory_order_relaxed);
   long connects = 0;
   if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0) {
@@ -286,54 +474,86 @@ std::expected<Response, HttpError> HttpClient::Impl::perform(
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
 
+  if (cancelled)
+    return std::unexpected(error_of(ErrorKind::Cancelled, "request cancelled", transfer, hop.url));
+  using Stop = Transfer::Stop;
+  switch (transfer.stop) {
+    case Stop::AnnouncedTooLarge:
+      return std::unexpected(
+          error_of(ErrorKind::AnnouncedTooLarge,
+                   "announced body exceeds " + std::to_string(options.max_body_bytes) + " bytes",
+                   transfer, hop.url));
+    case Stop::BodyTooLarge:
+      return std::unexpected(
+          error_of(ErrorKind::TooLarge,
+                   "response body exceeds " + std::to_string(options.max_body_bytes) + " bytes",
+                   transfer, hop.url));
+    case Stop::Redirect:
+    case Stop::ErrorStatus:
+      code = CURLE_OK;  // the answer's headers are all that was wanted
+      break;
+    case Stop::None:
+      break;
+  }
   if (code != CURLE_OK) {
-    HttpError error;
-    if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-      error.kind = ErrorKind::TooLarge;
-      error.message = "response body exceeds " + std::to_string(options.max_body_bytes) + " bytes";
-    } else {
-      error.kind = kind_of(code);
-      error.message = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
-    }
-    return std::unexpected(std::move(error));
+    std::string message = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+    return std::unexpected(error_of(kind_of(code), std::move(message), transfer, hop.url));
   }
 
   Response response;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  response.status = transfer.status;
+  if (!transfer.headers_done) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   response.headers = std::move(transfer.headers);
   response.body = std::move(transfer.body);
-  response.url = url;
+  response.url = hop.url;
   return response;
 }
 
 std::expected<Response, HttpError> HttpClient::Impl::send(const Request& request) const {
-  CURL* h = take();
-  if (!h) return std::unexpected(HttpError{ErrorKind::Other, "cannot create a transfer handle"});
+  if (options.stop.stop_requested() || request.stop.stop_requested()) {
+    return std::unexpected(
+        HttpError{ErrorKind::Cancelled, "request cancelled", Phase::Request, 0, request.url});
+  }
+  auto taken = take();
+  if (!taken) {
+    return std::unexpected(HttpError{ErrorKind::Other, "cannot create a transfer handle",
+                                     Phase::Build, 0, request.url});
+  }
   struct Return {
     const Impl* impl;
-    CURL* h;
+    Handle h;
     ~Return() { impl->give_back(h); }
-  } guard{this, h};
+  } guard{this, *taken};
 
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + request.timeout.value_or(options.timeout);
+  const RedirectCheck& check = request.redirect ? request.redirect : options.redirect;
   Method method = request.method;
   std::string url = request.url;
   std::optional<std::string> body = request.body;
   for (int hop = 0;; ++hop) {
-    auto response = perform(h, method, url, request.headers, body);
-    if (!response || !options.redirect) return response;
-    long s = response->status;
-    if (s != 301 && s != 302 && s != 303 && s != 307 && s != 308) return response;
-    char* target = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || !target) {
-      return response;  // a 3xx without a usable Location is an answer like any other
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      return std::unexpected(
+          HttpError{ErrorKind::Timeout, "operation timed out", Phase::Request, 0, url});
     }
-    std::string next(target);
+    auto response =
+        perform(guard.h,
+                Hop{method, url, request.headers, body, left, bool(check), request.read_error_body},
+                request.stop);
+    if (!response || !check || !is_redirect_status(response->status)) return response;
+    auto location = response->header("Location");
+    if (!location) return response;  // a 3xx without a Location is an answer like any other
+    std::string next = resolve_location(url, *location);
     if (hop >= options.max_redirects) {
-      return std::unexpected(HttpError{ErrorKind::Redirect, "too many redirects"});
+      return std::unexpected(
+          HttpError{ErrorKind::Redirect, "too many redirects", Phase::Request, 0, url});
     }
-    if (!options.redirect(next)) {
-      return std::unexpected(HttpError{ErrorKind::Redirect, "redirect to " + next + " refused"});
+    if (!check(next)) {
+      return std::unexpected(HttpError{ErrorKind::Redirect, "redirect to " + next + " refused",
+                                       Phase::Request, 0, url});
     }
+    long s = response->status;
     if (s == 303 || ((s == 301 || s == 302) && method == Method::Post)) {
       method = Method::Get;
       body.reset();
@@ -342,18 +562,35 @@ std::expected<Response, HttpError> HttpClient::Impl::send(const Request& request
   }
 }
 
+namespace {
+
+Request make_request(Method method, std::string url, Headers headers,
+                     std::optional<std::string> body) {
+  Request r;
+  r.method = method;
+  r.url = std::move(url);
+  r.headers = std::move(headers);
+  r.body = std::move(body);
+  return r;
+}
+
+}  // namespace
+
 HttpClient::HttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
 
 std::expected<HttpClient, HttpError> HttpClient::create(Options options) {
-  global_init();
+  init_http();
   auto impl = std::make_unique<Impl>();
   impl->options = std::move(options);
-  CURL* h = curl_easy_init();
-  if (!h) return std::unexpected(HttpError{ErrorKind::Other, "cannot create a transfer handle"});
-  impl->idle.push_back(h);
+  auto h = new_handle();
+  if (!h) {
+    return std::unexpected(
+        HttpError{ErrorKind::Other, "cannot create a transfer handle", Phase::Build, 0, {}});
+  }
+  impl->idle.push_back(*h);
   return HttpClient(std::move(impl));
 }
 
@@ -362,33 +599,35 @@ std::expected<Response, HttpError> HttpClient::send(const Request& request) cons
 }
 
 std::expected<Response, HttpError> HttpClient::get(std::string url, Headers headers) const {
-  return send(Request{Method::Get, std::move(url), std::move(headers), std::nullopt});
+  return send(make_request(Method::Get, std::move(url), std::move(headers), std::nullopt));
 }
 
 std::expected<Response, HttpError> HttpClient::post(std::string url,
                                                     std::optional<std::string> body,
                                                     Headers headers) const {
-  return send(Request{Method::Post, std::move(url), std::move(headers), std::move(body)});
+  return send(make_request(Method::Post, std::move(url), std::move(headers), std::move(body)));
 }
 
 std::expected<Response, HttpError> HttpClient::put(std::string url, std::string body,
                                                    Headers headers) const {
-  return send(Request{Method::Put, std::move(url), std::move(headers), std::move(body)});
+  return send(make_request(Method::Put, std::move(url), std::move(headers), std::move(body)));
 }
 
 std::expected<Response, HttpError> HttpClient::patch(std::string url, std::string body,
                                                      Headers headers) const {
-  return send(Request{Method::Patch, std::move(url), std::move(headers), std::move(body)});
+  return send(make_request(Method::Patch, std::move(url), std::move(headers), std::move(body)));
 }
 
 std::expected<Response, HttpError> HttpClient::del(std::string url, Headers headers) const {
-  return send(Request{Method::Delete, std::move(url), std::move(headers), std::nullopt});
+  return send(make_request(Method::Delete, std::move(url), std::move(headers), std::nullopt));
 }
 
 Stats HttpClient::stats() const {
   return Stats{impl_->requests.load(), impl_->connections.load()};
 }
 
-const Options& HttpClient::options() const { return impl_->options; }
+const Options& HttpClient::options() const {
+  return impl_->options;
+}
 
 }  // namespace vorn::net

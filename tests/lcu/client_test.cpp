@@ -1,9 +1,13 @@
 #include "lcu/client.h"
 
 #include <gtest/gtest.h>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <functional>
+#include <stop_token>
+#include <thread>
 
 #include <fstream>
 
@@ -22,8 +26,11 @@ TEST(LcuClientText, Base64) {
   struct Case {
     std::string in, want;
   };
-  const Case cases[] = {{"", ""},           {"r", "cg=="},         {"ri", "cmk="},
-                        {"riot:", "cmlvdDo="}, {"riot:abc", "cmlvdDphYmM="},
+  const Case cases[] = {{"", ""},
+                        {"r", "cg=="},
+                        {"ri", "cmk="},
+                        {"riot:", "cmlvdDo="},
+                        {"riot:abc", "cmlvdDphYmM="},
                         {"\xFF\xFE\xFD", "//79"}};
   for (const auto& c : cases) EXPECT_EQ(base64(c.in), c.want) << c.in;
 }
@@ -32,8 +39,12 @@ TEST(LcuClientText, QueryEncoding) {
   struct Case {
     std::string in, want;
   };
-  const Case cases[] = {{"a b#c", "a%20b%23c"}, {"\xC3\xA9", "%C3%A9"}, {"-._~", "-._~"},
-                        {"Az09", "Az09"},       {"", ""},               {"/?&=+", "%2F%3F%26%3D%2B"}};
+  const Case cases[] = {{"a b#c", "a%20b%23c"},
+                        {"\xC3\xA9", "%C3%A9"},
+                        {"-._~", "-._~"},
+                        {"Az09", "Az09"},
+                        {"", ""},
+                        {"/?&=+", "%2F%3F%26%3D%2B"}};
   for (const auto& c : cases) EXPECT_EQ(encode_query_value(c.in), c.want) << c.in;
   EXPECT_EQ(build_query_pairs({{"name", "a b#c"}, {"empty", ""}}),
             (std::vector<std::string>{"name=a%20b%23c", "empty="}));
@@ -54,7 +65,8 @@ TEST(LcuClientText, ErrorTexts) {
       {LcuError::external_source("cdn"), "[external_source] cdn"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error.text(), c.want);
-  EXPECT_EQ(LcuError::from_http_error({net::ErrorKind::Timeout, "t"}).kind(), LcuError::Kind::Timeout);
+  EXPECT_EQ(LcuError::from_http_error({net::ErrorKind::Timeout, "t"}).kind(),
+            LcuError::Kind::Timeout);
   EXPECT_EQ(LcuError::from_http_error({net::ErrorKind::Connect, "c"}).kind(),
             LcuError::Kind::Transport);
 }
@@ -147,7 +159,9 @@ TEST_F(LcuClientFake, QueryReachesTheServer) {
   ASSERT_TRUE(c.get_json("/lol-summoner/v1/summoners", {{"name", "a b#c\xC3\xA9"}}));
   auto log = fake.requests();
   EXPECT_EQ(log.back().query, "name=a b#c\xC3\xA9");
-  fake.set_route("GET", "/lol-match-history/v1/products/lol/current-summoner/matches?begIndex=0&endIndex=9", 200, {{"page", 1}});
+  fake.set_route(
+      "GET", "/lol-match-history/v1/products/lol/current-summoner/matches?begIndex=0&endIndex=9",
+      200, {{"page", 1}});
   auto paged = c.get_json("/lol-match-history/v1/products/lol/current-summoner/matches",
                           {{"endIndex", "9"}, {"begIndex", "0"}});
   ASSERT_TRUE(paged) << paged.error().text();
@@ -177,9 +191,86 @@ TEST_F(LcuClientFake, TimeOutRetriesOnce) {
   auto r = c.get_json("/slow");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), LcuError::Kind::Timeout);
-  EXPECT_TRUE(r.error().text().starts_with("[timeout] LCU request timed out: ")) << r.error().text();
+  EXPECT_TRUE(r.error().text().starts_with("[timeout] LCU request timed out: "))
+      << r.error().text();
   EXPECT_EQ(h.sleeps, std::vector<std::chrono::milliseconds>{kRetryDelay});
   EXPECT_EQ(fake.count("GET", "/slow"), 2u);
+}
+
+// A 2xx answer whose body cannot be read is InvalidResponse and not sent
+// again; a status outside 200-299 keeps its code whatever becomes of its body.
+TEST_F(LcuClientFake, AnswersWhoseBodyCannotBeRead) {
+  auto c = h.make(fake.port(), fake.token(), 1);
+  const std::string body = R"({"summoner":"a long enough answer"})";
+  auto route = [&](int status, const char* how) {
+    return nlohmann::json{{"status", status}, {"raw", body}, {how, 4}};
+  };
+  for (const char* method : {"GET", "POST", "PUT"}) {
+    fake.set_answer(method, "/cut", route(200, "cutAfterBytes"));
+    fake.set_answer(method, "/error-cut", route(500, "cutAfterBytes"));
+    fake.set_answer(method, "/redirect-cut", route(302, "cutAfterBytes"));
+  }
+  fake.set_answer("GET", "/stall", route(200, "stallAfterBytes"));
+  fake.set_answer("GET", "/error-stall", route(404, "stallAfterBytes"));
+  struct Case {
+    const char* name;
+    std::function<std::optional<LcuError>()> run;
+    std::string want;  // the whole text, or its start when it ends in ' '
+  };
+  auto err = [](auto r) -> std::optional<LcuError> {
+    if (r) return std::nullopt;
+    return r.error();
+  };
+  const Case cases[] = {
+      {"GET cut", [&] { return err(c.get_json("/cut")); }, "[invalid_response] "},
+      {"GET stalled", [&] { return err(c.get_json("/stall")); }, "[invalid_response] "},
+      {"GET 500 cut", [&] { return err(c.get_json("/error-cut")); }, "[http_status] LCU HTTP 500"},
+      {"GET 404 stalled", [&] { return err(c.get_json("/error-stall")); },
+       "[http_status] LCU HTTP 404"},
+      {"GET 302 cut", [&] { return err(c.get_json("/redirect-cut")); },
+       "[http_status] LCU HTTP 302"},
+      {"PUT cut",
+       [&] {
+         return err(c.put_json("/cut", {{"a", 1}}));
+       },
+       "[invalid_response] "},
+      {"PUT 500 cut",
+       [&] {
+         return err(c.put_json("/error-cut", {{"a", 1}}));
+       },
+       "[http_status] LCU HTTP 500"},
+      {"POST 302 cut", [&] { return err(c.post("/redirect-cut")); }, "[http_status] LCU HTTP 302"},
+  };
+  for (const auto& k : cases) {
+    auto e = k.run();
+    ASSERT_TRUE(e) << k.name;
+    if (k.want.ends_with(' ')) {
+      EXPECT_TRUE(e->text().starts_with(k.want)) << k.name << ": " << e->text();
+    } else {
+      EXPECT_EQ(e->text(), k.want) << k.name;
+    }
+  }
+  // POST does not read a 2xx body, so a cut one is still a success.
+  EXPECT_TRUE(c.post("/cut"));
+  EXPECT_TRUE(h.sleeps.empty()) << "an answer that arrived is never sent again";
+  EXPECT_EQ(fake.count("GET", "/cut"), 1u);
+  EXPECT_EQ(fake.count("GET", "/stall"), 1u);
+}
+
+TEST(LcuClient, StopEndsTransfersAsCancelled) {
+  TrustTestRoot trust;
+  FakeLcu fake;
+  fake.set_raw_route("GET", "/slow", 200, "{}", 5000);
+  std::stop_source stop;
+  auto c = LcuClient::create(fake.port(), fake.token(), 30, {}, stop.get_token()).value();
+  std::jthread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop.request_stop();
+  });
+  auto r = c.get_json("/slow");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "[cancelled] operation cancelled");
+  EXPECT_EQ(fake.count("GET", "/slow"), 1u);
 }
 
 TEST(LcuClient, RetryRule) {

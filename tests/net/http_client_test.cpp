@@ -1,12 +1,13 @@
 #include "net/http_client.h"
 
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <memory>
 #include <thread>
 
+#include "support/env_guard.h"
 #include "support/test_certs.h"
 
 namespace vorn::net {
@@ -91,7 +92,9 @@ Options plain() {
   return o;
 }
 
-HttpClient make(Options o) { return HttpClient::create(std::move(o)).value(); }
+HttpClient make(Options o) {
+  return HttpClient::create(std::move(o)).value();
+}
 
 TEST(HttpClient, EveryMethodCarriesBodyAndHeaders) {
   LocalServer server;
@@ -109,7 +112,10 @@ TEST(HttpClient, EveryMethodCarriesBodyAndHeaders) {
       {Method::Get, std::nullopt, {}, "GET  auth=default"},
       {Method::Post, std::string("p"), {}, "POST p auth=default"},
       {Method::Post, std::nullopt, {}, "POST  auth=default"},
-      {Method::Put, std::string("{\"a\":1}"), {{"X-Auth", "override"}}, "PUT {\"a\":1} auth=override"},
+      {Method::Put,
+       std::string("{\"a\":1}"),
+       {{"X-Auth", "override"}},
+       "PUT {\"a\":1} auth=override"},
       {Method::Patch, std::string("q"), {}, "PATCH q auth=default"},
       {Method::Delete, std::nullopt, {{"x-auth", "lower"}}, "DELETE  auth=lower"},
   };
@@ -149,7 +155,7 @@ TEST(HttpClient, ErrorKinds) {
       {"time-out", fast, server.url("http", "/slow"), ErrorKind::Timeout},
       {"plain http refused", Options{}, server.url("http", "/echo"), ErrorKind::InvalidUrl},
       {"unparsable", plain(), "http://[::1/", ErrorKind::InvalidUrl},
-      {"big with length", small, server.url("http", "/big"), ErrorKind::TooLarge},
+      {"big with length", small, server.url("http", "/big"), ErrorKind::AnnouncedTooLarge},
       {"big chunked", small, server.url("http", "/big-chunked"), ErrorKind::TooLarge},
   };
   for (const auto& c : cases) {
@@ -177,7 +183,8 @@ TEST(HttpClient, RedirectsOffByDefaultAndCheckedAtEveryHop) {
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->url, server.url("http", "/echo"));
-  EXPECT_EQ(seen, (std::vector<std::string>{server.url("http", "/hop2"), server.url("http", "/echo")}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{server.url("http", "/hop2"), server.url("http", "/echo")}));
 
   Options second_refused = plain();
   second_refused.redirect = [&](std::string_view url) { return url.ends_with("/hop2"); };
@@ -268,21 +275,7 @@ TEST(HttpClient, CaFileOption) {
   std::filesystem::remove_all(dir);
 }
 
-// Restores an environment variable when the test ends.
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
-  }
-  ~EnvGuard() {
-    if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::EnvGuard;
 
 TEST(HttpClient, NoProxyIgnoresEnvironmentProxies) {
   LocalServer server;

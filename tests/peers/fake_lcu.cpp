@@ -10,6 +10,9 @@
 // Scenario: {"routes": {"GET /path[?query]": {"status": 200, "json": <value>} |
 //                                     {"status": 200, "raw": "text"} |
 //                                     {"delayMs": 3000, ...}}}
+// "stallAfterBytes": N sends the headers and N bytes of the body, then holds the
+// connection open (10 s at most); "cutAfterBytes": N sends the headers, which
+// announce the whole body, and N bytes of it, then closes the connection.
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -215,11 +218,34 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
     res.status = route->value("status", 200);
+    std::string content;
     if (auto raw = route->find("raw"); raw != route->end() && raw->is_string()) {
-      res.set_content(raw->get<std::string>(), "application/json");
+      content = raw->get<std::string>();
     } else if (auto json = route->find("json"); json != route->end()) {
-      res.set_content(json->dump(), "application/json");
+      content = json->dump();
+    } else {
+      return;
     }
+    auto stall = route->find("stallAfterBytes");
+    auto cut = route->find("cutAfterBytes");
+    if (stall == route->end() && cut == route->end()) {
+      res.set_content(content, "application/json");
+      return;
+    }
+    bool stalls = stall != route->end();
+    std::size_t sent = std::min(content.size(), (stalls ? *stall : *cut).get<std::size_t>());
+    res.set_content_provider(
+        content.size(), "application/json",
+        [content, sent, stalls](std::size_t, std::size_t, httplib::DataSink& sink) {
+          if (sent > 0) sink.write(content.data(), sent);
+          if (stalls) {
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (sink.is_writable() && std::chrono::steady_clock::now() < until) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+          }
+          return false;  // ends the answer short: the connection is closed
+        });
   };
   server.Get(".*", handle);
   server.Post(".*", handle);

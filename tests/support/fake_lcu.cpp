@@ -14,28 +14,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include <mutex>
 #include "lcu/root_ca.h"
 #include "logging/log.h"
-#include <mutex>
-
-extern char** environ;
+#include "support/peer_process.h"
 
 namespace vorn::testing {
-namespace {
-
-std::filesystem::path peer_binary() {
-  return std::filesystem::path(VORN_BINARY_DIR) / "tests" / "peers" / "LeagueClientUx";
-}
-
-std::filesystem::path make_dir() {
-  static std::atomic<int> n{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("vorn-fake-lcu-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-}  // namespace
 
 std::uint16_t free_port() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -52,26 +36,27 @@ std::uint16_t free_port() {
 
 std::filesystem::path FakeLcu::root_ca_file() {
   static const std::filesystem::path path = [] {
-    auto dir = make_dir();
+    auto dir = make_peer_dir("vorn-fake-lcu-");
     write_text_file(dir / "root.pem", test_pki().root.cert_pem);
     return dir / "root.pem";
   }();
   return path;
 }
 
-FakeLcu::FakeLcu(FakeLcuOptions options) : options_(std::move(options)), dir_(make_dir()) {
+FakeLcu::FakeLcu(FakeLcuOptions options)
+    : options_(std::move(options)), dir_(make_peer_dir("vorn-fake-lcu-")) {
   const TestCert& cert = options_.cert ? *options_.cert : test_pki().leaf_sha256;
   write_text_file(dir_ / "cert.pem", cert.cert_pem);
   write_text_file(dir_ / "key.pem", cert.key_pem);
   write_scenario();
 
+  // A port taken between free_port() and the fake's bind makes it exit: try again.
   for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
     port_ = free_port();
-    std::filesystem::remove(dir_ / "ready");
-    std::vector<std::string> args = {peer_binary().string()};
+    std::vector<std::string> args = {peer_binary("LeagueClientUx").string()};
     if (options_.space_form) {
-      args.insert(args.end(), {"--app-port", std::to_string(port_), "--remoting-auth-token",
-                               options_.token});
+      args.insert(args.end(),
+                  {"--app-port", std::to_string(port_), "--remoting-auth-token", options_.token});
     } else {
       args.push_back("--app-port=" + std::to_string(port_));
       args.push_back("--remoting-auth-token=" + options_.token);
@@ -83,27 +68,7 @@ FakeLcu::FakeLcu(FakeLcuOptions options) : options_(std::move(options)), dir_(ma
     args.push_back("--scenario=" + (dir_ / "scenario.json").string());
     args.push_back("--request-log=" + (dir_ / "requests.jsonl").string());
     args.push_back("--ready-file=" + (dir_ / "ready").string());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-      throw std::runtime_error("cannot start the fake League client");
-    }
-    // Wait for it to listen (or to die: the port may have been taken meanwhile).
-    for (int i = 0; i < 1000; ++i) {
-      if (std::filesystem::exists(dir_ / "ready")) {
-        pid_ = pid;
-        break;
-      }
-      int status;
-      if (::waitpid(pid, &status, WNOHANG) == pid) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (pid_ < 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
+    pid_ = start_peer(args, dir_ / "ready");
   }
   if (pid_ < 0) throw std::runtime_error("the fake League client did not start");
 }
@@ -115,19 +80,14 @@ FakeLcu::~FakeLcu() {
 }
 
 void FakeLcu::kill() {
-  if (pid_ < 0) return;
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  kill_peer(pid_);
 }
 
 void FakeLcu::write_scenario() {
   // Written whole and renamed over, so the fake never reads half a file; the
   // version makes every write change the size or content it watches.
   nlohmann::json doc = {{"version", ++scenario_version_}, {"routes", routes_}};
-  auto tmp = dir_ / ".scenario.json.tmp";
-  write_text_file(tmp, doc.dump());
-  std::filesystem::rename(tmp, dir_ / "scenario.json");
+  replace_file(dir_ / "scenario.json", doc.dump());
 }
 
 void FakeLcu::set_route(const std::string& method, const std::string& path, int status,
@@ -138,7 +98,14 @@ void FakeLcu::set_route(const std::string& method, const std::string& path, int 
 
 void FakeLcu::set_raw_route(const std::string& method, const std::string& path, int status,
                             std::string raw, int delay_ms) {
-  routes_[method + " " + path] = {{"status", status}, {"raw", std::move(raw)}, {"delayMs", delay_ms}};
+  routes_[method + " " + path] = {
+      {"status", status}, {"raw", std::move(raw)}, {"delayMs", delay_ms}};
+  write_scenario();
+}
+
+void FakeLcu::set_answer(const std::string& method, const std::string& path,
+                         nlohmann::json answer) {
+  routes_[method + " " + path] = std::move(answer);
   write_scenario();
 }
 

@@ -54,6 +54,9 @@ class FakeLcu {
                  nlohmann::json json);
   void set_raw_route(const std::string& method, const std::string& path, int status,
                      std::string raw, int delay_ms = 0);
+  // Any route object, e.g. {"status": 200, "raw": "...", "cutAfterBytes": 3}
+  // (the forms are listed at the top of tests/peers/fake_lcu.cpp).
+  void set_answer(const std::string& method, const std::string& path, nlohmann::json answer);
   void clear_routes();
 
   std::vector<RecordedRequest> requests() const;

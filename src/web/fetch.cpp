@@ -1,0 +1,144 @@
+#include "web/fetch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
+
+namespace vorn::web {
+namespace {
+
+constexpr std::chrono::milliseconds kConnectTimeLimit{10'000};
+
+FetchError failure(FetchFailure kind, long status, std::string message) {
+  return FetchError{kind, status, std::move(message)};
+}
+
+bool is_error_status(long status) {
+  return status >= 400 && status <= 599;
+}
+
+FetchError from_http_error(const net::HttpError& e) {
+  switch (e.phase) {
+    case net::Phase::Build:
+      return failure(FetchFailure::ClientNotBuilt, 0, e.message);
+    case net::Phase::Body:
+      if (is_error_status(e.status)) {
+        return failure(FetchFailure::HttpStatus, e.status,
+                       "HTTP status " + std::to_string(e.status));
+      }
+      return failure(FetchFailure::BodyReadFailed, e.status, e.message);
+    case net::Phase::Request:
+      break;
+  }
+  return failure(FetchFailure::RequestFailed, 0, e.message);
+}
+
+bool is_scheme(std::string_view s) {
+  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s.front()))) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+bool is_host(std::string_view h) {
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') {  // an IPv6 literal
+    return std::all_of(h.begin() + 1, h.end() - 1, [](char c) {
+      return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+    });
+  }
+  return !h.empty() && std::all_of(h.begin(), h.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+  });
+}
+
+bool is_port(std::string_view p) {
+  if (p.empty() || p.size() > 5) return false;
+  if (!std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  int n = std::stoi(std::string(p));
+  return n >= 1 && n <= 65535;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::expected<std::string, std::string> check_base_url(const std::string& name,
+                                                       std::string_view text) {
+  auto invalid = [&] { return std::unexpected(name + " is not a valid address"); };
+  auto at = text.find("://");
+  if (at == std::string_view::npos || !is_scheme(text.substr(0, at))) return invalid();
+  std::string scheme = lower(text.substr(0, at));
+  if (scheme != "https" && !(scheme == "http" && allow_http())) {
+    return std::unexpected(name + " must use https");
+  }
+  std::string_view rest = text.substr(at + 3);
+  if (rest.ends_with('/')) rest.remove_suffix(1);
+  if (rest.find_first_of("/?#@") != std::string_view::npos) {
+    return std::unexpected(name + " must hold only a scheme, a host and a port");
+  }
+  std::string_view host = rest;
+  std::string_view port;
+  auto colon = rest.rfind(':');
+  if (colon != std::string_view::npos && rest.find(']', colon) == std::string_view::npos) {
+    host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
+    if (!is_port(port)) return invalid();
+  }
+  if (!is_host(host)) return invalid();
+  std::string out = scheme + "://" + lower(host);
+  if (!port.empty()) out += ":" + std::string(port);
+  return out;
+}
+
+}  // namespace
+
+bool allow_http() {
+  const char* v = std::getenv("VORN_WEB_ALLOW_HTTP");
+  return v && std::string_view(v) == "1";
+}
+
+std::expected<std::string, std::string> base_url_setting(const char* env_name,
+                                                         std::optional<std::string> default_value) {
+  std::string name(env_name);
+  const char* v = std::getenv(env_name);
+  if (v && *v) return check_base_url(name, v);
+  if (!default_value) return std::unexpected(name + " not set");
+  return check_base_url(name, *default_value);
+}
+
+std::expected<FetchResponse, FetchError> fetch(const FetchRequest& request) {
+  const bool http = allow_http();
+  net::Options options;
+  options.timeout = request.timeout;
+  options.connect_timeout = std::min(kConnectTimeLimit, request.timeout);
+  options.max_body_bytes = request.max_body_bytes;
+  options.allow_http = http;
+  options.max_redirects = std::max(0, request.max_redirects);
+  if (request.max_redirects > 0)
+    options.redirect = net::web_redirects(request.redirect_hosts, http);
+  auto client = net::HttpClient::create(std::move(options));
+  if (!client)
+    return std::unexpected(failure(FetchFailure::ClientNotBuilt, 0, client.error().message));
+
+  net::Request send;
+  send.method = request.method;
+  send.url = request.url;
+  send.headers = request.headers;
+  send.body = request.body;
+  send.timeout = request.timeout;
+  send.read_error_body = false;
+  send.stop = request.stop;
+  auto answer = client->send(send);
+  if (!answer) return std::unexpected(from_http_error(answer.error()));
+  if (is_error_status(answer->status)) {
+    return std::unexpected(failure(FetchFailure::HttpStatus, answer->status,
+                                   "HTTP status " + std::to_string(answer->status)));
+  }
+  return FetchResponse{answer->status, std::move(answer->body), std::move(answer->url),
+                       std::move(answer->headers)};
+}
+
+}  // namespace vorn::web
