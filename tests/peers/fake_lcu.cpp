@@ -2,7 +2,9 @@
 // on 127.0.0.1 that checks Basic authorization ("riot" and the token), answers
 // each method and path from a scenario file (re-read whenever it changes) or
 // from built-in answers shaped like the real client's, and appends every
-// request to a log file as one JSON line.
+// request to a log file as one JSON line, with the time it arrived
+// ("steadyNs": CLOCK_MONOTONIC in nanoseconds, the clock std::chrono::
+// steady_clock reads in every process of the machine).
 //
 // It carries the real client's flags so discovery finds it in /proc:
 //   LeagueClientUx --app-port=N --remoting-auth-token=T [--rso_platform_id=P] [--region=R]
@@ -182,6 +184,7 @@ int main(int argc, char** argv) {
 
   // Regular handlers (not a pre-routing one): only they see the request body.
   auto handle = [&](const httplib::Request& req, httplib::Response& res) {
+    const auto arrived = std::chrono::steady_clock::now().time_since_epoch();
     bool authorized = req.get_header_value("Authorization") == expected_auth;
     std::string query;
     for (const auto& [k, v] : req.params) {
@@ -190,7 +193,8 @@ int main(int argc, char** argv) {
     }
     if (log.is_open()) {
       nlohmann::json line = {{"method", req.method}, {"path", req.path}, {"query", query},
-                             {"body", req.body},     {"authorized", authorized}};
+                             {"body", req.body},     {"authorized", authorized},
+                             {"steadyNs", std::chrono::nanoseconds(arrived).count()}};
       std::lock_guard lock(log_mutex);
       log << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
       log.flush();

@@ -114,6 +114,13 @@ FakeLcu::~FakeLcu() {
   std::filesystem::remove_all(dir_, ec);
 }
 
+platform::ProcessInfo FakeLcu::process_entry(std::uint32_t pid) const {
+  std::vector<std::string> args = {"LeagueClientUx", "--app-port=" + std::to_string(port_),
+                                   "--remoting-auth-token=" + options_.token};
+  if (options_.platform) args.push_back("--rso_platform_id=" + *options_.platform);
+  return platform::ProcessInfo{pid, "LeagueClientUx", std::move(args), 1};
+}
+
 void FakeLcu::kill() {
   if (pid_ < 0) return;
   ::kill(pid_, SIGKILL);
@@ -142,6 +149,11 @@ void FakeLcu::set_raw_route(const std::string& method, const std::string& path, 
   write_scenario();
 }
 
+void FakeLcu::set_routes(const nlohmann::json& routes) {
+  for (const auto& [key, route] : routes.items()) routes_[key] = route;
+  write_scenario();
+}
+
 void FakeLcu::clear_routes() {
   routes_ = nlohmann::json::object();
   write_scenario();
@@ -154,9 +166,11 @@ std::vector<RecordedRequest> FakeLcu::requests() const {
   while (std::getline(in, line)) {
     try {
       auto j = nlohmann::json::parse(line);
-      out.push_back(RecordedRequest{j.value("method", ""), j.value("path", ""),
-                                    j.value("query", ""), j.value("body", ""),
-                                    j.value("authorized", false)});
+      out.push_back(RecordedRequest{
+          j.value("method", ""), j.value("path", ""), j.value("query", ""), j.value("body", ""),
+          j.value("authorized", false),
+          std::chrono::steady_clock::time_point(
+              std::chrono::nanoseconds(j.value("steadyNs", std::int64_t{0})))});
     } catch (const std::exception&) {
       // a line still being written
     }
