@@ -13,6 +13,7 @@
 //                                     {"status": 200, "raw": "text"} |
 //                                     {"delayMs": 3000, ...}}}
 #include <httplib.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -137,12 +138,17 @@ class Scenario {
     std::error_code ec;
     auto stamp = std::filesystem::last_write_time(path_, ec);
     auto size = std::filesystem::file_size(path_, ec);
-    if (ec || (loaded_ && stamp == stamp_ && size == size_)) return;
+    // The driver renames each new scenario over the old one, so a new inode
+    // tells two writes apart that land within one timestamp tick at one size.
+    struct stat info {};
+    if (ec || ::stat(path_.c_str(), &info) != 0) return;
+    if (loaded_ && stamp == stamp_ && size == size_ && info.st_ino == inode_) return;
     try {
       auto doc = nlohmann::json::parse(read_file(path_));
       routes_ = doc.value("routes", nlohmann::json::object());
       stamp_ = stamp;
       size_ = size;
+      inode_ = info.st_ino;
       loaded_ = true;
     } catch (const std::exception&) {
       // Half-written file: keep the previous routes, try again next request.
@@ -153,6 +159,7 @@ class Scenario {
   nlohmann::json routes_ = nlohmann::json::object();
   std::filesystem::file_time_type stamp_{};
   std::uintmax_t size_ = 0;
+  ino_t inode_ = 0;
   bool loaded_ = false;
 };
 

@@ -88,18 +88,25 @@ TEST_F(AutomationFlow, ReadyCheckToALockedPick) {
        {"GET /lol-champ-select/v1/session", {{"status", 200}, {"json", session(false)}}}});
   ASSERT_TRUE(writes_reach(4)) << ::testing::PrintToString(writes());  // ban, hover
 
-  fake.set_routes(
-      {{"GET /lol-champ-select/v1/session", {{"status", 200}, {"json", session(true)}}}});
+  // The pick turn with 3000 ms left, the timer counting down in the fake's
+  // answers as the client's does (30 ms steps).
   const auto turn_on = std::chrono::steady_clock::now();
+  for (auto left = milliseconds(3000); writes().size() < 5 && left > milliseconds(-1000);) {
+    json turn = session(true);
+    turn["timer"]["adjustedTimeLeftInPhase"] = std::max<std::int64_t>(left.count(), 0);
+    fake.set_routes({{"GET /lol-champ-select/v1/session", {{"status", 200}, {"json", turn}}}});
+    std::this_thread::sleep_for(milliseconds(30));
+    left = milliseconds(3000) -
+           std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - turn_on);
+  }
   ASSERT_TRUE(writes_reach(5)) << ::testing::PrintToString(writes());
-  // 3000 ms were left when the runtime read the turn (at most one 120 ms
-  // round after the switch); the lock-in goes 1 s before that end, counting
-  // the time the snapshot waited for the automation's pass.
+  // The lock-in goes 1 s before the timer's end, however long the snapshot
+  // waited for the automation's pass.
   auto locked = last_write();
   ASSERT_TRUE(locked);
   auto after = std::chrono::duration_cast<milliseconds>(locked->arrived - turn_on);
-  EXPECT_GE(after.count(), 1950);
-  EXPECT_LE(after.count(), 2450);
+  EXPECT_GE(after.count(), 1900);
+  EXPECT_LE(after.count(), 2250);
 
   std::this_thread::sleep_for(milliseconds(1200));  // nothing more follows
   t.runtime.stop();

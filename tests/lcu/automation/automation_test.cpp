@@ -57,8 +57,12 @@ class AutomationPass : public testing::LeagueFixture {
   void pass() {
     auto s = runtime->snapshot();
     ASSERT_TRUE(s);
-    loop.run_on(*s, *client, config->aux_config(), *runtime, key(), t.clock);
+    loop.run_on(*s, *client, settings, *runtime, key(), t.clock);
   }
+
+  // The pass's settings copy, handed in directly: the loop must also cope with
+  // values the settings' validation would refuse (a file edited by hand).
+  config::AuxConfig settings;
 
   std::vector<milliseconds> waits;
   std::function<void()> during_wait;  // what happens in the League client meanwhile
@@ -76,7 +80,7 @@ class AutomationPass : public testing::LeagueFixture {
 TEST_F(AutomationPass, SnapshotFreshnessAndOwner) {
   config::AuxConfig s;
   s.auto_reconnect = true;
-  set_settings(s);
+  settings = s;
   fake.set_routes({{"POST /lol-gameflow/v1/reconnect", ok()}});
   struct Case {
     const char* name;
@@ -95,7 +99,7 @@ TEST_F(AutomationPass, SnapshotFreshnessAndOwner) {
     AutomationLoop fresh_loop{std::make_shared<AutomationState>(), wait};
     fake.clear_requests();
     put_snapshot("Reconnect", std::nullopt, std::nullopt, c.age, c.session_key);
-    fresh_loop.run_on(snapshot(), *client, config->aux_config(), *runtime, key(), t.clock);
+    fresh_loop.run_on(snapshot(), *client, settings, *runtime, key(), t.clock);
     EXPECT_EQ(fake.count("POST", "/lol-gameflow/v1/reconnect"), c.want_posts) << c.name;
   }
 }
@@ -107,7 +111,7 @@ TEST_F(AutomationPass, ReconnectOncePerPhaseAndOnlyWhenOn) {
   EXPECT_TRUE(writes().empty());
   config::AuxConfig s;
   s.auto_reconnect = true;
-  set_settings(s);
+  settings = s;
   pass();  // turned on during the phase: sent once, a failure is not repeated
   pass();
   pass();
@@ -123,7 +127,7 @@ TEST_F(AutomationPass, ReadyCheckAcceptedAfterTheDelayDeclinedLeftAlone) {
   config::AuxConfig s;
   s.auto_accept = true;
   s.auto_accept_delay = 30;  // more than the 11 s the step waits at most
-  set_settings(s);
+  settings = s;
   fake.set_routes(
       {{"GET /lol-matchmaking/v1/ready-check",
         {{"status", 200}, {"json", {{"playerResponse", "None"}, {"state", "InProgress"}}}}},
@@ -149,6 +153,7 @@ TEST_F(AutomationPass, ReadyCheckAcceptedAfterTheDelayDeclinedLeftAlone) {
   fake.clear_requests();
   put_snapshot("ReadyCheck");
   pass();
+  put_snapshot("ReadyCheck");  // the runtime's next snapshot (the wait aged the first)
   pass();
   EXPECT_EQ(writes(), (Strings{"GET /lol-matchmaking/v1/ready-check",
                                "GET /lol-matchmaking/v1/ready-check"}));
@@ -157,7 +162,7 @@ TEST_F(AutomationPass, ReadyCheckAcceptedAfterTheDelayDeclinedLeftAlone) {
 TEST_F(AutomationPass, ReadyCheckEndingDuringTheDelaySendsNothing) {
   config::AuxConfig s;
   s.auto_accept = true;
-  set_settings(s);
+  settings = s;
   fake.set_routes({{"POST /lol-matchmaking/v1/ready-check/accept", ok()}});
   struct Case {
     const char* name;
@@ -169,7 +174,7 @@ TEST_F(AutomationPass, ReadyCheckEndingDuringTheDelaySendsNothing) {
       {"runtime lost the client", [&] { clear_snapshot(); }},
   };
   s.auto_accept_delay = 2;
-  set_settings(s);
+  settings = s;
   for (const auto& c : cases) {
     fake.clear_requests();
     put_snapshot("ReadyCheck");
@@ -182,7 +187,7 @@ TEST_F(AutomationPass, ReadyCheckEndingDuringTheDelaySendsNothing) {
   during_wait = nullptr;
   waits.clear();
   s.auto_accept_delay = 0;
-  set_settings(s);
+  settings = s;
   put_snapshot("ReadyCheck");
   fake.set_routes({{"GET /lol-matchmaking/v1/ready-check", {{"status", 200}, {"json", "odd"}}}});
   pass();
@@ -194,10 +199,11 @@ TEST_F(AutomationPass, SwapsAndTradesAcceptedOnceWithOneSetOfIds) {
   config::AuxConfig s;
   s.auto_accept_ceil_swap = true;
   s.auto_accept_champ_trade = true;
-  set_settings(s);
+  settings = s;
   fake.set_routes({{"POST /lol-champ-select/v1/session/trades/7/accept", ok()},
                    {"POST /lol-champ-select/v1/session/trades/8/accept", ok(500)},
-                   {"POST /lol-champ-select/v1/session/trades/9/accept", ok()}});
+                   {"POST /lol-champ-select/v1/session/trades/9/accept", ok()},
+                   {"POST /lol-champ-select/v1/session/trades/-9/accept", ok()}});
   json session = json::parse(R"({"gameId": 1,
     "pickOrderSwaps": [{"id": 7, "state": "RECEIVED"}, {"id": 3, "state": "SENT"},
                        {"id": "4", "state": "RECEIVED"}, {"id": 5.5, "state": "RECEIVED"}],
@@ -226,7 +232,7 @@ TEST_F(AutomationPass, BanAfterTheDelayWithTheOtherTeamsBansRemoved) {
   s.auto_ban_delay = 40;  // waits 25 s at most
   s.auto_ban_top = {10, 20};
   s.auto_ban_default = {20, 30};
-  set_settings(s);
+  settings = s;
   fake.set_routes({{"PATCH /lol-champ-select/v1/session/actions/11", ok()}});
   json session = base_session();
   session["bans"]["theirTeamBans"] = json::array({10});
@@ -277,7 +283,7 @@ TEST_F(AutomationPass, BanNotSentWhenClosedOrNothingLeft) {
     s.auto_ban = true;
     s.auto_ban_delay = 3;
     s.auto_ban_default = c.defaults;
-    set_settings(s);
+    settings = s;
     fake.clear_requests();
     put_snapshot("None");
     pass();
@@ -296,7 +302,7 @@ TEST_F(AutomationPass, HoverRetriedUntilItSucceeds) {
   s.auto_pick = true;
   s.auto_pick_mid = {0, 99};  // the player is top: the Default list alone
   s.auto_pick_default = {-3, 0, 157, 157};
-  set_settings(s);
+  settings = s;
   fake.set_routes({{"PATCH /lol-champ-select/v1/session/actions/21", ok(500)}});
   put_snapshot("ChampSelect", base_session(), 420);
   pass();
@@ -314,7 +320,7 @@ TEST_F(AutomationPass, PickLeavesTheClientsOrThePlayersChampion) {
   config::AuxConfig s;
   s.auto_pick = true;
   s.auto_pick_default = {157};
-  set_settings(s);
+  settings = s;
   fake.set_routes({{"PATCH /lol-champ-select/v1/session/actions/21", ok()},
                    {"PATCH /lol-champ-select/v1/session/actions/31", ok()}});
   // Given a champion by the client: nothing sent, step done.
@@ -347,7 +353,7 @@ TEST_F(AutomationPass, PickLeavesTheClientsOrThePlayersChampion) {
 TEST_F(AutomationPass, LockInOneSecondBeforeTheEndCountingTheSnapshotsAge) {
   config::AuxConfig s;
   s.auto_complete = true;
-  set_settings(s);
+  settings = s;
   fake.set_routes({{"PATCH /lol-champ-select/v1/session/actions/21", ok()}});
   struct Case {
     const char* name;
@@ -393,7 +399,7 @@ TEST_F(AutomationPass, LockInOneSecondBeforeTheEndCountingTheSnapshotsAge) {
 TEST_F(AutomationPass, LockInTakesTheChampionShownAtTheEndAndNeverZero) {
   config::AuxConfig s;
   s.auto_complete = true;
-  set_settings(s);
+  settings = s;
   fake.set_routes({{"PATCH /lol-champ-select/v1/session/actions/21", ok()}});
   struct Case {
     const char* name;
@@ -445,7 +451,7 @@ TEST_F(AutomationPass, NewChampSelectWithoutAnotherPhaseBetweenStartsAfresh) {
   s.auto_ban_delay = 25;
   s.auto_ban_default = {30};
   s.auto_complete = true;
-  set_settings(s);
+  settings = s;
   fake.set_routes({{"PATCH /lol-champ-select/v1/session/actions/11", ok()},
                    {"PATCH /lol-champ-select/v1/session/actions/21", ok()}});
   put_snapshot("ChampSelect", base_session(), 420);
@@ -491,7 +497,7 @@ TEST_F(AutomationPass, BadSessionsSendNothing) {
   s.auto_ban = s.auto_pick = s.auto_complete = true;
   s.auto_accept_ceil_swap = s.auto_accept_champ_trade = true;
   s.auto_ban_default = s.auto_pick_default = {157};
-  set_settings(s);
+  settings = s;
   auto with = [](std::function<void(json&)> change) {
     json j = pick_turn(157);
     j["actions"][0][0]["isInProgress"] = true;  // ban turn open too
@@ -553,7 +559,7 @@ TEST_F(AutomationPass, StopDuringAWaitEndsTheStepWithoutARequest) {
   s.auto_ban_default = {30};
   s.auto_accept = true;
   s.auto_accept_delay = 5;
-  set_settings(s);
+  settings = s;
   fake.set_routes({{"PATCH /lol-champ-select/v1/session/actions/11", ok()},
                    {"POST /lol-matchmaking/v1/ready-check/accept", ok()}});
   stopped = true;
