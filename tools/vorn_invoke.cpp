@@ -1,13 +1,15 @@
-// vorn-invoke --data-dir DIR [--cache-dir DIR] COMMAND [ARGS-JSON]
+// vorn-invoke --data-dir DIR [--cache-dir DIR] [--lcu-pid PID] COMMAND [ARGS-JSON]
 //
 // Builds the core states headlessly for one data folder, runs one command of the
 // program's command table with the JSON argument record (default {}), prints the
 // JSON reply on the standard output and exits 0, or prints the error text on the
 // standard error stream and exits 1. Without --cache-dir the cache folder is
 // DIR/cache, so a run never touches the user's own folders. Before the command it
-// runs one connection-status round, so League-client commands reach a running
-// client (VORN_LCU_ROOT_CA names the root to trust instead of the client's own,
-// for the fake client of the tests). For shell scripts
+// runs one connection-status round and one runtime round, so League-client
+// commands reach a running client and see its phase and champion select
+// (VORN_LCU_ROOT_CA names the root to trust instead of the client's own, for
+// the fake client of the tests; --lcu-pid picks that client's process when
+// other clients run beside it). For shell scripts
 // and end-to-end tests; never installed.
 #include <nlohmann/json.hpp>
 
@@ -23,6 +25,7 @@
 #include "json/parse.h"
 #include "app/setup.h"
 #include "lcu/commands.h"
+#include "lcu/state.h"
 #include "util/clock.h"
 #include "util/runtime.h"
 
@@ -30,6 +33,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vorn-invoke --data-dir DIR [--cache-dir DIR] COMMAND [ARGS-JSON]";
+constexpr const char* kPidUsage = "--lcu-pid takes a process id";
 
 int fail(const std::string& text) {
   std::cerr << text << '\n';
@@ -41,11 +45,13 @@ int fail(const std::string& text) {
 int main(int argc, char** argv) {
   using namespace vorn;
   std::optional<std::filesystem::path> data_dir, cache_dir;
-  std::optional<std::string> command, args_text;
+  std::optional<std::string> command, args_text, lcu_pid;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if ((arg == "--data-dir" || arg == "--cache-dir") && i + 1 < argc) {
       (arg == "--data-dir" ? data_dir : cache_dir) = std::filesystem::path(argv[++i]);
+    } else if (arg == "--lcu-pid" && i + 1 < argc && !command) {
+      lcu_pid = argv[++i];
     } else if (!command) {
       command = std::string(arg);
     } else if (!args_text) {
@@ -68,9 +74,20 @@ int main(int argc, char** argv) {
   if (auto ok = app::setup_core(application, app::SetupOptions{.start_background_tasks = false});
       !ok)
     return fail("Failed to setup app: " + ok.error());
-  // One connection-status round first, so League-client commands find the
-  // running client as the program would after its first round.
+  if (lcu_pid) {
+    auto state = states.try_get<lcu::state::LcuState>();
+    std::uint32_t pid = 0;
+    try {
+      pid = static_cast<std::uint32_t>(std::stoul(*lcu_pid));
+    } catch (const std::exception&) {
+      return fail(kPidUsage);
+    }
+    if (auto selected = state->select(pid); !selected) return fail(selected.error());
+  }
+  // One connection-status round and one runtime round first, so League-client
+  // commands find the running client as the program would after its first rounds.
   lcu::run_status_round(application);
+  lcu::run_runtime_round(application);
 
   const auto table = app::build_command_table();
   std::promise<host::Reply> promise;

@@ -4,11 +4,13 @@
 
 #include "app/app_info.h"
 #include "asset_cache.h"
+#include "lcu/automation.h"
 #include "lcu/career_store.h"
 #include "lcu/commands.h"
 #include "lcu/config.h"
 #include "logging/file_logger.h"
 #include "logging/log.h"
+#include "modes/aram/shared/bench_swap.h"
 #include "util/write_atomic.h"
 
 namespace vorn::app {
@@ -32,6 +34,7 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
   // CareerStore come first as their subsystems add them, then ConfigState and
   // AramState.
   lcu::register_lcu_states(app.states());
+  app.states().manage(modes::aram::shared::bench_swap::MayhemSwapState::create());
   auto assets = asset_cache::AssetCache::create(asset_cache::Settings::from_env(),
                                                  app.runtime().stop_token());
   if (!assets) return std::unexpected(assets.error());
@@ -47,7 +50,10 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
   // connection-status loop, the runtime loop, the game-snapshot loop, the automation
   // and bench-swap loops, the overlay loops, the ARAM balance refresh and the Mayhem
   // ranking refresh.
-  if (options.start_background_tasks) lcu::spawn_lcu_loops(app);
+  if (options.start_background_tasks) {
+    lcu::spawn_lcu_loops(app);
+    lcu::automation::spawn_tasks(app);
+  }
   return {};
 }
 

@@ -51,4 +51,6 @@ void run_status_round(host::App& app) {
   if (auto state = app.states().try_get<state::LcuState>()) state::status_round(app, *state);
 }
 
+void run_runtime_round(host::App& app) { runtime::RuntimeLoop().round(app); }
+
 }  // namespace vorn::lcu

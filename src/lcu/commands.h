@@ -18,5 +18,8 @@ void spawn_lcu_loops(host::App& app);
 // One connection-status round now (for tools that run a single command
 // against a running client). Does nothing when LcuState is not registered.
 void run_status_round(host::App& app);
+// One runtime round now, after the status round: commands that read the
+// runtime snapshot then see the client's phase and champion select.
+void run_runtime_round(host::App& app);
 
 }  // namespace vorn::lcu

@@ -2,7 +2,9 @@
 // on 127.0.0.1 that checks Basic authorization ("riot" and the token), answers
 // each method and path from a scenario file (re-read whenever it changes) or
 // from built-in answers shaped like the real client's, and appends every
-// request to a log file as one JSON line.
+// request to a log file as one JSON line, with the time it arrived
+// ("steadyNs": CLOCK_MONOTONIC in nanoseconds, the clock std::chrono::
+// steady_clock reads in every process of the machine).
 //
 // It carries the real client's flags so discovery finds it in /proc:
 //   LeagueClientUx --app-port=N --remoting-auth-token=T [--rso_platform_id=P] [--region=R]
@@ -14,6 +16,7 @@
 // connection open (10 s at most); "cutAfterBytes": N sends the headers, which
 // announce the whole body, and N bytes of it, then closes the connection.
 #include <httplib.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -138,12 +141,17 @@ class Scenario {
     std::error_code ec;
     auto stamp = std::filesystem::last_write_time(path_, ec);
     auto size = std::filesystem::file_size(path_, ec);
-    if (ec || (loaded_ && stamp == stamp_ && size == size_)) return;
+    // The driver renames each new scenario over the old one, so a new inode
+    // tells two writes apart that land within one timestamp tick at one size.
+    struct stat info {};
+    if (ec || ::stat(path_.c_str(), &info) != 0) return;
+    if (loaded_ && stamp == stamp_ && size == size_ && info.st_ino == inode_) return;
     try {
       auto doc = nlohmann::json::parse(read_file(path_));
       routes_ = doc.value("routes", nlohmann::json::object());
       stamp_ = stamp;
       size_ = size;
+      inode_ = info.st_ino;
       loaded_ = true;
     } catch (const std::exception&) {
       // Half-written file: keep the previous routes, try again next request.
@@ -154,6 +162,7 @@ class Scenario {
   nlohmann::json routes_ = nlohmann::json::object();
   std::filesystem::file_time_type stamp_{};
   std::uintmax_t size_ = 0;
+  ino_t inode_ = 0;
   bool loaded_ = false;
 };
 
@@ -185,6 +194,7 @@ int main(int argc, char** argv) {
 
   // Regular handlers (not a pre-routing one): only they see the request body.
   auto handle = [&](const httplib::Request& req, httplib::Response& res) {
+    const auto arrived = std::chrono::steady_clock::now().time_since_epoch();
     bool authorized = req.get_header_value("Authorization") == expected_auth;
     std::string query;
     for (const auto& [k, v] : req.params) {
@@ -193,7 +203,8 @@ int main(int argc, char** argv) {
     }
     if (log.is_open()) {
       nlohmann::json line = {{"method", req.method}, {"path", req.path}, {"query", query},
-                             {"body", req.body},     {"authorized", authorized}};
+                             {"body", req.body},     {"authorized", authorized},
+                             {"steadyNs", std::chrono::nanoseconds(arrived).count()}};
       std::lock_guard lock(log_mutex);
       log << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
       log.flush();

@@ -79,6 +79,13 @@ FakeLcu::~FakeLcu() {
   std::filesystem::remove_all(dir_, ec);
 }
 
+platform::ProcessInfo FakeLcu::process_entry(std::uint32_t pid) const {
+  std::vector<std::string> args = {"LeagueClientUx", "--app-port=" + std::to_string(port_),
+                                   "--remoting-auth-token=" + options_.token};
+  if (options_.platform) args.push_back("--rso_platform_id=" + *options_.platform);
+  return platform::ProcessInfo{pid, "LeagueClientUx", std::move(args), 1};
+}
+
 void FakeLcu::kill() {
   kill_peer(pid_);
 }
@@ -109,6 +116,11 @@ void FakeLcu::set_answer(const std::string& method, const std::string& path,
   write_scenario();
 }
 
+void FakeLcu::set_routes(const nlohmann::json& routes) {
+  for (const auto& [key, route] : routes.items()) routes_[key] = route;
+  write_scenario();
+}
+
 void FakeLcu::clear_routes() {
   routes_ = nlohmann::json::object();
   write_scenario();
@@ -121,9 +133,11 @@ std::vector<RecordedRequest> FakeLcu::requests() const {
   while (std::getline(in, line)) {
     try {
       auto j = nlohmann::json::parse(line);
-      out.push_back(RecordedRequest{j.value("method", ""), j.value("path", ""),
-                                    j.value("query", ""), j.value("body", ""),
-                                    j.value("authorized", false)});
+      out.push_back(RecordedRequest{
+          j.value("method", ""), j.value("path", ""), j.value("query", ""), j.value("body", ""),
+          j.value("authorized", false),
+          std::chrono::steady_clock::time_point(
+              std::chrono::nanoseconds(j.value("steadyNs", std::int64_t{0})))});
     } catch (const std::exception&) {
       // a line still being written
     }

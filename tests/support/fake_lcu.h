@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,9 @@ struct RecordedRequest {
   std::string query;  // decoded name=value pairs sorted by name, joined by '&'
   std::string body;
   bool authorized = false;
+  // When the request arrived, on the machine's monotonic clock (the one
+  // std::chrono::steady_clock reads here too).
+  std::chrono::steady_clock::time_point arrived{};
 };
 
 struct FakeLcuOptions {
@@ -58,10 +62,17 @@ class FakeLcu {
   // (the forms are listed at the top of tests/peers/fake_lcu.cpp).
   void set_answer(const std::string& method, const std::string& path, nlohmann::json answer);
   void clear_routes();
+  // Several routes in one scenario write ({"METHOD /path": route, ...}), so the
+  // fake never answers from half of a change.
+  void set_routes(const nlohmann::json& routes);
 
   std::vector<RecordedRequest> requests() const;
   std::size_t count(const std::string& method, const std::string& path) const;
   void clear_requests();
+
+  // A process-table entry for this fake under process id `pid`, with the
+  // client's command-line flags, for a platform::FakeProcessList.
+  platform::ProcessInfo process_entry(std::uint32_t pid) const;
 
   // SIGKILL and reap: the process leaves /proc at once.
   void kill();

@@ -1,0 +1,97 @@
+// The champion-select automation against the fake League client: one
+// automation pass that answers a ready check (a new client per pass, as the
+// loop builds one, a GET and a POST) and one bench-swap round (the kept
+// client, one swap POST the fake refuses, so every round tries again).
+#include <benchmark/benchmark.h>
+
+#include "lcu/automation.h"
+#include "lcu/config.h"
+#include "lcu/runtime.h"
+#include "lcu/state.h"
+#include "modes/aram/shared/bench_swap.h"
+#include "support/fake_lcu.h"
+#include "support/test_app.h"
+
+namespace vorn {
+namespace {
+
+using testing::FakeLcu;
+
+struct Fixture {
+  testing::TrustTestRoot trust;
+  FakeLcu fake;
+  testing::TestApp t;
+  std::shared_ptr<platform::FakeProcessList> table = std::make_shared<platform::FakeProcessList>();
+  std::shared_ptr<lcu::state::LcuState> state = std::make_shared<lcu::state::LcuState>(table);
+  std::shared_ptr<lcu::runtime::LcuRuntime> runtime = std::make_shared<lcu::runtime::LcuRuntime>();
+  std::shared_ptr<lcu::config::ConfigState> config =
+      lcu::config::ConfigState::load(t.dir.path() / "data");
+  std::shared_ptr<modes::aram::shared::bench_swap::MayhemSwapState> swap =
+      modes::aram::shared::bench_swap::MayhemSwapState::create();
+
+  Fixture() {
+    table->set({fake.process_entry(4242)});
+    t.states.manage(state);
+    t.states.manage(runtime);
+    t.states.manage(config);
+    t.states.manage(swap);
+    (void)lcu::state::status_round(t.app, *state);
+  }
+  std::string key() const { return "4242:" + std::to_string(fake.port()) + ":EUW1"; }
+  void put(std::string phase, std::optional<nlohmann::json> session,
+           std::optional<std::int64_t> queue) {
+    lcu::runtime::RuntimeSnapshot s;
+    s.session_key = key();
+    s.phase = std::move(phase);
+    s.queue_id = queue;
+    s.champ_select = std::move(session);
+    s.updated_at = t.clock.steady_now();
+    runtime->write([&](lcu::runtime::RuntimeData& d) { d.snapshot = std::move(s); });
+  }
+};
+
+void BM_AutomationPassReadyCheck(benchmark::State& s) {
+  Fixture f;
+  lcu::config::AuxConfig cfg;
+  cfg.auto_accept = true;
+  (void)f.config->update_aux_config(cfg);
+  f.fake.set_routes({{"GET /lol-matchmaking/v1/ready-check",
+                      {{"status", 200}, {"json", {{"playerResponse", "None"}}}}},
+                     {"POST /lol-matchmaking/v1/ready-check/accept", {{"status", 204}}}});
+  f.put("ReadyCheck", std::nullopt, 420);
+  lcu::automation::AutomationLoop loop(std::make_shared<lcu::automation::AutomationState>(),
+                                       [](auto) { return true; });
+  for (auto _ : s) loop.pass(f.t.app);
+  if (f.fake.count("POST", "/lol-matchmaking/v1/ready-check/accept") == 0)
+    s.SkipWithError("no accept was sent");
+  s.counters["passes/s"] =
+      benchmark::Counter(static_cast<double>(s.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AutomationPassReadyCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BenchSwapRound(benchmark::State& s) {
+  namespace bs = modes::aram::shared::bench_swap;
+  Fixture f;
+  lcu::config::AuxConfig cfg;
+  cfg.auto_mayhem_bench_swap = true;
+  (void)f.config->update_aux_config(cfg);
+  nlohmann::json session = {{"gameId", 9},
+                            {"localPlayerCellId", 0},
+                            {"myTeam", {{{"cellId", 0}, {"championId", 22}}}},
+                            {"benchEnabled", true},
+                            {"benchChampions", {{{"championId", 86}}, {{"championId", 99}}}},
+                            {"timer", {{"adjustedTimeLeftInPhase", 2000}}}};
+  f.put("ChampSelect", session, 450);
+  f.fake.set_routes({{"POST /lol-champ-select/v1/session/bench/swap/86", {{"status", 500}}}});
+  bs::set_target(*f.swap, f.key() + ":9", 86);
+  bs::SwapLoop loop;
+  for (auto _ : s) loop.round(f.t.app);
+  if (f.swap->copy().status != "racing") s.SkipWithError(f.swap->copy().status.c_str());
+  s.counters["rounds/s"] =
+      benchmark::Counter(static_cast<double>(s.iterations()), benchmark::Counter::kIsRate);
+  s.counters["connections"] = static_cast<double>(loop.client()->stats().new_connections);
+}
+BENCHMARK(BM_BenchSwapRound)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace vorn

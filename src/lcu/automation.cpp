@@ -1,0 +1,102 @@
+#include "lcu/automation.h"
+
+#include "lcu/api/json_values.h"
+#include "lcu/config.h"
+#include "lcu/state.h"
+#include "logging/log.h"
+#include "modes/aram/shared/bench_swap.h"
+#include "util/runtime.h"
+
+namespace vorn::lcu::automation {
+namespace {
+
+// "game:ID" from the session's integer "gameId" (not 0), else "session:ID"
+// from the game session the runtime resolved, else empty (unknown).
+std::string select_identity(const runtime::RuntimeSnapshot& snapshot,
+                            const nlohmann::json& session) {
+  if (auto id = api::as_i64(api::member(session, "gameId")); id && *id != 0)
+    return "game:" + std::to_string(*id);
+  if (snapshot.context && !snapshot.context->session_id.empty())
+    return "session:" + snapshot.context->session_id;
+  return {};
+}
+
+}  // namespace
+
+void AutomationLoop::pass(const host::App& app) {
+  try {
+    pass_inner(app);
+  } catch (const std::exception& e) {
+    VORN_LOG_DEBUG("LCU", "automation pass failed: {}", e.what());
+  } catch (...) {
+    VORN_LOG_DEBUG("LCU", "automation pass failed");
+  }
+}
+
+void AutomationLoop::pass_inner(const host::App& app) {
+  auto lcu = app.states().try_get<state::LcuState>();
+  auto runtime = app.states().try_get<runtime::LcuRuntime>();
+  auto config = app.states().try_get<config::ConfigState>();
+  if (!lcu || !runtime || !config) return;
+
+  auto connection = lcu->connection();
+  if (!connection) {
+    last_phase_.clear();
+    last_select_.clear();
+    state_->reset();
+    return;
+  }
+  auto client =
+      client::LcuClient::create(connection->port, connection->auth_token, kClientTimeoutSeconds);
+  if (!client) return;
+  auto snapshot = runtime->snapshot();
+  if (!snapshot) return;
+  run_on(*snapshot, *client, config->aux_config(), *runtime, runtime::session_key_of(*connection),
+         app.clock());
+}
+
+void AutomationLoop::run_on(const runtime::RuntimeSnapshot& snapshot,
+                            const client::LcuClient& client, const config::AuxConfig& settings,
+                            const runtime::LcuRuntime& runtime, const std::string& connection_key,
+                            const util::Clock& clock) {
+  if (snapshot.session_key != connection_key) return;
+  if (clock.steady_now() - snapshot.updated_at > kMaxSnapshotAge) return;
+
+  if (snapshot.phase != last_phase_) {
+    state_->reset();
+    last_phase_ = snapshot.phase;
+    last_select_.clear();
+  }
+  StepContext ctx{client,         settings, *state_, runtime,
+                  connection_key, clock,    wait_,   snapshot.updated_at};
+  if (snapshot.phase == "Reconnect") {
+    if (settings.auto_reconnect) reconnect(ctx);
+  } else if (snapshot.phase == "ReadyCheck") {
+    handle_ready_check(ctx);
+  } else if (snapshot.phase == "ChampSelect" && snapshot.champ_select) {
+    const nlohmann::json& session = *snapshot.champ_select;
+    if (auto id = select_identity(snapshot, session); !id.empty()) {
+      if (!last_select_.empty() && id != last_select_) state_->reset();
+      last_select_ = std::move(id);
+    }
+    accept_swaps_and_trades(ctx, session);
+    auto_ban(ctx, session);
+    declare_pick(ctx, session);
+    auto_lock_in(ctx, session);
+  }
+}
+
+void automation_loop(host::App app, std::shared_ptr<AutomationState> state, std::stop_token stop) {
+  AutomationLoop loop(std::move(state),
+                      [stop](std::chrono::milliseconds d) { return util::sleep_for(stop, d); });
+  while (util::sleep_for(stop, kPassPeriod)) loop.pass(app);
+}
+
+void spawn_tasks(host::App& app) {
+  auto state = std::make_shared<AutomationState>();
+  app.runtime().spawn_loop(
+      "automation", [app, state](std::stop_token stop) { automation_loop(app, state, stop); });
+  modes::aram::shared::bench_swap::spawn_swap_loop(app);
+}
+
+}  // namespace vorn::lcu::automation
