@@ -1,6 +1,6 @@
 #include "lcu/automation.h"
 
-#include "lcu/api/json_values.h"
+#include "json/lenient.h"
 #include "lcu/config.h"
 #include "lcu/state.h"
 #include "logging/log.h"
@@ -14,7 +14,7 @@ namespace {
 // from the game session the runtime resolved, else empty (unknown).
 std::string select_identity(const runtime::RuntimeSnapshot& snapshot,
                             const nlohmann::json& session) {
-  if (auto id = api::as_i64(api::member(session, "gameId")); id && *id != 0)
+  if (auto id = vorn::json::as_i64(vorn::json::member(session, "gameId")); id && *id != 0)
     return "game:" + std::to_string(*id);
   if (snapshot.context && !snapshot.context->session_id.empty())
     return "session:" + snapshot.context->session_id;

@@ -3,15 +3,15 @@
 // order ("championId", "completed", "type") without white space.
 #include <algorithm>
 
-#include "lcu/api/json_values.h"
+#include "json/lenient.h"
 #include "lcu/automation.h"
 #include "lcu/automation/session.h"
 
 namespace vorn::lcu::automation {
 
-using api::as_i64;
-using api::as_text;
-using api::member;
+using vorn::json::as_i64;
+using vorn::json::as_text;
+using vorn::json::member;
 using nlohmann::json;
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "lcu/api/json_values.h"
+#include "json/lenient.h"
 
 namespace vorn::lcu::automation {
 
-using api::as_i64;
-using api::member;
+using vorn::json::as_i64;
+using vorn::json::member;
 using nlohmann::json;
 
 const json* at_path(const json& v, std::initializer_list<std::string_view> keys) {
@@ -51,7 +51,7 @@ std::string assigned_position(const json& session, std::int64_t cell) {
   if (!team || !team->is_array()) return {};
   for (const auto& player : *team) {
     if (as_i64(member(player, "cellId")) != cell) continue;
-    return api::as_text(member(player, "assignedPosition")).value_or(std::string());
+    return vorn::json::as_text(member(player, "assignedPosition")).value_or(std::string());
   }
   return {};
 }
@@ -83,7 +83,7 @@ void retain_allowed(ChampionIds& candidates, const ChampionIds& banned) {
 
 bool action_open(const json& session, std::int64_t action_id, std::string_view type) {
   return find_action(session, false, [&](const json& a) {
-           return as_i64(member(a, "id")) == action_id && api::as_text(member(a, "type")) == type &&
+           return as_i64(member(a, "id")) == action_id && vorn::json::as_text(member(a, "type")) == type &&
                   is_true(member(a, "isInProgress")) && !is_true(member(a, "completed"));
          }) != nullptr;
 }

@@ -2,14 +2,14 @@
 // check, and the incoming pick-order swaps and champion trades.
 #include <algorithm>
 
-#include "lcu/api/json_values.h"
+#include "json/lenient.h"
 #include "lcu/automation.h"
 
 namespace vorn::lcu::automation {
 
-using api::as_i64;
-using api::as_text;
-using api::member;
+using vorn::json::as_i64;
+using vorn::json::as_text;
+using vorn::json::member;
 
 void reconnect(const StepContext& ctx) {
   if (ctx.state.read([](const AutomationFlags& f) { return f.reconnect_done; })) return;

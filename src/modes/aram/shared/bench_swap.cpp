@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "lcu/api/json_values.h"
+#include "json/lenient.h"
 #include "lcu/automation/session.h"
 
 namespace vorn::modes::aram::shared::bench_swap {
 
-using lcu::api::as_i64;
-using lcu::api::member;
+using vorn::json::as_i64;
+using vorn::json::member;
 using lcu::automation::at_path;
 using nlohmann::json;
 
