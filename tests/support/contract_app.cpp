@@ -1,11 +1,10 @@
 #include "support/contract_app.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <stdexcept>
 
 #include "app/command_table.h"
 #include "app/setup.h"
@@ -27,7 +26,7 @@ ContractApp::ContractApp() : table(app::build_command_table()) {
   // Registered first, so set-up keeps this one (the registry keeps the first object).
   t.states.manage(std::make_shared<lcu::state::LcuState>(std::make_shared<ChildProcessList>()));
   auto ok = app::setup_core(t.app, app::SetupOptions{.start_background_tasks = false});
-  EXPECT_TRUE(ok) << (ok ? "" : ok.error());
+  if (!ok) throw std::runtime_error("set-up failed: " + ok.error());
 }
 
 ContractApp::~ContractApp() {

@@ -21,7 +21,7 @@ std::filesystem::path contract_dir();
 bool update_fixtures();
 
 struct ContractApp {
-  ContractApp();
+  ContractApp();  // throws when set-up fails
   ~ContractApp();
   // One call through the dispatcher, as the page's bridge makes it.
   host::Reply call(const std::string& cmd, nlohmann::json args);
