@@ -2,9 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "host/args_keys.h"
 #include "json/value_read.h"
 
 namespace vorn::host {
+
+namespace {
+thread_local std::vector<std::string>* keys_read = nullptr;
+}  // namespace
+
+void record_arg_keys(std::vector<std::string>* sink) { keys_read = sink; }
 
 std::string Args::invalid(std::string_view key, std::string_view message) const {
   return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, message);
@@ -19,6 +26,7 @@ std::string Args::state_not_managed(std::string_view key) const {
 
 std::expected<const nlohmann::json*, std::string> Args::lookup(std::string_view key,
                                                                bool required) const {
+  if (keys_read) keys_read->emplace_back(key);
   if (!object_)
     return std::unexpected(invalid(
         key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes "

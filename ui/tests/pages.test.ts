@@ -26,22 +26,9 @@ afterAll(async () => {
 const ok = (data: unknown = null): Reply => ({ ok: true, data });
 const fail = (error: string): Reply => ({ ok: false, error });
 
-const kBaseReplies: Record<string, Reply> = {
-  get_lcu_status: ok({ connected: false, pid: null, port: null, platform: null, summonerName: null, error: null }),
-  get_game_session_context: ok(null),
-  get_app_info: ok({ name: "沃恩助手", version: "0.1.0" }),
-  get_general_settings: ok({ minimizeToTray: true, logLevel: "info" }),
-  get_career_cache_status: ok({ bytes: 1536, players: 3, matches: 42, lastSyncedAt: null }),
-  set_general_settings: ok(null),
-};
-
+// Commands a test does not script answer with the real handlers' replies (the fixtures).
 async function openPage(fixture: Fixture = {}, opts: PageOptions & { ready?: string } = {}) {
-  const page = await ScriptedPage.open(
-    browser.browser,
-    server.origin,
-    { ...fixture, replies: { ...kBaseReplies, ...fixture.replies } },
-    opts,
-  );
+  const page = await ScriptedPage.open(browser.browser, server.origin, fixture, opts);
   open.push(page);
   await page.page.locator(opts.ready ?? ".app-shell").waitFor({ state: "attached" });
   return page;

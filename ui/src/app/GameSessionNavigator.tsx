@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useEffectEvent, useRef } from "react";
 import { getGameSessionContext } from "../services/commands";
 import { onModeResolved } from "../services/events";
 import type { GameSessionContext } from "../services/types";
@@ -11,12 +11,10 @@ export interface GameSessionNavigatorProps {
 }
 
 export function GameSessionNavigator({ onContext, onNavigate }: GameSessionNavigatorProps) {
-  // Kept in refs: the parent may hand new functions on every render, and the subscription and
+  // Effect events: the parent may hand new functions on every render, and the subscription and
   // first load below must run once per mount, not once per render.
-  const onContextRef = useRef(onContext);
-  const onNavigateRef = useRef(onNavigate);
-  onContextRef.current = onContext;
-  onNavigateRef.current = onNavigate;
+  const contextArrived = useEffectEvent(onContext);
+  const navigate = useEffectEvent(onNavigate);
   // Lives as long as the main interface; kept across remounts of this component as well.
   const memory = useRef<NavigatorMemory>({ handledSessionIds: [] });
 
@@ -26,7 +24,7 @@ export function GameSessionNavigator({ onContext, onNavigate }: GameSessionNavig
 
     const handle = (ctx: GameSessionContext) => {
       if (gone) return;
-      onContextRef.current(ctx);
+      contextArrived(ctx);
       if (retry !== undefined) {
         clearTimeout(retry);
         retry = undefined;
@@ -38,7 +36,7 @@ export function GameSessionNavigator({ onContext, onNavigate }: GameSessionNavig
           handle(ctx);
         }, decision.delayMs);
       } else if (decision.kind === "navigate") {
-        onNavigateRef.current(decision.route);
+        navigate(decision.route);
       }
     };
 

@@ -12,7 +12,7 @@ import {
   Trash2,
   type LucideIcon,
 } from "lucide-react";
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { changeLanguageChoice } from "../i18n";
@@ -28,6 +28,7 @@ import {
 } from "../services/commands";
 import { errorText } from "../services/errorText";
 import { formatFileSize, formatMatchTime, kMissing } from "../services/format";
+import { useCommand } from "../services/useCommand";
 import type { AppInfo, CareerCacheStatusDto, GeneralSettings, LogLevel } from "../services/types";
 
 type SaveState = "idle" | "saving" | "saved" | "error";
@@ -81,51 +82,39 @@ function Block({ title, desc, children }: { title: string; desc: string; childre
   );
 }
 
+function appInfoOf(info: AppInfo | null | undefined): AppInfo {
+  return info && typeof info.name === "string" && typeof info.version === "string"
+    ? { name: info.name, version: info.version }
+    : kDefaultAppInfo;
+}
+
+function settingsOf(settings: GeneralSettings | null | undefined): GeneralSettings {
+  if (!settings || typeof settings !== "object") return kDefaultSettings;
+  return {
+    minimizeToTray: typeof settings.minimizeToTray === "boolean" ? settings.minimizeToTray : true,
+    logLevel: typeof settings.logLevel === "string" ? settings.logLevel : "info",
+  };
+}
+
 export function SettingsPage() {
   const { t, i18n } = useTranslation();
   const [choice, setChoice] = useState<LanguageChoice>(readLanguageChoice);
-  const [shown, setShown] = useState<GeneralSettings>(kDefaultSettings);
-  const lastSaved = useRef<GeneralSettings>(kDefaultSettings);
+  // Load failures are silent: each figure falls back to its default.
+  const info = useCommand(() => getAppInfo().then(appInfoOf), []);
+  const appInfo = info.data ?? kDefaultAppInfo;
+  // The shown settings. A save replaces them at once, which also drops a first load still on
+  // its way, so a late answer never overwrites the user's choice.
+  const general = useCommand(() => getGeneralSettings().then(settingsOf), []);
+  const shown = general.data ?? kDefaultSettings;
+  const cacheStatus = useCommand(
+    () => getCareerCacheStatus().then((status) => (status && typeof status === "object" ? status : undefined)),
+    [],
+  );
+  const cache: CareerCacheStatusDto | undefined = cacheStatus.data;
   const [saveState, setSaveState] = useState<SaveState>("idle");
-  const [appInfo, setAppInfo] = useState<AppInfo>(kDefaultAppInfo);
-  const [cache, setCache] = useState<CareerCacheStatusDto | undefined>(undefined);
   const [clearing, setClearing] = useState(false);
   const [checking, setChecking] = useState(false);
   const [checked, setChecked] = useState(false);
-  const mounted = useRef(true);
-  // Once the user has saved, a late answer of the first load must not overwrite the choice.
-  const touched = useRef(false);
-
-  useEffect(() => {
-    mounted.current = true;
-    getAppInfo().then(
-      (info) => {
-        if (mounted.current && info && typeof info.name === "string" && typeof info.version === "string") {
-          setAppInfo({ name: info.name, version: info.version });
-        }
-      },
-      () => {},
-    );
-    getGeneralSettings().then(
-      (settings) => {
-        if (!mounted.current || touched.current || !settings || typeof settings !== "object") return;
-        const loaded: GeneralSettings = {
-          minimizeToTray: typeof settings.minimizeToTray === "boolean" ? settings.minimizeToTray : true,
-          logLevel: typeof settings.logLevel === "string" ? settings.logLevel : "info",
-        };
-        lastSaved.current = loaded;
-        setShown(loaded);
-      },
-      () => {},
-    );
-    getCareerCacheStatus().then(
-      (status) => mounted.current && status && typeof status === "object" && setCache(status),
-      () => {},
-    );
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
 
   const chooseLanguage = (next: LanguageChoice) => {
     setChoice(next);
@@ -134,19 +123,18 @@ export function SettingsPage() {
 
   const save = async <K extends keyof GeneralSettings>(key: K, value: GeneralSettings[K]) => {
     if (saveState === "saving") return;
-    touched.current = true;
+    // Only one save runs at a time and a failed one rolls back, so outside a save the shown
+    // settings are the last saved ones (or the loaded ones, or the defaults).
+    const lastSaved = shown;
     const next: GeneralSettings = { ...shown, [key]: value };
-    setShown(next);
+    general.set(next);
     setSaveState("saving");
     try {
       await setGeneralSettings(next);
-      lastSaved.current = next;
-      if (mounted.current) setSaveState("saved");
+      setSaveState("saved");
     } catch (failure) {
-      if (mounted.current) {
-        setShown(lastSaved.current);
-        setSaveState("error");
-      }
+      general.set(lastSaved);
+      setSaveState("error");
       toast.error(errorText(failure));
     }
   };
@@ -164,13 +152,12 @@ export function SettingsPage() {
     setClearing(true);
     try {
       await clearCareerCache();
-      const status = await getCareerCacheStatus();
-      if (mounted.current) setCache(status);
+      cacheStatus.set(await getCareerCacheStatus());
       toast.success(t("settings.careerCacheCleared"));
     } catch (failure) {
       toast.error(errorText(failure));
     } finally {
-      if (mounted.current) setClearing(false);
+      setClearing(false);
     }
   };
 
@@ -178,12 +165,12 @@ export function SettingsPage() {
     setChecking(true);
     try {
       const reply = await checkForUpdates();
-      if (mounted.current) setChecked(true);
+      setChecked(true);
       toast(reply?.status === "not_configured" ? t("settings.updateNotConfigured") : String(reply?.message ?? ""));
     } catch (failure) {
       toast.error(errorText(failure));
     } finally {
-      if (mounted.current) setChecking(false);
+      setChecking(false);
     }
   };
 

@@ -41,32 +41,36 @@ export function CachedAssetImage({
   alt = "",
   ...rest
 }: CachedAssetImageProps) {
-  const [src, setSrc] = useState(kBlankImage);
-  const [failed, setFailed] = useState(false);
+  // What is shown for one kind, id and address; a change of any of them starts again from the
+  // blank image (set during render, so no frame shows the previous picture).
+  const key = `${assetKind}:${assetId}:${remoteUrl}`;
+  const [view, setView] = useState({ key, src: kBlankImage, failed: false });
+  let shown = view;
+  if (view.key !== key) {
+    shown = { key, src: kBlankImage, failed: false };
+    setView(shown);
+  }
+  const requestable = assetId > 0 && Boolean(remoteUrl);
+  const src = shown.src;
+  const failed = !requestable || shown.failed;
 
   useEffect(() => {
-    setSrc(kBlankImage);
-    setFailed(false);
-    if (!(assetId > 0) || !remoteUrl) {
-      setFailed(true);
-      return;
-    }
+    if (!requestable) return;
     let current = true;
-    localAddress(assetKind, assetId, remoteUrl).then(
-      (address) => current && setSrc(address),
-      () => current && setSrc(remoteUrl),
-    );
+    const show = (address: string) => {
+      if (current) setView((v) => (v.key === key ? { ...v, src: address } : v));
+    };
+    localAddress(assetKind, assetId, remoteUrl).then(show, () => show(remoteUrl));
     return () => {
       current = false;
     };
-  }, [assetKind, assetId, remoteUrl]);
+  }, [assetKind, assetId, remoteUrl, key, requestable]);
 
   const onError = () => {
     if (src !== remoteUrl && remoteUrl) {
-      setSrc(remoteUrl);
+      setView({ ...shown, src: remoteUrl });
     } else {
-      setFailed(true);
-      setSrc(kBlankImage);
+      setView({ ...shown, failed: true, src: kBlankImage });
     }
   };
 

@@ -1,6 +1,6 @@
 // Event subscriptions. A subscription's owner keeps a "gone" mark: once it is set, the
 // listener does nothing, even for an event already on its way.
-import { useEffect, useRef } from "react";
+import { useEffect, useEffectEvent } from "react";
 import { listen } from "../bridge";
 import type { GameSessionContext, LcuStatus } from "./types";
 
@@ -46,14 +46,14 @@ export const onMayhemOverlayData = (listener: (payload: unknown) => void) =>
   subscribe<unknown>(kEvents.mayhemOverlayData, listener);
 
 /**
- * Subscribes for the lifetime of the component. The latest listener is kept in a ref, so an
- * inline function does not end and renew the subscription on every render.
+ * Subscribes for the lifetime of the component. The listener is an effect event that always
+ * sees the latest render, so an inline function does not end and renew the subscription on
+ * every render.
  */
 export function useEvent<T>(event: string, listener: (payload: T) => void): void {
-  const latest = useRef(listener);
-  latest.current = listener;
+  const onPayload = useEffectEvent(listener);
   useEffect(() => {
-    const sub = subscribe<T>(event, (payload) => latest.current(payload));
+    const sub = subscribe<T>(event, (payload) => onPayload(payload));
     return () => sub.end();
   }, [event]);
 }

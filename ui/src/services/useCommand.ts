@@ -2,7 +2,7 @@
 // sequence number, and an answer (or failure) is applied only while its load is still the
 // newest one and the component is still mounted. Pages use this instead of hand-written
 // `.then` chains with `mounted` guards.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 export interface CommandState<T> {
   /** The last applied answer; undefined until one arrived. */
@@ -27,7 +27,8 @@ export interface UseCommandOptions {
 
 /**
  * `load` is read through a ref, so a new function on every render neither reloads nor
- * loops; `deps` decide when an automatic load starts again.
+ * loops; `deps` decide when an automatic load starts again, and the lint checks them against
+ * what `load` uses (exhaustive-deps knows this hook).
  */
 export function useCommand<T>(
   load: () => Promise<T>,
@@ -37,7 +38,11 @@ export function useCommand<T>(
   const auto = options.auto ?? true;
   const [state, setState] = useState<CommandState<T>>({ data: undefined, error: undefined, loading: auto });
   const loadRef = useRef(load);
-  loadRef.current = load;
+  // A layout effect runs before the automatic load below, so that load already sees this
+  // render's function.
+  useLayoutEffect(() => {
+    loadRef.current = load;
+  });
   const sequence = useRef(0);
   const mounted = useRef(true);
 
@@ -66,7 +71,7 @@ export function useCommand<T>(
 
   useEffect(() => {
     if (auto) void reload();
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller's deps decide
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller's deps decide (checked at the caller)
   }, [auto, reload, ...deps]);
 
   return { ...state, reload, set };

@@ -1,9 +1,11 @@
 // A scripted backend behind the page's bridge: fixture replies per command (or a queue of
 // replies consumed in order), a log of every call, deferred replies the test settles later,
-// and events pushed through window.__VORN_IPC__.dispatch as the shell does.
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+// and events pushed through window.__VORN_IPC__.dispatch as the shell does. Unless a test
+// scripts a command itself, it answers with the reply the real handler gave over a fresh data
+// folder (tests/contract/replies, written by the C++ tests).
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 
 export type Reply = { ok: true; data?: unknown } | { ok: false; error: string } | { defer: true };
@@ -21,6 +23,24 @@ export interface Call {
 }
 
 export const kChromium = "/usr/bin/chromium";
+
+const kReplyDir = resolve(__dirname, "../contract/replies");
+
+/** The reply of one fixture file: COMMAND.json, or COMMAND.VARIANT.json for a further answer. */
+export function fixtureReply(file: string): Reply {
+  const fixture = JSON.parse(readFileSync(join(kReplyDir, file), "utf8")) as { reply: Reply };
+  return fixture.reply;
+}
+
+/** Every command's default fixture reply (COMMAND.json), by command. */
+export function fixtureReplies(): Record<string, Reply> {
+  const out: Record<string, Reply> = {};
+  for (const file of readdirSync(kReplyDir).sort()) {
+    const match = /^([a-z_]+)\.json$/.exec(file);
+    if (match) out[match[1]] = fixtureReply(file);
+  }
+  return out;
+}
 
 export async function launchBrowser(): Promise<{ browser: Browser; close(): Promise<void> }> {
   if (!existsSync(kChromium)) throw new Error(`${kChromium} is missing (Debian package chromium)`);
@@ -114,7 +134,11 @@ export class ScriptedPage {
     const page = await context.newPage();
     const errors: string[] = [];
     page.on("pageerror", (err) => errors.push(String(err)));
-    await page.addInitScript(installBridge, { replies: {}, queues: {}, ...fixture });
+    await page.addInitScript(installBridge, {
+      queues: {},
+      ...fixture,
+      replies: { ...fixtureReplies(), ...fixture.replies },
+    });
     await page.goto(origin + (opts.path ?? "/"));
     const scripted = new ScriptedPage(context, page);
     scripted.pageErrors = errors;

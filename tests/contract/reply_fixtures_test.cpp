@@ -1,0 +1,67 @@
+// The replies the interface's tests answer with (ui/tests/contract/replies), produced
+// here by the real handlers over a fresh data folder: each case runs its command
+// through the dispatcher and compares the reply with the checked-in file.
+// VORN_UPDATE_FIXTURES=1 rewrites the files instead.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "support/contract_app.h"
+
+namespace vorn::testing {
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+struct Case {
+  std::string file;  // COMMAND.json, or COMMAND.VARIANT.json for a further answer
+  std::string cmd;
+  ojson args = ojson::object();
+};
+
+// The file's text: the call and its reply as the bridge hands it to the page.
+std::string fixture_text(const Case& c, const host::Reply& reply) {
+  ojson out{{"command", c.cmd}, {"args", c.args}};
+  out["reply"] = reply ? ojson{{"ok", true}, {"data", ojson::parse(*reply)}}
+                       : ojson{{"ok", false}, {"error", reply.error()}};
+  return out.dump(2) + "\n";
+}
+
+TEST(ReplyFixtures, MatchTheHandlersOverAFreshDataFolder) {
+  const Case cases[] = {
+      {"get_app_info.json", "get_app_info"},
+      {"check_for_updates.json", "check_for_updates"},
+      {"get_general_settings.json", "get_general_settings"},
+      {"set_general_settings.json",
+       "set_general_settings",
+       {{"cfg", {{"minimizeToTray", false}, {"logLevel", "debug"}}}}},
+      {"set_general_settings.bad-level.json",
+       "set_general_settings",
+       {{"cfg", {{"minimizeToTray", true}, {"logLevel", "verbose"}}}}},
+      {"get_aux_config.json", "get_aux_config"},
+      {"get_lcu_status.json", "get_lcu_status"},
+      {"get_game_session_context.json", "get_game_session_context"},
+      {"list_lcu_clients.json", "list_lcu_clients"},
+      {"get_career_cache_status.json", "get_career_cache_status"},
+      {"clear_career_cache.json", "clear_career_cache"},
+      {"get_career.disconnected.json", "get_career", {{"beginIndex", 0}, {"endIndex", 19}}},
+  };
+  const auto dir = contract_dir() / "replies";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ContractApp app;  // each reply from its own fresh folder
+    const std::string want = fixture_text(c, app.call(c.cmd, nlohmann::json::parse(c.args.dump())));
+    const auto file = dir / c.file;
+    if (update_fixtures()) {
+      write_text(file, want);
+      continue;
+    }
+    EXPECT_EQ(read_text(file), want)
+        << file << " differs from the handler's reply; rerun with VORN_UPDATE_FIXTURES=1 to "
+        << "rewrite it, then check the interface's tests still hold";
+  }
+}
+
+}  // namespace
+}  // namespace vorn::testing

@@ -1,0 +1,76 @@
+// The interface's half of the contract with the command table: the command names and argument
+// keys of src/services/commands.ts, with a sample value of each key's type, written to
+// tests/contract/commands.json, which the C++ tests run against the real handlers
+// (tests/contract/command_keys_test.cpp). The file must match the wrappers;
+// VORN_UPDATE_FIXTURES=1 rewrites it.
+import { readFileSync, writeFileSync } from "node:fs";
+import { resolve } from "node:path";
+import ts from "typescript";
+import { describe, expect, it } from "vitest";
+import { fixtureReplies } from "./support/scriptedBridge";
+
+const kCommands = resolve(__dirname, "../src/services/commands.ts");
+const kContractFile = resolve(__dirname, "contract/commands.json");
+
+type Sample = number | string | boolean | Record<string, never>;
+
+// 1, "x", true, or {} for a record; an optional key samples its defined type.
+function sampleOf(type: ts.Type, checker: ts.TypeChecker): Sample {
+  const defined = checker.getNonNullableType(type);
+  const flags = defined.getFlags();
+  if (flags & ts.TypeFlags.NumberLike) return 1;
+  if (flags & ts.TypeFlags.StringLike) return "x";
+  if (flags & ts.TypeFlags.BooleanLike) return true;
+  return {};
+}
+
+interface Wrapped {
+  name: string;
+  args: Record<string, Sample>;
+}
+
+function wrappedCommands(): Wrapped[] {
+  const program = ts.createProgram([kCommands], {
+    target: ts.ScriptTarget.ES2022,
+    module: ts.ModuleKind.ESNext,
+    moduleResolution: ts.ModuleResolutionKind.Bundler,
+    strict: true,
+    noEmit: true,
+  });
+  const checker = program.getTypeChecker();
+  const source = program.getSourceFile(kCommands);
+  if (!source) throw new Error(`cannot read ${kCommands}`);
+  const out: Wrapped[] = [];
+  const visit = (node: ts.Node) => {
+    if (ts.isCallExpression(node) && ts.isIdentifier(node.expression) && node.expression.text === "invoke") {
+      const [name, args] = node.arguments;
+      if (!name || !ts.isStringLiteral(name)) throw new Error(`invoke without a literal command name: ${node.getText(source)}`);
+      const sample: Record<string, Sample> = {};
+      if (args) {
+        for (const key of checker.getTypeAtLocation(args).getProperties())
+          sample[key.getName()] = sampleOf(checker.getTypeOfSymbolAtLocation(key, args), checker);
+      }
+      out.push({ name: name.text, args: sample });
+    }
+    ts.forEachChild(node, visit);
+  };
+  visit(source);
+  return out.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+}
+
+describe("interface contract", () => {
+  it("commands.json lists every wrapper's command and argument keys", () => {
+    const commands = wrappedCommands();
+    expect(new Set(commands.map((c) => c.name)).size).toBe(commands.length);
+    const text = JSON.stringify({ commands }, null, 2) + "\n";
+    if (process.env.VORN_UPDATE_FIXTURES === "1") writeFileSync(kContractFile, text);
+    expect(readFileSync(kContractFile, "utf8"), "rerun with VORN_UPDATE_FIXTURES=1 to rewrite commands.json").toBe(text);
+  });
+
+  it("the reply fixtures answer commands the interface wraps", () => {
+    const wrapped = new Set(wrappedCommands().map((c) => c.name));
+    const replies = Object.keys(fixtureReplies());
+    expect(replies.length).toBeGreaterThan(0);
+    expect(replies.filter((cmd) => !wrapped.has(cmd))).toEqual([]);
+  });
+});

@@ -1,0 +1,119 @@
+// @vitest-environment happy-dom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useCommand, type UseCommand } from "../src/services/useCommand";
+
+(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
+
+// Loads the test settles by hand, in the order it chooses.
+interface Pending {
+  arg: string;
+  resolve(value: string): void;
+  reject(error: unknown): void;
+}
+let pending: Pending[] = [];
+const load = (arg: string) =>
+  new Promise<string>((resolve, reject) => {
+    pending.push({ arg, resolve, reject });
+  });
+
+let host: HTMLDivElement;
+let root: Root;
+let hook: UseCommand<string>;
+let renders = 0;
+
+// Hands every render's hook result to the test.
+function Probe({ arg, auto = true, seen = observe }: { arg: string; auto?: boolean; seen?: (h: UseCommand<string>) => void }) {
+  seen(useCommand(() => load(arg), [arg], { auto }));
+  return null;
+}
+function observe(h: UseCommand<string>) {
+  renders += 1;
+  hook = h;
+}
+
+beforeEach(() => {
+  pending = [];
+  renders = 0;
+  host = document.createElement("div");
+  root = createRoot(host);
+});
+afterEach(() => {
+  act(() => root.unmount());
+});
+
+const settle = (i: number, value: string) => act(async () => pending[i].resolve(value));
+const fail = (i: number, error: unknown) => act(async () => pending[i].reject(error));
+const state = () => ({ data: hook.data, error: hook.error, loading: hook.loading });
+
+describe("useCommand", () => {
+  it("loads on mount, and a new function on every render neither reloads nor loops", async () => {
+    act(() => root.render(<Probe arg="a" />));
+    expect(state()).toEqual({ data: undefined, error: undefined, loading: true });
+    act(() => root.render(<Probe arg="a" />));
+    act(() => root.render(<Probe arg="a" />));
+    expect(pending.map((p) => p.arg)).toEqual(["a"]);
+    await settle(0, "A");
+    expect(state()).toEqual({ data: "A", error: undefined, loading: false });
+  });
+
+  it("applies only the newest load's answer, whatever order the answers come in", async () => {
+    act(() => root.render(<Probe arg="a" />));
+    act(() => root.render(<Probe arg="b" />));
+    // The automatic load of the new deps already uses the new render's function.
+    expect(pending.map((p) => p.arg)).toEqual(["a", "b"]);
+    await settle(1, "B");
+    expect(state()).toEqual({ data: "B", error: undefined, loading: false });
+    await settle(0, "A");
+    expect(hook.data).toBe("B");
+
+    act(() => void hook.reload());
+    act(() => void hook.reload());
+    await fail(3, "late failure wins nothing");
+    await fail(2, "dropped");
+    expect(state()).toEqual({ data: "B", error: "late failure wins nothing", loading: false });
+  });
+
+  it("keeps the data on a failure and clears the error with the next answer", async () => {
+    act(() => root.render(<Probe arg="a" />));
+    await settle(0, "A");
+    act(() => void hook.reload());
+    expect(hook.loading).toBe(true);
+    await fail(1, "[disconnected] LCU is not connected");
+    expect(state()).toEqual({ data: "A", error: "[disconnected] LCU is not connected", loading: false });
+    act(() => void hook.reload());
+    await settle(2, "A2");
+    expect(state()).toEqual({ data: "A2", error: undefined, loading: false });
+  });
+
+  it("set replaces the data and drops the load on its way", async () => {
+    act(() => root.render(<Probe arg="a" />));
+    act(() => hook.set("mine"));
+    expect(state()).toEqual({ data: "mine", error: undefined, loading: false });
+    await settle(0, "A");
+    expect(hook.data).toBe("mine");
+  });
+
+  it("drops an answer that arrives after unmount", async () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    act(() => root.render(<Probe arg="a" />));
+    const before = renders;
+    act(() => root.unmount());
+    await settle(0, "A");
+    expect(renders).toBe(before);
+    expect(errors).not.toHaveBeenCalled();
+    errors.mockRestore();
+    root = createRoot(host);
+  });
+
+  it("with auto off loads only on reload", async () => {
+    act(() => root.render(<Probe arg="a" auto={false} />));
+    expect(state()).toEqual({ data: undefined, error: undefined, loading: false });
+    expect(pending).toEqual([]);
+    act(() => void hook.reload());
+    expect(hook.loading).toBe(true);
+    await settle(0, "A");
+    expect(state()).toEqual({ data: "A", error: undefined, loading: false });
+  });
+});
