@@ -38,12 +38,14 @@ std::expected<net::Response, LcuError> answer_of(std::expected<net::Response, ne
   return std::unexpected(LcuError::from_http_error(e));
 }
 
-// Bodies of answers outside 200-299 are never read.
+// Bodies of answers outside 200-299 are read (and dropped) so that the
+// connection stays usable for the next request: the loops meet refusals (a
+// 500 on a bench swap) many times a second. Whatever becomes of such a body,
+// the answer is HttpStatus (answer_of).
 net::Request request_to(net::Method method, std::string url) {
   net::Request r;
   r.method = method;
   r.url = std::move(url);
-  r.read_error_body = false;
   return r;
 }
 
