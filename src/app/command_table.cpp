@@ -7,6 +7,7 @@
 #include "lcu/career_store.h"
 #include "lcu/commands.h"
 #include "lcu/config.h"
+#include "lcu/tools.h"
 
 namespace vorn::app {
 
@@ -19,6 +20,7 @@ host::CommandTable build_command_table() {
   lcu::register_lcu_commands(table);
   asset_cache::register_asset_cache_commands(table);
   lcu::api::register_career_commands(table);
+  lcu::tools::register_tools_commands(table);
   return table;
 }
 

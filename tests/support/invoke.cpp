@@ -1,0 +1,35 @@
+#include "support/invoke.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+namespace vorn::testing {
+namespace {
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+}  // namespace
+
+InvokeOutcome run_vorn_invoke(const std::vector<std::string>& words,
+                              const std::vector<std::string>& env) {
+  std::string command = "env VORN_SECRET_BACKEND=file";
+  for (const auto& e : env) command += " " + quoted(e);
+  command += " " + quoted(std::string(VORN_BINARY_DIR) + "/tools/vorn-invoke");
+  for (const auto& w : words) command += " " + quoted(w);
+  command += " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {};
+  InvokeOutcome outcome;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) outcome.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+}  // namespace vorn::testing
