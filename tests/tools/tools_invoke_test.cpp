@@ -28,6 +28,7 @@ TEST(ToolsInvoke, LobbyAndAvailabilityReachTheFakeClient) {
   }
   testing::FakeLcu fake;
   fake.set_raw_route("POST", "/lol-lobby/v2/lobby", 200, R"({"b":1,"a":{"d":2,"c":3}})");
+  fake.set_raw_route("PUT", "/lol-chat/v1/me", 204, "");
 
   auto lobby =
       testing::run_vorn_invoke({"--data-dir", data.string(), "tool_create_practice_lobby"});

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include <map>
 
 #include "lcu/career_store_fixture.h"
@@ -158,8 +160,10 @@ TEST_F(CatalogFlow, MirrorDownUsesTheOldCacheThenTheTable) {
   EXPECT_EQ(*table, (std::vector<ChampionEntry>{{22, "艾希", "", {}}, {103, "阿狸", "", {}}}));
   EXPECT_EQ(updated_at("champions"), clock.wall_ms()) << "rewritten from the table too";
 
-  auto empty_dir_store = *CareerStore::open(dir.path() / "other", clock);
-  EXPECT_EQ(list_champions(call(), *empty_dir_store),
+  fs::create_directories(dir.path() / "other");
+  auto empty_store = CareerStore::open(dir.path() / "other", clock);
+  ASSERT_TRUE(empty_store) << empty_store.error();
+  EXPECT_EQ(list_champions(call(), **empty_store),
             std::unexpected(std::string("champion data unavailable: connection refused")));
 }
 
@@ -180,6 +184,7 @@ TEST_F(CatalogFlow, AnswersThatAreNoSummaryEndTheCommandWithoutFallback) {
   // An array without one valid element: an empty reply, cached for a week.
   answers[std::string(kChampionSummaryPath)] = R"([{"id":"1"}])";
   EXPECT_EQ(list_champions(call(), *store), std::vector<ChampionEntry>{});
+  set_age(file(kChampionSummaryFile), 60);
   asked.clear();
   EXPECT_EQ(list_champions(call(), *store), std::vector<ChampionEntry>{});
   EXPECT_EQ(asked_for(kChampionSummaryPath), 0u);
@@ -244,15 +249,18 @@ TEST_F(CatalogFlow, FreshFilesThatCannotBeReadAreDownloadedAgain) {
   struct Case {
     const char* name;
     std::string content;
+    std::string positions;  // "{}" is a valid payload, so the object case has its own
   };
   const Case cases[] = {
-      {"truncated", "[{\"id\":22,"},
-      {"binary", std::string("\x89PNG\x00\x01", 6)},
-      {"an object", "{}"},
+      {"truncated", "[{\"id\":22,", "{\"TOP\":{"},
+      {"binary", std::string("\x89PNG\x00\x01", 6), std::string("\x89PNG\x00\x01", 6)},
+      {"wrong shapes", "{}", "[]"},
   };
   for (const auto& c : cases) {
     testing::write_text(file(kChampionSummaryFile), c.content);
-    testing::write_text(file(kChampionPositionsFile), c.content);
+    testing::write_text(file(kChampionPositionsFile), c.positions);
+    set_age(file(kChampionSummaryFile), 60);
+    set_age(file(kChampionPositionsFile), 60);
     asked.clear();
     mirror_up = true;
     EXPECT_EQ(list_champions(call(), *store), kWantChampions) << c.name;
@@ -260,6 +268,7 @@ TEST_F(CatalogFlow, FreshFilesThatCannotBeReadAreDownloadedAgain) {
 
     // With the mirror down as well, the table serves.
     testing::write_text(file(kChampionSummaryFile), c.content);
+    set_age(file(kChampionSummaryFile), 60);
     mirror_up = false;
     auto table = list_champions(call(), *store);
     ASSERT_TRUE(table) << c.name;

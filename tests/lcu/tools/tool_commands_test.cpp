@@ -28,6 +28,9 @@ class ToolCommands : public ::testing::Test {
     lcu->set_retry_sleep([](auto) {});
     t.states.manage(lcu);
     t.states.manage(config);
+    // The real client answers these writes with 204 and no body.
+    fake.set_raw_route("PUT", "/lol-chat/v1/me", 204, "");
+    fake.set_raw_route("POST", "/lol-challenges/v1/update-player-preferences/", 204, "");
   }
 
   void connect() {
