@@ -8,6 +8,7 @@
 #include "lcu/commands.h"
 #include "lcu/config.h"
 #include "modes/aram/shared/bench_swap.h"
+#include "lcu/tools.h"
 
 namespace vorn::app {
 
@@ -21,6 +22,7 @@ host::CommandTable build_command_table() {
   asset_cache::register_asset_cache_commands(table);
   lcu::api::register_career_commands(table);
   modes::aram::shared::bench_swap::register_bench_swap_commands(table);
+  lcu::tools::register_tools_commands(table);
   return table;
 }
 

@@ -15,18 +15,21 @@ std::string quoted(const std::string& s) {
 
 }  // namespace
 
-InvokeOutcome run_vorn_invoke(const std::vector<std::string>& words) {
-  std::string command =
-      "VORN_SECRET_BACKEND=file " + quoted(std::string(VORN_BINARY_DIR) + "/tools/vorn-invoke");
+InvokeOutcome run_vorn_invoke(const std::vector<std::string>& words,
+                              const std::vector<std::string>& env) {
+  std::string command = "env VORN_SECRET_BACKEND=file";
+  for (const auto& e : env) command += " " + quoted(e);
+  command += " " + quoted(std::string(VORN_BINARY_DIR) + "/tools/vorn-invoke");
   for (const auto& w : words) command += " " + quoted(w);
   command += " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return {};
-  std::string out;
+  InvokeOutcome outcome;
   char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) outcome.out.append(buffer, n);
   const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
 }
 
 }  // namespace vorn::testing

@@ -1,0 +1,46 @@
+#include "lcu/tools/cache_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "util/write_atomic.h"
+
+namespace vorn::lcu::tools {
+
+bool is_fresh_cache(const std::filesystem::path& path, std::int64_t now_ms) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  const std::int64_t modified_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  const std::int64_t now_ns = now_ms * 1'000'000;
+  if (modified_ns > now_ns) return false;
+  return (now_ns - modified_ns) / 1'000'000'000 < kCacheFreshSeconds;
+}
+
+Result<std::string> read_file_text(const std::filesystem::path& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) return std::unexpected(util::os_error_text(errno));
+  std::string text;
+  char buffer[64 * 1024];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get())) text.append(buffer, n);
+  if (std::ferror(file.get())) return std::unexpected(util::os_error_text(errno));
+  return text;
+}
+
+Result<nlohmann::json> parse_json_text(std::string_view text) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+std::string compact_json(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace vorn::lcu::tools

@@ -1,0 +1,29 @@
+#pragma once
+// The catalogue cache files: the seven-day freshness rule and whole-file reads.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "util/result.h"
+
+namespace vorn::lcu::tools {
+
+inline constexpr std::int64_t kCacheFreshSeconds = 604'800;  // seven days
+
+// Fresh when the file's metadata can be read, its modification time is not
+// later than `now_ms` (milliseconds since the Unix epoch, the app clock's wall
+// time) and fewer than 604,800 whole seconds have passed since then.
+bool is_fresh_cache(const std::filesystem::path& path, std::int64_t now_ms);
+
+// The whole file, or the file system's error text.
+Result<std::string> read_file_text(const std::filesystem::path& path);
+
+// The JSON document in `text`, or the parser's error text. Never throws.
+Result<nlohmann::json> parse_json_text(std::string_view text);
+
+// Compact JSON; nlohmann::json keeps object keys in ascending byte order.
+std::string compact_json(const nlohmann::json& value);
+
+}  // namespace vorn::lcu::tools

@@ -1,0 +1,58 @@
+#include "lcu/tools/practice_lobby.h"
+
+namespace vorn::lcu::tools {
+namespace {
+
+constexpr std::string_view kPhasePath = "/lol-gameflow/v1/gameflow-phase";
+constexpr std::string_view kLobbyPath = "/lol-lobby/v2/lobby";
+
+// Every occurrence of a non-empty `secret` in `text` replaced by "***". The
+// League client's answer can echo the request, and a parser's message quotes
+// the answer, so an error text may carry the password without this.
+std::string scrub(std::string text, std::string_view secret) {
+  if (secret.empty()) return text;
+  for (std::size_t at = text.find(secret); at != std::string::npos;
+       at = text.find(secret, at + 3)) {
+    text.replace(at, secret.size(), "***");
+  }
+  return text;
+}
+
+}  // namespace
+
+nlohmann::json practice_lobby_body(std::string_view name, std::string_view password) {
+  nlohmann::json configuration = {
+      {"gameMode", "PRACTICETOOL"},
+      {"gameMutator", ""},
+      {"gameServerRegion", ""},
+      {"mapId", 11},
+      {"mutators", {{"id", 1}}},
+      {"spectatorPolicy", "AllAllowed"},
+      {"teamSize", 5},
+  };
+  nlohmann::json lobby = {
+      {"configuration", std::move(configuration)},
+      {"lobbyName", name},
+      {"lobbyPassword", password},
+  };
+  return nlohmann::json{{"customGameLobby", std::move(lobby)}, {"isCustom", true}};
+}
+
+Result<nlohmann::json> create_practice_lobby(const ClientFactory& connect,
+                                             const LobbySettingsSource& settings) {
+  VORN_TRY(client, connect());
+  auto answer = client.get_json(kPhasePath);
+  if (!answer) return std::unexpected(answer.error().text());
+  // Only a text names a phase; null, a number or an object counts as "None".
+  const std::string phase = answer->is_string() ? answer->get<std::string>() : "None";
+  if (phase != "None" && phase != "Lobby") return std::unexpected("[practice_phase] " + phase);
+
+  const LobbySettings lobby = settings();
+  auto created = client.post_json(kLobbyPath, practice_lobby_body(lobby.name, lobby.password));
+  if (!created) {
+    return std::unexpected(scrub("[practice_create] " + created.error().text(), lobby.password));
+  }
+  return std::move(*created);
+}
+
+}  // namespace vorn::lcu::tools
