@@ -23,12 +23,12 @@ struct Fixture {
   std::shared_ptr<lcu::state::LcuState> state = std::make_shared<lcu::state::LcuState>(table);
   std::shared_ptr<lcu::runtime::LcuRuntime> runtime = std::make_shared<lcu::runtime::LcuRuntime>();
   Fixture() {
-    table->set({platform::ProcessInfo{4242,
-                                      "LeagueClientUx",
-                                      {"LeagueClientUx", "--app-port=" + std::to_string(fake.port()),
-                                       "--remoting-auth-token=" + fake.token(),
-                                       "--rso_platform_id=EUW1"},
-                                      1}});
+    table->set(
+        {platform::ProcessInfo{4242,
+                               "LeagueClientUx",
+                               {"LeagueClientUx", "--app-port=" + std::to_string(fake.port()),
+                                "--remoting-auth-token=" + fake.token(), "--rso_platform_id=EUW1"},
+                               1}});
     t.states.manage(state);
     t.states.manage(runtime);
   }
@@ -43,8 +43,8 @@ void BM_StatusRound(benchmark::State& s) {
     auto status = lcu::state::status_round(f.t.app, *f.state);
     if (!status.connected) s.SkipWithError("not connected");
   }
-  s.counters["requests/s"] = benchmark::Counter(static_cast<double>(s.iterations()),
-                                                benchmark::Counter::kIsRate);
+  s.counters["requests/s"] =
+      benchmark::Counter(static_cast<double>(s.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StatusRound)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -52,9 +52,11 @@ BENCHMARK(BM_StatusRound)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RuntimeRoundChampSelect(benchmark::State& s) {
   Fixture f;
   f.fake.set_route("GET", "/lol-gameflow/v1/gameflow-phase", 200, "ChampSelect");
-  f.fake.set_route("GET", "/lol-gameflow/v1/session", 200,
-                   {{"gameData", {{"gameId", 1}, {"queue", {{"id", 450}}}}}, {"map", {{"id", 12}}}});
-  nlohmann::json cs = {{"myTeam", nlohmann::json::array()}, {"actions", nlohmann::json::array()},
+  f.fake.set_route(
+      "GET", "/lol-gameflow/v1/session", 200,
+      {{"gameData", {{"gameId", 1}, {"queue", {{"id", 450}}}}}, {"map", {{"id", 12}}}});
+  nlohmann::json cs = {{"myTeam", nlohmann::json::array()},
+                       {"actions", nlohmann::json::array()},
                        {"timer", {{"phase", "BAN_PICK"}}}};
   for (int i = 0; i < 5; ++i) {
     cs["myTeam"].push_back({{"cellId", i}, {"championId", 100 + i}, {"summonerId", 1000 + i}});
@@ -68,7 +70,8 @@ void BM_RuntimeRoundChampSelect(benchmark::State& s) {
   auto after = loop.client()->stats();
   double requests = static_cast<double>(after.requests - before.requests);
   s.counters["requests/s"] = benchmark::Counter(requests, benchmark::Counter::kIsRate);
-  s.counters["new_connections"] = static_cast<double>(after.new_connections - before.new_connections);
+  s.counters["new_connections"] =
+      static_cast<double>(after.new_connections - before.new_connections);
   s.counters["connections_total"] = static_cast<double>(after.new_connections);
 }
 BENCHMARK(BM_RuntimeRoundChampSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -77,8 +80,8 @@ void BM_GetKeptClient(benchmark::State& s) {
   Fixture f;
   auto c = lcu::client::LcuClient::create(f.fake.port(), f.fake.token(), 5).value();
   for (auto _ : s) benchmark::DoNotOptimize(c.get_json("/lol-gameflow/v1/gameflow-phase"));
-  s.counters["requests/s"] = benchmark::Counter(static_cast<double>(s.iterations()),
-                                                benchmark::Counter::kIsRate);
+  s.counters["requests/s"] =
+      benchmark::Counter(static_cast<double>(s.iterations()), benchmark::Counter::kIsRate);
   s.counters["connections_total"] = static_cast<double>(c.stats().new_connections);
 }
 BENCHMARK(BM_GetKeptClient)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -91,8 +94,8 @@ void BM_GetClientPerRequest(benchmark::State& s) {
     benchmark::DoNotOptimize(c.get_json("/lol-gameflow/v1/gameflow-phase"));
     connections += c.stats().new_connections;
   }
-  s.counters["requests/s"] = benchmark::Counter(static_cast<double>(s.iterations()),
-                                                benchmark::Counter::kIsRate);
+  s.counters["requests/s"] =
+      benchmark::Counter(static_cast<double>(s.iterations()), benchmark::Counter::kIsRate);
   s.counters["connections_total"] = static_cast<double>(connections);
 }
 BENCHMARK(BM_GetClientPerRequest)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -37,7 +37,9 @@ void set_age(const fs::path& p, std::chrono::seconds age) {
   fs::last_write_time(p, fs::file_time_type::clock::now() - age);
 }
 
-Settings production() { return Settings{}; }
+Settings production() {
+  return Settings{};
+}
 
 // A mirror on 127.0.0.1 ("main host"); "localhost" is the second allowed host
 // and reaches the same server. 127.0.0.2 is loopback too, but not allowed.
@@ -110,7 +112,8 @@ TEST(AssetCacheUrl, AllowedHosts) {
       {"https://communitydragon.org/a.png", false},
       {"https:///a.png", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(check_remote_url(c.url, production()).has_value(), c.ok) << c.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(check_remote_url(c.url, production()).has_value(), c.ok) << c.url;
 }
 
 TEST(AssetCachePaths, OneFilePerKindAndId) {
@@ -154,37 +157,51 @@ TEST(AssetCacheDownload, Answers) {
   const std::string big(kMaxImageBytes + 1, 'x');
   std::string exactly_max = kPng + std::string(kMaxImageBytes - kPng.size(), 'x');
   DownloadCase cases[] = {
-      {"png", [](auto& s) { s.Get("/img", [](auto&, auto& res) { res.set_content(kPng, "image/png"); }); },
+      {"png",
+       [](auto& s) { s.Get("/img", [](auto&, auto& res) { res.set_content(kPng, "image/png"); }); },
        std::nullopt},
-      {"5 MiB exactly", [&](auto& s) {
+      {"5 MiB exactly",
+       [&](auto& s) {
          s.Get("/img", [&](auto&, auto& res) { res.set_content(exactly_max, "image/png"); });
-       }, std::nullopt, exactly_max},
-      {"announced length too large", [](auto& s) {
+       },
+       std::nullopt, exactly_max},
+      {"announced length too large",
+       [](auto& s) {
          s.Get("/img", [](auto&, auto& res) {
            res.set_content_provider(kMaxImageBytes + 1, "image/png",
                                     [](size_t, size_t, httplib::DataSink&) { return false; });
          });
-       }, "asset image is too large"},
-      {"unannounced body too large", [&](auto& s) {
+       },
+       "asset image is too large"},
+      {"unannounced body too large",
+       [&](auto& s) {
          s.Get("/img", [&](auto&, auto& res) {
-           res.set_chunked_content_provider("image/png", [&](size_t offset, httplib::DataSink& sink) {
-             if (offset >= big.size()) {
-               sink.done();
-               return true;
-             }
-             size_t n = std::min<size_t>(65536, big.size() - offset);
-             return sink.write(big.data() + offset, n);
-           });
+           res.set_chunked_content_provider(
+               "image/png", [&](size_t offset, httplib::DataSink& sink) {
+                 if (offset >= big.size()) {
+                   sink.done();
+                   return true;
+                 }
+                 size_t n = std::min<size_t>(65536, big.size() - offset);
+                 return sink.write(big.data() + offset, n);
+               });
          });
-       }, "asset image size invalid"},
-      {"empty body", [](auto& s) { s.Get("/img", [](auto&, auto& res) { res.set_content("", "image/png"); }); },
+       },
        "asset image size invalid"},
-      {"jpeg", [](auto& s) {
-         s.Get("/img", [](auto&, auto& res) { res.set_content("\xFF\xD8\xFF\xE0jpegdata", "image/jpeg"); });
-       }, "asset image format invalid"},
-      {"seven signature bytes", [](auto& s) {
+      {"empty body",
+       [](auto& s) { s.Get("/img", [](auto&, auto& res) { res.set_content("", "image/png"); }); },
+       "asset image size invalid"},
+      {"jpeg",
+       [](auto& s) {
+         s.Get("/img",
+               [](auto&, auto& res) { res.set_content("\xFF\xD8\xFF\xE0jpegdata", "image/jpeg"); });
+       },
+       "asset image format invalid"},
+      {"seven signature bytes",
+       [](auto& s) {
          s.Get("/img", [](auto&, auto& res) { res.set_content(kPng.substr(0, 7), "image/png"); });
-       }, "asset image format invalid"},
+       },
+       "asset image format invalid"},
       {"not found", [](auto& s) { s.Get("/img", [](auto&, auto& res) { res.status = 404; }); },
        "HTTP status client error (404) for url (URL/img)"},
       {"server error", [](auto& s) { s.Get("/img", [](auto&, auto& res) { res.status = 503; }); },
@@ -219,14 +236,14 @@ TEST(AssetCacheDownload, RedirectsAreCheckedAtEveryHop) {
   s.Get("/img", [&](auto&, auto& res) { res.set_content(kPng, "image/png"); });
   s.Get("/to-cdn", [&](auto&, auto& res) { res.set_redirect(mirror.url("/img", "localhost")); });
   s.Get("/relative", [&](auto&, auto& res) { res.set_redirect("/img"); });
-  s.Get("/to-outside", [&](auto&, auto& res) { res.set_redirect(mirror.url("/outside", "127.0.0.2")); });
+  s.Get("/to-outside",
+        [&](auto&, auto& res) { res.set_redirect(mirror.url("/outside", "127.0.0.2")); });
   s.Get("/outside", [&](auto&, auto& res) {
     ++outside_hits;
     res.set_content(kPng, "image/png");
   });
-  s.Get("/via-cdn-to-outside", [&](auto&, auto& res) {
-    res.set_redirect(mirror.url("/to-outside", "localhost"));
-  });
+  s.Get("/via-cdn-to-outside",
+        [&](auto&, auto& res) { res.set_redirect(mirror.url("/to-outside", "localhost")); });
   s.Get("/to-ftp", [&](auto&, auto& res) { res.set_redirect("ftp://127.0.0.1/img"); });
   s.Get("/loop", [&](auto&, auto& res) { res.set_redirect("/loop"); });
   auto cache = *AssetCache::create(mirror.settings());
@@ -324,9 +341,11 @@ TEST(AssetCacheConcurrency, OneDownloadPerImage) {
     res.set_content(kPng, "image/png");
   });
   auto cache = *AssetCache::create(mirror.settings());
-  auto first = std::async(std::launch::async, [&] { return cache->cache_image(t.app, "item", 9, mirror.url("/img")); });
+  auto first = std::async(std::launch::async,
+                          [&] { return cache->cache_image(t.app, "item", 9, mirror.url("/img")); });
   gate.wait_in_flight(1);
-  auto second = std::async(std::launch::async, [&] { return cache->cache_image(t.app, "item", 9, mirror.url("/img")); });
+  auto second = std::async(
+      std::launch::async, [&] { return cache->cache_image(t.app, "item", 9, mirror.url("/img")); });
   std::this_thread::sleep_for(50ms);  // lets the second request reach the image's lock
   gate.release();
   EXPECT_EQ(*first.get(), *second.get());
@@ -382,7 +401,8 @@ TEST(AssetCacheDownload, StopEndsARunningDownload) {
   });
   auto r = cache->cache_image(t.app, "item", 3, web.url("/img"));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "error sending request for url (" + web.url("/img") + "): request cancelled");
+  EXPECT_EQ(r.error(),
+            "error sending request for url (" + web.url("/img") + "): request cancelled");
 }
 
 TEST(AssetCacheCommand, ReadsArgumentsAndState) {
@@ -391,9 +411,10 @@ TEST(AssetCacheCommand, ReadsArgumentsAndState) {
   auto call = [&](nlohmann::json args) {
     std::promise<host::Reply> p;
     auto f = p.get_future();
-    EXPECT_TRUE(host::invoke_handler(t.app, table,
-                                    host::Call{"cache_asset_image", args, "main",
-                                              [&](host::Reply r) { p.set_value(std::move(r)); }}));
+    EXPECT_TRUE(host::invoke_handler(
+        t.app, table, host::Call{"cache_asset_image", args, "main", [&](host::Reply r) {
+                                   p.set_value(std::move(r));
+                                 }}));
     return f.get();
   };
   auto r = call({{"kind", "champion"}, {"assetId", 1}, {"remoteUrl", "https://x.org/a.png"}});
@@ -403,9 +424,13 @@ TEST(AssetCacheCommand, ReadsArgumentsAndState) {
   r = call({{"kind", "champion"}, {"assetId", 1}, {"remoteUrl", "https://x.org/a.png"}});
   EXPECT_EQ(r.error(), "asset host not allowed");
   write_file(t.app.cache_dir() / "quor-images" / "perk" / "8000.png", kPng);
-  r = call({{"kind", "perk"}, {"assetId", 8000}, {"remoteUrl", "https://cdn.communitydragon.org/p.png"}});
+  r = call({{"kind", "perk"},
+            {"assetId", 8000},
+            {"remoteUrl", "https://cdn.communitydragon.org/p.png"}});
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(*r, nlohmann::json((t.app.cache_dir() / "quor-images" / "perk" / "8000.png").string()).dump());
+  EXPECT_EQ(
+      *r,
+      nlohmann::json((t.app.cache_dir() / "quor-images" / "perk" / "8000.png").string()).dump());
 }
 
 }  // namespace

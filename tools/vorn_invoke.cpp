@@ -21,9 +21,9 @@
 #include <string_view>
 
 #include "app/command_table.h"
+#include "app/setup.h"
 #include "host/headless_shell.h"
 #include "json/parse.h"
-#include "app/setup.h"
 #include "lcu/commands.h"
 #include "lcu/state.h"
 #include "util/clock.h"
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   host::StateRegistry states;
   util::Runtime runtime;
   host::App application(shell, states, runtime, util::SystemClock::instance(),
-                       host::AppPaths{*data_dir, cache_dir.value_or(*data_dir / "cache")});
+                        host::AppPaths{*data_dir, cache_dir.value_or(*data_dir / "cache")});
   if (auto ok = app::setup_core(application, app::SetupOptions{.start_background_tasks = false});
       !ok)
     return fail("Failed to setup app: " + ok.error());
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   bool handled = host::invoke_handler(
       application, table,
       host::Call{*command, std::move(args), "main",
-                [&promise](host::Reply reply) { promise.set_value(std::move(reply)); }});
+                 [&promise](host::Reply reply) { promise.set_value(std::move(reply)); }});
   if (!handled) return fail("unknown command: " + *command);
   auto reply = future.get();
   runtime.stop();

@@ -11,10 +11,12 @@ void to_json(nlohmann::ordered_json& j, const UpdateStatus& status) {
 }
 
 void register_app_info_commands(host::CommandTable& table) {
-  table.add("get_app_info", host::Runs::Inline,
-            [](const host::Args&) { return host::reply_json(nlohmann::ordered_json(AppInfo::current())); });
-  table.add("check_for_updates", host::Runs::Inline,
-            [](const host::Args&) { return host::reply_json(nlohmann::ordered_json(UpdateStatus{})); });
+  table.add("get_app_info", host::Runs::Inline, [](const host::Args&) {
+    return host::reply_json(nlohmann::ordered_json(AppInfo::current()));
+  });
+  table.add("check_for_updates", host::Runs::Inline, [](const host::Args&) {
+    return host::reply_json(nlohmann::ordered_json(UpdateStatus{}));
+  });
 }
 
 }  // namespace vorn::app

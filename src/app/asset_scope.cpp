@@ -9,7 +9,9 @@ namespace vorn::app {
 
 namespace fs = std::filesystem;
 
-fs::path asset_scope_root(const fs::path& cache_dir) { return cache_dir / "quor-images"; }
+fs::path asset_scope_root(const fs::path& cache_dir) {
+  return cache_dir / "quor-images";
+}
 
 namespace {
 

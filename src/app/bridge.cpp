@@ -81,12 +81,13 @@ void handle_bridge_message(host::App& app, const host::CommandTable& table, std:
   // The reply may come from a worker thread; `respond` is shared so that the
   // not-handled path below can still answer when the dispatcher did not.
   auto shared_respond = std::make_shared<std::function<void(std::string)>>(std::move(respond));
-  host::Call call{cmd, std::move(args), std::string(label), [id, shared_respond](host::Reply reply) {
-              if (reply)
-                (*shared_respond)(bridge_ok(id, *reply));
-              else
-                (*shared_respond)(bridge_error(id, reply.error()));
-            }};
+  host::Call call{cmd, std::move(args), std::string(label),
+                  [id, shared_respond](host::Reply reply) {
+                    if (reply)
+                      (*shared_respond)(bridge_ok(id, *reply));
+                    else
+                      (*shared_respond)(bridge_error(id, reply.error()));
+                  }};
   if (!host::invoke_handler(app, table, std::move(call)))
     (*shared_respond)(bridge_error(id, "command " + cmd + " not found"));
 }

@@ -7,8 +7,8 @@
 #include "lcu/career_store.h"
 #include "lcu/commands.h"
 #include "lcu/config.h"
-#include "modes/aram/shared/bench_swap.h"
 #include "lcu/tools.h"
+#include "modes/aram/shared/bench_swap.h"
 
 namespace vorn::app {
 

@@ -36,7 +36,7 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
   lcu::register_lcu_states(app.states());
   app.states().manage(modes::aram::shared::bench_swap::MayhemSwapState::create());
   auto assets = asset_cache::AssetCache::create(asset_cache::Settings::from_env(),
-                                                 app.runtime().stop_token());
+                                                app.runtime().stop_token());
   if (!assets) return std::unexpected(assets.error());
   app.states().manage(*assets);
   app.states().manage(*career);

@@ -8,13 +8,13 @@ namespace vorn::app {
 
 host::TraySpec tray_spec() {
   return host::TraySpec{"quor-tray",
-                  kProductTitle,
-                  {{"show", "显示 沃恩助手"},
-                   {"career", "战绩"},
-                   {"search", "查询"},
-                   {"game", "对局"},
-                   {"settings", "设置"},
-                   {"quit", "退出"}}};
+                        kProductTitle,
+                        {{"show", "显示 沃恩助手"},
+                         {"career", "战绩"},
+                         {"search", "查询"},
+                         {"game", "对局"},
+                         {"settings", "设置"},
+                         {"quit", "退出"}}};
 }
 
 std::expected<void, std::string> build_tray(host::App& app) {
@@ -47,8 +47,8 @@ void on_tray_menu_event(host::App& app, std::string_view id) {
 }
 
 void on_tray_icon_event(host::App& app, const host::TrayIconEvent& event) {
-  if (event.kind == host::TrayIconEvent::Kind::Click && event.button == host::TrayIconEvent::Button::Left &&
-      event.up)
+  if (event.kind == host::TrayIconEvent::Kind::Click &&
+      event.button == host::TrayIconEvent::Button::Left && event.up)
     show_main_window(app);
 }
 

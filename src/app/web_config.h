@@ -29,7 +29,6 @@ inline constexpr std::string_view kAssetPrefix = "asset://localhost/";
 inline constexpr std::string_view kMainLabel = "main";
 inline constexpr std::string_view kOverlayLabel = "mayhem-overlay";
 
-
 host::WindowSpec main_window_spec();
 host::WindowSpec overlay_window_spec();
 

@@ -20,7 +20,11 @@ class App {
  public:
   App(Shell& shell, StateRegistry& states, util::Runtime& runtime, const util::Clock& clock,
       AppPaths paths)
-      : shell_(shell), states_(states), runtime_(runtime), clock_(clock), paths_(std::move(paths)) {}
+      : shell_(shell),
+        states_(states),
+        runtime_(runtime),
+        clock_(clock),
+        paths_(std::move(paths)) {}
 
   Shell& shell() const { return shell_; }
   StateRegistry& states() const { return states_; }

@@ -11,7 +11,9 @@ namespace {
 thread_local std::vector<std::string>* keys_read = nullptr;
 }  // namespace
 
-void record_arg_keys(std::vector<std::string>* sink) { keys_read = sink; }
+void record_arg_keys(std::vector<std::string>* sink) {
+  keys_read = sink;
+}
 
 std::string Args::invalid(std::string_view key, std::string_view message) const {
   return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, message);

@@ -25,7 +25,8 @@ class Args {
  public:
   // `object` is the call's argument object; nullptr means the call carried a
   // raw bytes payload instead of JSON.
-  Args(std::string_view command, const nlohmann::json* object, App& app, std::string window = "main")
+  Args(std::string_view command, const nlohmann::json* object, App& app,
+       std::string window = "main")
       : command_(command), object_(object), app_(app), window_(std::move(window)) {}
 
   App& app() const { return app_; }

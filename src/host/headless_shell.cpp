@@ -2,14 +2,18 @@
 
 namespace vorn::host {
 
-HeadlessShell::HeadlessShell() { windows_.emplace("main", true); }
+HeadlessShell::HeadlessShell() {
+  windows_.emplace("main", true);
+}
 
 void HeadlessShell::emit(std::string_view event, const nlohmann::ordered_json& payload) {
   std::lock_guard lock(mutex_);
   events_.push_back({std::string(event), payload});
 }
 
-void HeadlessShell::run_on_ui(std::function<void()> fn) { fn(); }
+void HeadlessShell::run_on_ui(std::function<void()> fn) {
+  fn();
+}
 
 bool HeadlessShell::has_window(std::string_view label) const {
   std::lock_guard lock(mutex_);
@@ -51,7 +55,8 @@ std::expected<void, std::string> HeadlessShell::close_window(std::string_view la
   std::function<bool(std::string_view)> on_close;
   {
     std::lock_guard lock(mutex_);
-    if (!windows_.contains(label)) return std::unexpected("window not found: " + std::string(label));
+    if (!windows_.contains(label))
+      return std::unexpected("window not found: " + std::string(label));
     on_close = on_close_;
   }
   // The listener runs unlocked: it calls back into the shell (hide).

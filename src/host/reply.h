@@ -13,8 +13,12 @@ using Reply = std::expected<std::string, std::string>;
 // Compact JSON of `value`; a value the writer cannot encode (invalid UTF-8)
 // becomes a failure with the writer's message.
 Reply reply_json(const nlohmann::ordered_json& value);
-inline Reply reply_null() { return std::string("null"); }
-inline Reply reply_error(std::string text) { return std::unexpected(std::move(text)); }
+inline Reply reply_null() {
+  return std::string("null");
+}
+inline Reply reply_error(std::string text) {
+  return std::unexpected(std::move(text));
+}
 
 // Turns an expected record into a reply with its to_json.
 template <class T>

@@ -127,8 +127,8 @@ std::expected<LcuClient, std::string> LcuClient::create(std::uint16_t port, std:
   auto http = net::HttpClient::create(std::move(o));
   if (!http) return std::unexpected(http.error().message);
   if (!sleep) sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
-  return LcuClient("https://127.0.0.1:" + std::to_string(port), std::move(*http),
-                   std::move(sleep), std::move(stop));
+  return LcuClient("https://127.0.0.1:" + std::to_string(port), std::move(*http), std::move(sleep),
+                   std::move(stop));
 }
 
 std::expected<net::Response, LcuError> LcuClient::get_with_retry(const std::string& url) const {

@@ -10,8 +10,8 @@ void register_lcu_commands(host::CommandTable& table) {
   table.add("list_lcu_clients", host::Runs::Inline, [](const host::Args& args) {
     // The registered state's process table, so tests can stand in a fake one.
     auto state = args.app().states().try_get<state::LcuState>();
-    auto list = state ? discover::discover_clients(state->processes())
-                      : discover::discover_clients();
+    auto list =
+        state ? discover::discover_clients(state->processes()) : discover::discover_clients();
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const auto& info : discover::LcuClientInfo::from_candidates(list)) out.push_back(info);
     return host::reply_json(out);
@@ -28,13 +28,14 @@ void register_lcu_commands(host::CommandTable& table) {
     if (!state) return host::reply_error(state.error());
     return host::reply_from((*state)->select(*pid));
   });
-  table.add("get_game_session_context", host::Runs::Task, [](const host::Args& args) -> host::Reply {
-    auto runtime = args.state<runtime::LcuRuntime>("runtime");
-    if (!runtime) return host::reply_error(runtime.error());
-    auto snapshot = (*runtime)->snapshot();
-    if (!snapshot || !snapshot->context) return host::reply_null();
-    return host::reply_json(nlohmann::ordered_json(*snapshot->context));
-  });
+  table.add("get_game_session_context", host::Runs::Task,
+            [](const host::Args& args) -> host::Reply {
+              auto runtime = args.state<runtime::LcuRuntime>("runtime");
+              if (!runtime) return host::reply_error(runtime.error());
+              auto snapshot = (*runtime)->snapshot();
+              if (!snapshot || !snapshot->context) return host::reply_null();
+              return host::reply_json(nlohmann::ordered_json(*snapshot->context));
+            });
 }
 
 void register_lcu_states(host::StateRegistry& states) {
@@ -51,6 +52,8 @@ void run_status_round(host::App& app) {
   if (auto state = app.states().try_get<state::LcuState>()) state::status_round(app, *state);
 }
 
-void run_runtime_round(host::App& app) { runtime::RuntimeLoop().round(app); }
+void run_runtime_round(host::App& app) {
+  runtime::RuntimeLoop().round(app);
+}
 
 }  // namespace vorn::lcu

@@ -32,34 +32,36 @@ const json::Record<AuxConfig>& record_of(json::Tag<AuxConfig>) {
   using A = AuxConfig;
   using json::field;
   using json::Optional;
-  static const json::Record<A> record("AuxConfig", {
-      field<&A::auto_accept>("autoAccept"),
-      field<&A::auto_accept_delay>("autoAcceptDelay"),
-      field<&A::auto_reconnect>("autoReconnect"),
-      field<&A::auto_pick>("autoPick"),
-      field<&A::auto_complete>("autoComplete"),
-      field<&A::auto_pick_default>("autoPickDefault"),
-      field<&A::auto_pick_top>("autoPickTop"),
-      field<&A::auto_pick_jug>("autoPickJug"),
-      field<&A::auto_pick_mid>("autoPickMid"),
-      field<&A::auto_pick_bot>("autoPickBot"),
-      field<&A::auto_pick_sup>("autoPickSup"),
-      field<&A::auto_ban>("autoBan"),
-      field<&A::auto_ban_delay>("autoBanDelay"),
-      field<&A::auto_ban_default>("autoBanDefault"),
-      field<&A::auto_ban_top>("autoBanTop"),
-      field<&A::auto_ban_jug>("autoBanJug"),
-      field<&A::auto_ban_mid>("autoBanMid"),
-      field<&A::auto_ban_bot>("autoBanBot"),
-      field<&A::auto_ban_sup>("autoBanSup"),
-      field<&A::auto_accept_ceil_swap>("autoAcceptCeilSwap"),
-      field<&A::auto_accept_champ_trade>("autoAcceptChampTrade"),
-      field<&A::auto_mayhem_bench_swap>("autoMayhemBenchSwap", Optional),
-      field<&A::mayhem_bench_swap_champion_id>("mayhemBenchSwapChampionId", Optional),
-      field<&A::mayhem_bench_swap_backup_ids>("mayhemBenchSwapBackupIds", Optional),
-      field<&A::lobby_name>("lobbyName"),
-      field<&A::lobby_password>("lobbyPassword"),
-  });
+  static const json::Record<A> record(
+      "AuxConfig",
+      {
+          field<&A::auto_accept>("autoAccept"),
+          field<&A::auto_accept_delay>("autoAcceptDelay"),
+          field<&A::auto_reconnect>("autoReconnect"),
+          field<&A::auto_pick>("autoPick"),
+          field<&A::auto_complete>("autoComplete"),
+          field<&A::auto_pick_default>("autoPickDefault"),
+          field<&A::auto_pick_top>("autoPickTop"),
+          field<&A::auto_pick_jug>("autoPickJug"),
+          field<&A::auto_pick_mid>("autoPickMid"),
+          field<&A::auto_pick_bot>("autoPickBot"),
+          field<&A::auto_pick_sup>("autoPickSup"),
+          field<&A::auto_ban>("autoBan"),
+          field<&A::auto_ban_delay>("autoBanDelay"),
+          field<&A::auto_ban_default>("autoBanDefault"),
+          field<&A::auto_ban_top>("autoBanTop"),
+          field<&A::auto_ban_jug>("autoBanJug"),
+          field<&A::auto_ban_mid>("autoBanMid"),
+          field<&A::auto_ban_bot>("autoBanBot"),
+          field<&A::auto_ban_sup>("autoBanSup"),
+          field<&A::auto_accept_ceil_swap>("autoAcceptCeilSwap"),
+          field<&A::auto_accept_champ_trade>("autoAcceptChampTrade"),
+          field<&A::auto_mayhem_bench_swap>("autoMayhemBenchSwap", Optional),
+          field<&A::mayhem_bench_swap_champion_id>("mayhemBenchSwapChampionId", Optional),
+          field<&A::mayhem_bench_swap_backup_ids>("mayhemBenchSwapBackupIds", Optional),
+          field<&A::lobby_name>("lobbyName"),
+          field<&A::lobby_password>("lobbyPassword"),
+      });
   return record;
 }
 
@@ -67,10 +69,11 @@ const json::Record<GeneralSettings>& record_of(json::Tag<GeneralSettings>) {
   using G = GeneralSettings;
   using json::field;
   using json::Optional;
-  static const json::Record<G> record("GeneralSettings", {
-      field<&G::minimize_to_tray>("minimizeToTray", Optional),
-      field<&G::log_level>("logLevel", Optional),
-  });
+  static const json::Record<G> record("GeneralSettings",
+                                      {
+                                          field<&G::minimize_to_tray>("minimizeToTray", Optional),
+                                          field<&G::log_level>("logLevel", Optional),
+                                      });
   return record;
 }
 

@@ -10,10 +10,20 @@ namespace vorn::lcu::error {
 
 class LcuError {
  public:
-  enum class Kind { Disconnected, Timeout, Transport, HttpStatus, InvalidResponse, Cancelled, ExternalSource };
+  enum class Kind {
+    Disconnected,
+    Timeout,
+    Transport,
+    HttpStatus,
+    InvalidResponse,
+    Cancelled,
+    ExternalSource
+  };
 
   static LcuError disconnected() { return LcuError(Kind::Disconnected, {}, 0); }
-  static LcuError timeout(std::string detail) { return LcuError(Kind::Timeout, std::move(detail), 0); }
+  static LcuError timeout(std::string detail) {
+    return LcuError(Kind::Timeout, std::move(detail), 0);
+  }
   static LcuError transport(std::string detail) {
     return LcuError(Kind::Transport, std::move(detail), 0);
   }

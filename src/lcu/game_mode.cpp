@@ -9,10 +9,12 @@ namespace {
 using C = ModeCapability;
 
 std::vector<C> rift_capabilities() {
-  return {C::MatchHistory,   C::MatchDetail,    C::LiveRoster,  C::PartyDetection, C::RankedContext,
-          C::PickAutomation, C::BanAutomation,  C::RuneLoadout, C::ItemSetLoadout};
+  return {C::MatchHistory,   C::MatchDetail,   C::LiveRoster,  C::PartyDetection, C::RankedContext,
+          C::PickAutomation, C::BanAutomation, C::RuneLoadout, C::ItemSetLoadout};
 }
-std::vector<C> history_only() { return {C::MatchHistory, C::MatchDetail}; }
+std::vector<C> history_only() {
+  return {C::MatchHistory, C::MatchDetail};
+}
 std::vector<C> classic_capabilities() {
   return {C::MatchHistory,   C::MatchDetail,      C::LiveRoster,
           C::PartyDetection, C::ClassicReference, C::RuneLoadout};
@@ -22,11 +24,16 @@ std::vector<C> classic_capabilities() {
 
 const char* serialize(ModeKind kind) {
   switch (kind) {
-    case ModeKind::Rift: return "rift";
-    case ModeKind::Aram: return "aram";
-    case ModeKind::Classic: return "classic";
-    case ModeKind::Arena: return "arena";
-    case ModeKind::Unknown: return "unknown";
+    case ModeKind::Rift:
+      return "rift";
+    case ModeKind::Aram:
+      return "aram";
+    case ModeKind::Classic:
+      return "classic";
+    case ModeKind::Arena:
+      return "arena";
+    case ModeKind::Unknown:
+      return "unknown";
   }
   return "unknown";
 }
@@ -36,23 +43,26 @@ const char* serialize(ModeVariant variant) {
 }
 
 const char* serialize(ModeCapability capability) {
-  static constexpr const char* kNames[] = {
-      "live_roster",    "party_detection",         "ranked_context", "pick_automation",
-      "ban_automation", "rune_loadout",            "item_set_loadout", "bench_swap",
-      "aram_balance",   "augment_recommendations", "augment_catalog", "game_overlay",
-      "classic_reference", "match_history",        "match_detail"};
+  static constexpr const char* kNames[] = {"live_roster",       "party_detection",
+                                           "ranked_context",    "pick_automation",
+                                           "ban_automation",    "rune_loadout",
+                                           "item_set_loadout",  "bench_swap",
+                                           "aram_balance",      "augment_recommendations",
+                                           "augment_catalog",   "game_overlay",
+                                           "classic_reference", "match_history",
+                                           "match_detail"};
   auto i = static_cast<std::size_t>(capability);
   return i < std::size(kNames) ? kNames[i] : "match_history";
 }
 
 std::vector<ModeCapability> aram_capabilities(ModeVariant variant) {
   if (variant == ModeVariant::Mayhem) {
-    return {C::MatchHistory, C::MatchDetail,           C::LiveRoster,     C::PartyDetection,
-            C::BenchSwap,    C::AramBalance,           C::AugmentRecommendations,
-            C::AugmentCatalog, C::GameOverlay};
+    return {C::MatchHistory,           C::MatchDetail,    C::LiveRoster,
+            C::PartyDetection,         C::BenchSwap,      C::AramBalance,
+            C::AugmentRecommendations, C::AugmentCatalog, C::GameOverlay};
   }
-  return {C::MatchHistory, C::MatchDetail, C::LiveRoster, C::PartyDetection, C::BenchSwap,
-          C::AramBalance};
+  return {C::MatchHistory,   C::MatchDetail, C::LiveRoster,
+          C::PartyDetection, C::BenchSwap,   C::AramBalance};
 }
 
 ResolvedMode classify_mode(std::optional<std::int64_t> queue_id, std::optional<std::int64_t>,
@@ -60,7 +70,12 @@ ResolvedMode classify_mode(std::optional<std::int64_t> queue_id, std::optional<s
                            const std::optional<std::string>& queue_type) {
   if (queue_id) {
     switch (*queue_id) {
-      case 400: case 420: case 430: case 440: case 480: case 490:
+      case 400:
+      case 420:
+      case 430:
+      case 440:
+      case 480:
+      case 490:
         return {ModeKind::Rift, std::nullopt, rift_capabilities()};
       case 450:
         return {ModeKind::Aram, ModeVariant::Standard, aram_capabilities(ModeVariant::Standard)};

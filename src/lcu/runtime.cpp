@@ -117,8 +117,7 @@ std::uint64_t next_revision(const std::optional<RuntimeSnapshot>& stored, std::s
   return stored->revision + 1;
 }
 
-std::optional<GameSessionContext> resolve_session_context(RuntimeData& data,
-                                                          const std::string& key,
+std::optional<GameSessionContext> resolve_session_context(RuntimeData& data, const std::string& key,
                                                           const std::string& phase,
                                                           const GameflowMetadata& metadata,
                                                           Instant now) {
@@ -168,8 +167,12 @@ std::optional<GameSessionContext> resolve_session_context(RuntimeData& data,
   data.session_seen_at = now;
 
   auto mode = game_mode::classify_mode(s.queue_id, s.map_id, s.game_mode, s.queue_type);
-  return GameSessionContext{s.session_id, phase,     mode.kind,
-                            mode.variant, s.queue_id, s.map_id,
+  return GameSessionContext{s.session_id,
+                            phase,
+                            mode.kind,
+                            mode.variant,
+                            s.queue_id,
+                            s.map_id,
                             std::move(mode.capabilities)};
 }
 
@@ -251,8 +254,8 @@ void RuntimeLoop::round_inner(const host::App& app) {
   auto context = runtime->write([&](RuntimeData& d) {
     std::uint64_t revision = next_revision(d.snapshot, key, phase, metadata_.queue_id, fingerprint);
     auto ctx = resolve_session_context(d, key, phase, metadata_, now);
-    d.snapshot = RuntimeSnapshot{key, phase, metadata_.queue_id, std::move(champ_select),
-                                 fingerprint, ctx, revision, now};
+    d.snapshot = RuntimeSnapshot{key,         phase, metadata_.queue_id, std::move(champ_select),
+                                 fingerprint, ctx,   revision,           now};
     return ctx;
   });
 

@@ -108,7 +108,8 @@ std::optional<GameSessionContext> resolve_session_context(RuntimeData& data,
 // The loop's own state between rounds, and one round.
 class RuntimeLoop {
  public:
-  explicit RuntimeLoop(client::RetrySleep retry_sleep = {}) : retry_sleep_(std::move(retry_sleep)) {}
+  explicit RuntimeLoop(client::RetrySleep retry_sleep = {})
+      : retry_sleep_(std::move(retry_sleep)) {}
   // One round without the pause before it. Never throws.
   void round(const host::App& app);
   std::uint64_t interval_ms() const { return interval_ms_; }

@@ -9,7 +9,9 @@
 namespace vorn::lcu::state {
 
 void to_json(nlohmann::ordered_json& j, const LcuStatus& s) {
-  auto opt = [](const auto& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
+  auto opt = [](const auto& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
+  };
   j = nlohmann::ordered_json::object();
   j["connected"] = s.connected;
   j["pid"] = opt(s.pid);
@@ -25,8 +27,7 @@ LcuState::LcuState(std::shared_ptr<const platform::ProcessList> processes)
 std::expected<client::LcuClient, LcuError> LcuState::client() const {
   std::optional<LcuClientCandidate> c = connection();
   if (!c) return std::unexpected(LcuError::disconnected());
-  auto built =
-      client::LcuClient::create(c->port, c->auth_token, kClientTimeoutSeconds, {}, stop_);
+  auto built = client::LcuClient::create(c->port, c->auth_token, kClientTimeoutSeconds, {}, stop_);
   if (!built) return std::unexpected(LcuError::transport(built.error()));
   return std::move(*built);
 }
@@ -131,9 +132,8 @@ void spawn_status_loop(host::App& app) {
   auto state = app.states().try_get<LcuState>();
   if (!state) return;
   state->set_stop_token(app.runtime().stop_token());
-  app.runtime().spawn_loop("lcu-status", [app, state](std::stop_token stop) {
-    status_loop(app, state, stop);
-  });
+  app.runtime().spawn_loop("lcu-status",
+                           [app, state](std::stop_token stop) { status_loop(app, state, stop); });
 }
 
 }  // namespace vorn::lcu::state

@@ -43,8 +43,8 @@ inline constexpr std::chrono::seconds kSummonerRefresh{10};
 class LcuState {
  public:
   // `processes` is the process table discovery reads (the system's by default).
-  explicit LcuState(std::shared_ptr<const platform::ProcessList> processes =
-                        platform::system_process_list());
+  explicit LcuState(
+      std::shared_ptr<const platform::ProcessList> processes = platform::system_process_list());
 
   // A client for the connection in use (5 s time-out), or Disconnected /
   // Transport (the client cannot be built).

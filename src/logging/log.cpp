@@ -12,18 +12,28 @@ std::shared_ptr<Sink> g_sink;
 
 std::string_view level_name(Level level) {
   switch (level) {
-    case Level::Error: return "ERROR";
-    case Level::Warn: return "WARN";
-    case Level::Info: return "INFO";
-    case Level::Debug: return "DEBUG";
-    case Level::Trace: return "TRACE";
-    case Level::Off: break;
+    case Level::Error:
+      return "ERROR";
+    case Level::Warn:
+      return "WARN";
+    case Level::Info:
+      return "INFO";
+    case Level::Debug:
+      return "DEBUG";
+    case Level::Trace:
+      return "TRACE";
+    case Level::Off:
+      break;
   }
   return "OFF";
 }
 
-void set_max_level(Level level) { g_max_level.store(static_cast<int>(level)); }
-Level max_level() { return static_cast<Level>(g_max_level.load()); }
+void set_max_level(Level level) {
+  g_max_level.store(static_cast<int>(level));
+}
+Level max_level() {
+  return static_cast<Level>(g_max_level.load());
+}
 
 void set_sink(std::shared_ptr<Sink> sink) {
   std::lock_guard lock(g_sink_mutex);

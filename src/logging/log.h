@@ -34,10 +34,10 @@ void write(Level level, std::string_view target, std::string_view message);
 
 }  // namespace vorn::logging
 
-#define VORN_LOG(level, target, ...)                                          \
-  do {                                                                        \
-    if (::vorn::logging::enabled(level))                                      \
-      ::vorn::logging::write(level, target, ::fmt::format(__VA_ARGS__));      \
+#define VORN_LOG(level, target, ...)                                     \
+  do {                                                                   \
+    if (::vorn::logging::enabled(level))                                 \
+      ::vorn::logging::write(level, target, ::fmt::format(__VA_ARGS__)); \
   } while (0)
 #define VORN_LOG_ERROR(target, ...) VORN_LOG(::vorn::logging::Level::Error, target, __VA_ARGS__)
 #define VORN_LOG_WARN(target, ...) VORN_LOG(::vorn::logging::Level::Warn, target, __VA_ARGS__)

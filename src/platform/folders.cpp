@@ -10,8 +10,8 @@ std::expected<std::filesystem::path, std::string> base_dir(const char* xdg_var,
   if (const char* xdg = std::getenv(xdg_var); xdg && *xdg && xdg[0] == '/')
     return std::filesystem::path(xdg);
   const char* home = std::getenv("HOME");
-  if (!home || !*home) return std::unexpected(std::string("unknown path: neither ") + xdg_var +
-                                              " nor HOME is set");
+  if (!home || !*home)
+    return std::unexpected(std::string("unknown path: neither ") + xdg_var + " nor HOME is set");
   return std::filesystem::path(home) / home_suffix;
 }
 

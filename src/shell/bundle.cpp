@@ -13,7 +13,9 @@ const Entry* find(std::string_view key) {
   return it != end && it->key == key ? it : nullptr;
 }
 
-std::span<const std::string_view> script_hashes() { return {kScriptHashes, kScriptHashCount}; }
+std::span<const std::string_view> script_hashes() {
+  return {kScriptHashes, kScriptHashCount};
+}
 
 std::optional<std::string> decode(const Entry& entry) {
   std::string out(entry.decoded_size, '\0');

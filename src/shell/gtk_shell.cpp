@@ -105,7 +105,8 @@ struct GtkShell::Impl {
     };
     const char* uri = w->view ? webkit_web_view_get_uri(w->view) : nullptr;
     if (!uri || !app::is_own_page_uri(uri)) {
-      answer(R"({"id":null,"ok":false,"error":"calls are accepted only from the application's pages"})");
+      answer(
+          R"({"id":null,"ok":false,"error":"calls are accepted only from the application's pages"})");
       return TRUE;
     }
     if (!jsc_value_is_string(value)) {
@@ -357,30 +358,28 @@ std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec&
   w->content = webkit_user_content_manager_new();
   std::string label_script =
       "window.__VORN_WINDOW_LABEL__ = " + nlohmann::json(spec.label).dump() + ";";
-  WebKitUserScript* script = webkit_user_script_new(
-      label_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(label_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(w->content, script);
   webkit_user_script_unref(script);
   g_signal_connect(w->content, "script-message-with-reply-received::vorn",
                    G_CALLBACK(Impl::on_script_message), w.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "vorn",
-                                                                          nullptr);
+                                                                         nullptr);
 
   bool automated = impl_->options.automation && spec.label == app::kMainLabel;
   Window* main = impl_->find(app::kMainLabel);
   GObject* view_object;
   if (main && main->view) {
     // Sharing the main view's web process keeps the second window cheap.
-    view_object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main->view,
-                                        "user-content-manager", w->content, "settings",
-                                        impl_->settings, "is-controlled-by-automation",
-                                        automated, nullptr));
+    view_object = G_OBJECT(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "related-view", main->view, "user-content-manager", w->content,
+        "settings", impl_->settings, "is-controlled-by-automation", automated, nullptr));
   } else {
-    view_object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context,
-                                        "user-content-manager", w->content, "settings",
-                                        impl_->settings, "is-controlled-by-automation",
-                                        automated, nullptr));
+    view_object = G_OBJECT(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context, "user-content-manager", w->content,
+        "settings", impl_->settings, "is-controlled-by-automation", automated, nullptr));
   }
   w->view = WEBKIT_WEB_VIEW(view_object);
   if (spec.transparent) {
@@ -426,8 +425,7 @@ std::expected<void, std::string> GtkShell::build_tray(
   if (ec) return std::unexpected("tray icon folder: " + ec.message());
   std::string icon_name = spec.id;
   GError* error = nullptr;
-  if (!gdk_pixbuf_save(impl_->icon, (dir / (icon_name + ".png")).c_str(), "png", &error,
-                       nullptr)) {
+  if (!gdk_pixbuf_save(impl_->icon, (dir / (icon_name + ".png")).c_str(), "png", &error, nullptr)) {
     std::string text = error ? error->message : "cannot write the tray icon";
     g_clear_error(&error);
     return std::unexpected(text);
@@ -459,8 +457,7 @@ std::expected<void, std::string> GtkShell::build_tray(
     }
   }
   AppIndicator* indicator = app_indicator_new_with_path(
-      spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-      dir.c_str());
+      spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir.c_str());
   if (!indicator) {
     gtk_widget_destroy(menu);
     return std::unexpected(std::string("cannot create the tray icon"));
@@ -479,6 +476,8 @@ std::expected<void, std::string> GtkShell::build_tray(
   return {};
 }
 
-bool GtkShell::has_tray() const { return impl_->indicator && impl_->tray_connected; }
+bool GtkShell::has_tray() const {
+  return impl_->indicator && impl_->tray_connected;
+}
 
 }  // namespace vorn::shell

@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "host/shell.h"
 #include "app/tray_events.h"
+#include "host/shell.h"
 
 namespace vorn::shell {
 

@@ -96,17 +96,18 @@ int main(int argc, char** argv) {
 
   util::Runtime runtime;
   host::StateRegistry states;
-  shell::GtkShell gtk_shell(shell::ShellOptions{
-      automation, job.context->page_policy, folders ? folders->cache_dir : std::filesystem::path()});
+  shell::GtkShell gtk_shell(
+      shell::ShellOptions{automation, job.context->page_policy,
+                          folders ? folders->cache_dir : std::filesystem::path()});
   host::App application(gtk_shell, states, runtime, util::SystemClock::instance(),
-                       folders ? *folders : host::AppPaths{});
+                        folders ? *folders : host::AppPaths{});
   const host::CommandTable commands = app::build_command_table();
 
   gtk_shell.set_window_listener([&application](std::string_view label, app::WindowEvent event) {
     return app::on_window_event(application, label, event);
   });
   gtk_shell.set_bridge([&application, &commands](std::string_view label, std::string text,
-                                                  std::function<void(std::string)> respond) {
+                                                 std::function<void(std::string)> respond) {
     app::handle_bridge_message(application, commands, label, text, std::move(respond));
   });
 

@@ -23,9 +23,9 @@ std::string_view path_part(std::string_view uri, std::string_view prefix) {
 void finish(WebKitURISchemeRequest* request, std::string body, guint status,
             std::string_view content_type, SoupMessageHeaders* headers) {
   auto* holder = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(holder->data(), holder->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); },
-                                             holder);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      holder->data(), holder->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+      holder);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -44,8 +44,8 @@ void finish(WebKitURISchemeRequest* request, std::string body, guint status,
 }
 
 void fail(WebKitURISchemeRequest* request, const std::string& message) {
-  GError* error = g_error_new_literal(g_quark_from_static_string("vorn-scheme"), 404,
-                                      message.c_str());
+  GError* error =
+      g_error_new_literal(g_quark_from_static_string("vorn-scheme"), 404, message.c_str());
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
 }
@@ -91,9 +91,8 @@ SoupMessageHeaders* asset_headers() {
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* config = static_cast<const SchemeConfig*>(data);
   std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-  std::string_view encoded = uri.starts_with(app::kAssetPrefix)
-                                 ? path_part(uri, app::kAssetPrefix)
-                                 : std::string_view(uri);
+  std::string_view encoded = uri.starts_with(app::kAssetPrefix) ? path_part(uri, app::kAssetPrefix)
+                                                                : std::string_view(uri);
   auto file = app::resolve_asset_path(encoded, config->asset_root);
   if (!file) return finish(request, file.error(), 403, "text/plain", asset_headers());
 

@@ -16,14 +16,14 @@ using Result = std::expected<T, std::string>;
 // enclosing function returns that error as its own; otherwise `var` holds the
 // value. Works in handlers returning host::Reply and in functions returning
 // any Result<T>.
-#define VORN_TRY(var, expr)                                          \
-  auto var##_vorn_try = (expr);                                      \
+#define VORN_TRY(var, expr)                                                       \
+  auto var##_vorn_try = (expr);                                                   \
   if (!var##_vorn_try) return std::unexpected(std::move(var##_vorn_try).error()); \
   auto var = std::move(*var##_vorn_try)
 
 // As VORN_TRY for a Result<void>: returns its error, keeps nothing.
-#define VORN_TRY_VOID(expr)                                              \
-  do {                                                                   \
-    auto vorn_try_void_ = (expr);                                        \
+#define VORN_TRY_VOID(expr)                                                         \
+  do {                                                                              \
+    auto vorn_try_void_ = (expr);                                                   \
     if (!vorn_try_void_) return std::unexpected(std::move(vorn_try_void_).error()); \
   } while (false)

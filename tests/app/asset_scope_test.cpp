@@ -50,7 +50,7 @@ TEST(AssetScope, OnlyRegularFilesBelowTheImageFolder) {
   auto in_root = fs::canonical(l.root / "champion" / "103.png");
   struct Case {
     const char* name;
-    std::string path;  // decoded; encoded before the call
+    std::string path;              // decoded; encoded before the call
     std::optional<fs::path> want;  // nullopt: refused
   } cases[] = {
       {"cached image", (l.root / "champion" / "103.png").string(), in_root},

@@ -30,11 +30,13 @@ host::CommandTable test_table() {
   table.add("ordered", host::Runs::Task, [](const host::Args&) {
     return host::reply_json(nlohmann::ordered_json{{"zeta", 1}, {"alpha", 2}});
   });
-  table.add("fails", host::Runs::Task, [](const host::Args&) { return host::reply_error("it broke"); });
+  table.add("fails", host::Runs::Task,
+            [](const host::Args&) { return host::reply_error("it broke"); });
   table.add("throws", host::Runs::Inline,
             [](const host::Args&) -> host::Reply { throw std::runtime_error("thrown"); });
-  table.add("echo_label", host::Runs::Inline,
-            [](const host::Args& a) { return host::reply_json(nlohmann::ordered_json(a.window())); });
+  table.add("echo_label", host::Runs::Inline, [](const host::Args& a) {
+    return host::reply_json(nlohmann::ordered_json(a.window()));
+  });
   return table;
 }
 
@@ -58,7 +60,8 @@ TEST(Bridge, EveryMessageSettlesWithItsReply) {
        R"({"id":6,"ok":false,"error":"command nope not found"})"},
       {"string id echoed", R"({"id":"a7","cmd":"nope"})",
        R"({"id":"a7","ok":false,"error":"command nope not found"})"},
-      {"not JSON", "{oops", R"({"id":null,"ok":false,"error":"invalid call message: not a JSON object"})"},
+      {"not JSON", "{oops",
+       R"({"id":null,"ok":false,"error":"invalid call message: not a JSON object"})"},
       {"not an object", "[1,2]",
        R"({"id":null,"ok":false,"error":"invalid call message: not a JSON object"})"},
       {"cmd missing", R"({"id":8})",
@@ -115,9 +118,8 @@ TEST(Bridge, MinusZeroIsNoIntegerArgument) {
     if (!id) return std::unexpected(id.error());
     auto game = a.optional_u64("gameId");
     if (!game) return std::unexpected(game.error());
-    return host::reply_json(nlohmann::ordered_json{{"pid", pid->value_or(7)},
-                                                   {"assetId", id->value_or(7)},
-                                                   {"gameId", game->value_or(7)}});
+    return host::reply_json(nlohmann::ordered_json{
+        {"pid", pid->value_or(7)}, {"assetId", id->value_or(7)}, {"gameId", game->value_or(7)}});
   });
   struct Case {
     const char* name;

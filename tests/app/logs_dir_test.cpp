@@ -59,8 +59,8 @@ class OpenLogsDirTest : public ::testing::Test {
     auto table = build_command_table();
     std::string out;
     EXPECT_TRUE(host::invoke_handler(t.app, table,
-                               host::Call{"open_logs_dir", nlohmann::json::object(), "main",
-                                    [&](host::Reply r) { out = r ? *r : r.error(); }}));
+                                     host::Call{"open_logs_dir", nlohmann::json::object(), "main",
+                                                [&](host::Reply r) { out = r ? *r : r.error(); }}));
     return out;
   }
 

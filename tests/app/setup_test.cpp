@@ -61,8 +61,9 @@ TEST(SetupCore, GoesOnWithoutALogAndFailsWithoutAFolder) {
 
   testing::TestApp blocked;
   testing::write_text(blocked.dir.path() / "plain", "x");
-  host::App app(blocked.shell, blocked.states, blocked.runtime, blocked.clock,
-          host::AppPaths{blocked.dir.path() / "plain" / "data", blocked.dir.path() / "cache"});
+  host::App app(
+      blocked.shell, blocked.states, blocked.runtime, blocked.clock,
+      host::AppPaths{blocked.dir.path() / "plain" / "data", blocked.dir.path() / "cache"});
   auto r = setup_core(app, {.start_background_tasks = false});
   ASSERT_FALSE(r.has_value());
   EXPECT_NE(r.error().find("(os error "), std::string::npos);

@@ -12,7 +12,9 @@
 namespace vorn::app {
 namespace {
 
-std::expected<host::AppPaths, std::string> folders_of(const host::App& app) { return app.paths(); }
+std::expected<host::AppPaths, std::string> folders_of(const host::App& app) {
+  return app.paths();
+}
 
 TEST(Setup, CreatesTheDataFolderTheOverlayAndTheTray) {
   testing::TestApp t;

@@ -29,11 +29,11 @@ TEST(Tray, MenuItemsInOrder) {
   std::vector<std::pair<std::string, std::string>> items;
   for (const auto& i : tray->items) items.emplace_back(i.id, i.label);
   EXPECT_EQ(items, (std::vector<std::pair<std::string, std::string>>{{"show", "显示 沃恩助手"},
-                                                                      {"career", "战绩"},
-                                                                      {"search", "查询"},
-                                                                      {"game", "对局"},
-                                                                      {"settings", "设置"},
-                                                                      {"quit", "退出"}}));
+                                                                     {"career", "战绩"},
+                                                                     {"search", "查询"},
+                                                                     {"game", "对局"},
+                                                                     {"settings", "设置"},
+                                                                     {"quit", "退出"}}));
 }
 
 TEST(Tray, MenuEvents) {
@@ -43,14 +43,10 @@ TEST(Tray, MenuEvents) {
     const char* navigates;  // payload or nullptr
     std::optional<int> quit;
   } cases[] = {
-      {"show", true, nullptr, std::nullopt},
-      {"career", true, "career", std::nullopt},
-      {"search", true, "search", std::nullopt},
-      {"game", true, "game", std::nullopt},
-      {"settings", true, "settings", std::nullopt},
-      {"quit", false, nullptr, 0},
-      {"Career", false, nullptr, std::nullopt},
-      {"", false, nullptr, std::nullopt},
+      {"show", true, nullptr, std::nullopt},        {"career", true, "career", std::nullopt},
+      {"search", true, "search", std::nullopt},     {"game", true, "game", std::nullopt},
+      {"settings", true, "settings", std::nullopt}, {"quit", false, nullptr, 0},
+      {"Career", false, nullptr, std::nullopt},     {"", false, nullptr, std::nullopt},
   };
   for (const auto& c : cases) {
     TrayApp t;

@@ -54,7 +54,11 @@ TEST(PercentDecode, LossyAndStrict) {
       {"plain", "/a/b.png", "/a/b.png", "/a/b.png"},
       {"escapes", "%2Ftmp%2Fx%20y", "/tmp/x y", "/tmp/x y"},
       {"utf8", "%E6%B2%83", "沃", "沃"},
-      {"invalid utf8 replaced", "a%FFb", "a\xEF\xBF\xBD" "b", "a\xFF" "b"},
+      {"invalid utf8 replaced", "a%FFb",
+       "a\xEF\xBF\xBD"
+       "b",
+       "a\xFF"
+       "b"},
       {"truncated escape", "a%2", "a%2", std::nullopt},
       {"bad hex", "%zz", "%zz", std::nullopt},
   };
@@ -65,9 +69,8 @@ TEST(PercentDecode, LossyAndStrict) {
 }
 
 TEST(PageLookup, FallsBackToTheShell) {
-  const std::set<std::string, std::less<>> bundle = {"/index.html", "/assets/app.js",
-                                                     "/about.html", "/docs/index.html",
-                                                     "/名字.png"};
+  const std::set<std::string, std::less<>> bundle = {"/index.html", "/assets/app.js", "/about.html",
+                                                     "/docs/index.html", "/名字.png"};
   auto exists = [&](std::string_view k) { return bundle.contains(k); };
   struct Case {
     const char* name;
@@ -93,10 +96,14 @@ TEST(PageOrigin, OnlyOurOwnOrigin) {
     const char* uri;
     bool want;
   } cases[] = {
-      {"vorn://localhost/", true},         {"vorn://localhost", true},
-      {"vorn://localhost/career", true},   {"vorn://localhost.evil/", false},
-      {"vorn://localhostx/", false},       {"https://localhost/", false},
-      {"about:blank", false},              {"asset://localhost/%2Ftmp", false},
+      {"vorn://localhost/", true},
+      {"vorn://localhost", true},
+      {"vorn://localhost/career", true},
+      {"vorn://localhost.evil/", false},
+      {"vorn://localhostx/", false},
+      {"https://localhost/", false},
+      {"about:blank", false},
+      {"asset://localhost/%2Ftmp", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_own_page_uri(c.uri), c.want) << c.uri;
 }

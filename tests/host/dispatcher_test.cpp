@@ -20,10 +20,9 @@ Outcome call(testing::TestApp& t, const CommandTable& table, std::string cmd,
              std::optional<nlohmann::json> args = nlohmann::json::object()) {
   std::promise<Reply> promise;
   auto future = promise.get_future();
-  bool handled = invoke_handler(
-      t.app, table, Call{std::move(cmd), std::move(args), "main", [&](Reply r) {
-                           promise.set_value(std::move(r));
-                         }});
+  bool handled = invoke_handler(t.app, table,
+                                Call{std::move(cmd), std::move(args), "main",
+                                     [&](Reply r) { promise.set_value(std::move(r)); }});
   if (!handled) return {false, std::unexpected(std::string("not handled"))};
   return {true, future.get()};
 }
@@ -78,7 +77,8 @@ TEST(Dispatcher, ThrowingCommandStillReplies) {
 TEST(Dispatcher, ErrorTextIsPassedUnchanged) {
   testing::TestApp t;
   CommandTable table;
-  table.add("fails", Runs::Task, [](const Args&) { return reply_error("[disconnected] LCU is not connected"); });
+  table.add("fails", Runs::Task,
+            [](const Args&) { return reply_error("[disconnected] LCU is not connected"); });
   EXPECT_EQ(call(t, table, "fails").reply.error(), "[disconnected] LCU is not connected");
 }
 
@@ -113,19 +113,33 @@ TEST(Dispatcher, ArgumentReadersGiveDocumentedTexts) {
   const ArgCase cases[] = {
       {"ok", nlohmann::json{{"pid", 42}}, "42"},
       {"max u32", nlohmann::json{{"pid", 4294967295u}}, "4294967295"},
-      {"missing", nlohmann::json::object(), pid_err + "command select_lcu_client missing required key pid"},
-      {"negative", nlohmann::json{{"pid", -1}}, pid_err + "invalid value: integer `-1`, expected u32"},
-      {"fraction", nlohmann::json{{"pid", 1.5}}, pid_err + "invalid type: floating point `1.5`, expected u32"},
-      {"whole float", nlohmann::json::parse(R"({"pid":2.0})"), pid_err + "invalid type: floating point `2.0`, expected u32"},
-      {"exponent", nlohmann::json::parse(R"({"pid":1e3})"), pid_err + "invalid type: floating point `1000.0`, expected u32"},
-      {"large exponent", nlohmann::json::parse(R"({"pid":1.5e20})"), pid_err + "invalid type: floating point `1.5e20`, expected u32"},
-      {"negative small", nlohmann::json::parse(R"({"pid":-1e-7})"), pid_err + "invalid type: floating point `-1e-7`, expected u32"},
-      {"small fraction", nlohmann::json::parse(R"({"pid":0.00012})"), pid_err + "invalid type: floating point `0.00012`, expected u32"},
-      {"too big", nlohmann::json{{"pid", 4294967296u}}, pid_err + "invalid value: integer `4294967296`, expected u32"},
-      {"string", nlohmann::json{{"pid", "7"}}, pid_err + "invalid type: string \"7\", expected u32"},
-      {"null required", nlohmann::json{{"pid", nullptr}}, pid_err + "invalid type: null, expected u32"},
-      {"case of key", nlohmann::json{{"PID", 1}}, pid_err + "command select_lcu_client missing required key pid"},
-      {"bytes payload", std::nullopt, pid_err + "command select_lcu_client expected a value for key pid but the IPC call used a bytes payload"},
+      {"missing", nlohmann::json::object(),
+       pid_err + "command select_lcu_client missing required key pid"},
+      {"negative", nlohmann::json{{"pid", -1}},
+       pid_err + "invalid value: integer `-1`, expected u32"},
+      {"fraction", nlohmann::json{{"pid", 1.5}},
+       pid_err + "invalid type: floating point `1.5`, expected u32"},
+      {"whole float", nlohmann::json::parse(R"({"pid":2.0})"),
+       pid_err + "invalid type: floating point `2.0`, expected u32"},
+      {"exponent", nlohmann::json::parse(R"({"pid":1e3})"),
+       pid_err + "invalid type: floating point `1000.0`, expected u32"},
+      {"large exponent", nlohmann::json::parse(R"({"pid":1.5e20})"),
+       pid_err + "invalid type: floating point `1.5e20`, expected u32"},
+      {"negative small", nlohmann::json::parse(R"({"pid":-1e-7})"),
+       pid_err + "invalid type: floating point `-1e-7`, expected u32"},
+      {"small fraction", nlohmann::json::parse(R"({"pid":0.00012})"),
+       pid_err + "invalid type: floating point `0.00012`, expected u32"},
+      {"too big", nlohmann::json{{"pid", 4294967296u}},
+       pid_err + "invalid value: integer `4294967296`, expected u32"},
+      {"string", nlohmann::json{{"pid", "7"}},
+       pid_err + "invalid type: string \"7\", expected u32"},
+      {"null required", nlohmann::json{{"pid", nullptr}},
+       pid_err + "invalid type: null, expected u32"},
+      {"case of key", nlohmann::json{{"PID", 1}},
+       pid_err + "command select_lcu_client missing required key pid"},
+      {"bytes payload", std::nullopt,
+       pid_err + "command select_lcu_client expected a value for key pid but the IPC call used a "
+                 "bytes payload"},
   };
   for (const auto& c : cases) {
     auto out = call(t, table, "select_lcu_client", c.args);
@@ -134,13 +148,17 @@ TEST(Dispatcher, ArgumentReadersGiveDocumentedTexts) {
   }
 
   EXPECT_EQ(call(t, table, "get_career").reply.value(), "[null,null]");
-  EXPECT_EQ(call(t, table, "get_career", nlohmann::json{{"beginIndex", nullptr}, {"endIndex", 5}}).reply.value(),
+  EXPECT_EQ(call(t, table, "get_career", nlohmann::json{{"beginIndex", nullptr}, {"endIndex", 5}})
+                .reply.value(),
             "[null,5]");
   // With several bad arguments the first declared one is reported.
-  EXPECT_EQ(call(t, table, "get_career", nlohmann::json{{"beginIndex", "x"}, {"endIndex", -1}}).reply.error(),
-            "invalid args `beginIndex` for command `get_career`: invalid type: string \"x\", expected u32");
+  EXPECT_EQ(call(t, table, "get_career", nlohmann::json{{"beginIndex", "x"}, {"endIndex", -1}})
+                .reply.error(),
+            "invalid args `beginIndex` for command `get_career`: invalid type: string \"x\", "
+            "expected u32");
   EXPECT_EQ(call(t, table, "search_summoner", nlohmann::json{{"name", 3}}).reply.error(),
-            "invalid args `name` for command `search_summoner`: invalid type: integer `3`, expected a string");
+            "invalid args `name` for command `search_summoner`: invalid type: integer `3`, "
+            "expected a string");
 }
 
 struct Unregistered {};

@@ -42,8 +42,9 @@ struct CareerSession {
     auto promise = std::make_shared<std::promise<host::Reply>>();
     auto future = promise->get_future();
     host::invoke_handler(app, table,
-                        host::Call{cmd, std::move(args), "main",
-                                  [promise](host::Reply r) { promise->set_value(std::move(r)); }});
+                         host::Call{cmd, std::move(args), "main", [promise](host::Reply r) {
+                                      promise->set_value(std::move(r));
+                                    }});
     if (future.wait_for(kBoundedWait) != std::future_status::ready)
       return std::unexpected("no reply from " + cmd);
     return future.get();

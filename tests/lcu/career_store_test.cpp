@@ -519,8 +519,8 @@ class CareerCommandsTest : public ::testing::Test {
     auto future = promise.get_future();
     bool handled = host::invoke_handler(
         t.app, table, host::Call{cmd, nlohmann::json::object(), "main", [&](host::Reply r) {
-                                  promise.set_value(std::move(r));
-                                }});
+                                   promise.set_value(std::move(r));
+                                 }});
     EXPECT_TRUE(handled) << cmd;
     return future.get();
   }

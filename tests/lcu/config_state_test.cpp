@@ -33,9 +33,9 @@ class ConfigStateTest : public ::testing::Test {
     std::promise<host::Reply> promise;
     auto future = promise.get_future();
     EXPECT_TRUE(host::invoke_handler(t.app, table,
-                                    host::Call{cmd, std::move(args), "main", [&](host::Reply r) {
-                                                promise.set_value(std::move(r));
-                                              }}));
+                                     host::Call{cmd, std::move(args), "main", [&](host::Reply r) {
+                                                  promise.set_value(std::move(r));
+                                                }}));
     auto r = future.get();
     return r ? *r : r.error();
   }

@@ -132,8 +132,7 @@ TEST(StoredConfig, RepeatedKeysOutsideTheRecordOnlyNeedValidJson) {
       {"repeated key deep inside", R"({"zzz":[{"b":{"a":1,"a":[]}}])" + rest, true},
       {"unknown key given twice", R"({"zzz":1,"zzz":2)" + rest, true},
       {"record key given twice", R"({"lobbyName":"x")" + rest, false},
-      {"optional record key given twice", R"({"logLevel":"info","logLevel":"info")" + rest,
-       false},
+      {"optional record key given twice", R"({"logLevel":"info","logLevel":"info")" + rest, false},
       {"broken JSON inside an unknown member", R"({"zzz":{"a":})" + rest, false},
   };
   for (const auto& c : cases) {

@@ -26,7 +26,9 @@ TEST(Discover, ParseArgValue) {
       {"\xC2\xA0\xE3\x80\x80wide", "wide"},  // U+00A0, U+3000
       {"", ""},
       {"   ", ""},
-      {"a\xE2\x80\xA9" "b", "a"},  // ends at U+2029
+      {"a\xE2\x80\xA9"
+       "b",
+       "a"},  // ends at U+2029
   };
   for (const auto& c : cases) EXPECT_EQ(parse_arg_value(c.rest), c.want) << c.rest;
 }
@@ -55,10 +57,17 @@ TEST(Discover, ParsePort) {
     std::string text;
     std::optional<std::uint16_t> want;
   };
-  const Case cases[] = {{"+443", 443},         {"00080", 80},         {"0", 0},
-                        {"65535", 65535},      {"", std::nullopt},    {"+", std::nullopt},
-                        {"-1", std::nullopt},  {"65536", std::nullopt}, {"80a", std::nullopt},
-                        {"++1", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  const Case cases[] = {{"+443", 443},
+                        {"00080", 80},
+                        {"0", 0},
+                        {"65535", 65535},
+                        {"", std::nullopt},
+                        {"+", std::nullopt},
+                        {"-1", std::nullopt},
+                        {"65536", std::nullopt},
+                        {"80a", std::nullopt},
+                        {"++1", std::nullopt},
+                        {"99999999999999999999", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(parse_port(c.text), c.want) << c.text;
 }
 
@@ -71,33 +80,35 @@ TEST(Discover, CandidatesFromProcessTable) {
   platform::FakeProcessList table;
   std::string huge(200'000, 'A');
   table.set({
-      proc(900, "LeagueClientUx", {"/x/LeagueClientUx", "--app-port=900", "--remoting-auth-token=t9"}),
+      proc(900, "LeagueClientUx",
+           {"/x/LeagueClientUx", "--app-port=900", "--remoting-auth-token=t9"}),
       proc(40, "LeagueClientUx.exe",
            {"C:\\LeagueClientUx.exe", "--app-port=51234", "--remoting-auth-token=abc",
             "--region=NA", "--rso_platform_id=EUW1"}),
-      proc(512, "LEAGUECLIENTUX", {"LeagueClientUx", "--app-port", "512", "--remoting-auth-token",
-                                   "\"quoted token\"", "--region=KR"}),
+      proc(512, "LEAGUECLIENTUX",
+           {"LeagueClientUx", "--app-port", "512", "--remoting-auth-token", "\"quoted token\"",
+            "--region=KR"}),
       proc(600, "LeagueClient.exe", {"--app-port=1", "--remoting-auth-token=a"}),
       proc(601, "LeagueClientUxRender.exe", {"--app-port=1", "--remoting-auth-token=a"}),
       proc(602, "LeagueClientUx ", {"--app-port=1", "--remoting-auth-token=a"}),
       proc(700, "LeagueClientUx", {}),
       proc(701, "LeagueClientUx", {"LeagueClientUx", "--remoting-auth-token=a"}),
-      proc(702, "LeagueClientUx", {"LeagueClientUx", "--app-port=65536", "--remoting-auth-token=a"}),
+      proc(702, "LeagueClientUx",
+           {"LeagueClientUx", "--app-port=65536", "--remoting-auth-token=a"}),
       proc(703, "LeagueClientUx", {"LeagueClientUx", "--app-port=80"}),
-      proc(704, "LeagueClientUx", {"LeagueClientUx", huge, "--app-port=7", "--remoting-auth-token=" + huge}),
+      proc(704, "LeagueClientUx",
+           {"LeagueClientUx", huge, "--app-port=7", "--remoting-auth-token=" + huge}),
       proc(705, "League\xFFUx", {"--app-port=1", "--remoting-auth-token=a"}),
       proc(706, "LeagueClientUx", {"LeagueClientUx", "--app-port=\"8\"", "--remoting-auth-token="}),
   });
   auto list = discover_clients(table);
   std::vector<LcuClientCandidate> want = {
-      {40, 51234, "abc", "EUW1"},
-      {512, 512, "quoted token", "KR"},
-      {704, 7, huge, std::nullopt},
-      {706, 8, "", std::nullopt},
-      {900, 900, "t9", std::nullopt},
+      {40, 51234, "abc", "EUW1"}, {512, 512, "quoted token", "KR"}, {704, 7, huge, std::nullopt},
+      {706, 8, "", std::nullopt}, {900, 900, "t9", std::nullopt},
   };
   EXPECT_EQ(list, want);
-  EXPECT_TRUE(log.contains("WARN LCU: LeagueClientUx pid=700 has empty cmdline; cannot parse port/token"));
+  EXPECT_TRUE(
+      log.contains("WARN LCU: LeagueClientUx pid=700 has empty cmdline; cannot parse port/token"));
   for (int pid : {701, 702, 703}) {
     EXPECT_TRUE(log.contains("WARN LCU: LeagueClientUx pid=" + std::to_string(pid) +
                              " cmdline missing --app-port/--remoting-auth-token"))
@@ -148,8 +159,8 @@ TEST(Discover, ListCommandHidesTokens) {
   auto call = [&] {
     std::optional<host::Reply> reply;
     host::invoke_handler(t.app, commands,
-                        host::Call{"list_lcu_clients", nlohmann::json::object(), "main",
-                                  [&](host::Reply r) { reply = std::move(r); }});
+                         host::Call{"list_lcu_clients", nlohmann::json::object(), "main",
+                                    [&](host::Reply r) { reply = std::move(r); }});
     return reply.value().value();
   };
   testing::LogCapture log;
@@ -160,8 +171,9 @@ TEST(Discover, ListCommandHidesTokens) {
                    {"x", "--app-port=1", "--remoting-auth-token=s3cr3t", "--region=NA1"}),
               proc(12, "LeagueClientUx",
                    {"x", "--app-port=2", "--region=", "--remoting-auth-token=s3cr3t"})});
-  EXPECT_EQ(call(), R"([{"pid":3,"port":1,"platform":"NA1"},{"pid":9,"port":51234,"platform":null},)"
-                    R"({"pid":12,"port":2,"platform":""}])");
+  EXPECT_EQ(call(),
+            R"([{"pid":3,"port":1,"platform":"NA1"},{"pid":9,"port":51234,"platform":null},)"
+            R"({"pid":12,"port":2,"platform":""}])");
 }
 
 }  // namespace

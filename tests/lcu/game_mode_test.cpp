@@ -13,16 +13,16 @@ std::vector<std::string> names(const std::vector<ModeCapability>& caps) {
 
 TEST(GameMode, Classify) {
   using V = std::vector<std::string>;
-  const V rift = {"match_history",   "match_detail",   "live_roster",  "party_detection",
-                  "ranked_context",  "pick_automation", "ban_automation", "rune_loadout",
-                  "item_set_loadout"};
-  const V aram = {"match_history", "match_detail", "live_roster", "party_detection", "bench_swap",
-                  "aram_balance"};
+  const V rift = {"match_history",   "match_detail",   "live_roster",
+                  "party_detection", "ranked_context", "pick_automation",
+                  "ban_automation",  "rune_loadout",   "item_set_loadout"};
+  const V aram = {"match_history",   "match_detail", "live_roster",
+                  "party_detection", "bench_swap",   "aram_balance"};
   V mayhem = aram;
   mayhem.insert(mayhem.end(), {"augment_recommendations", "augment_catalog", "game_overlay"});
   const V history = {"match_history", "match_detail"};
-  const V classic = {"match_history", "match_detail", "live_roster", "party_detection",
-                     "classic_reference", "rune_loadout"};
+  const V classic = {"match_history",   "match_detail",      "live_roster",
+                     "party_detection", "classic_reference", "rune_loadout"};
   struct Case {
     const char* name;
     std::optional<std::int64_t> queue;
@@ -57,17 +57,24 @@ TEST(GameMode, Classify) {
 }
 
 TEST(GameMode, ContextJsonHasSevenKeysInOrder) {
-  GameSessionContext c{"00ab00cd00ef0012", "ChampSelect", ModeKind::Arena, std::nullopt,
-                       std::nullopt,        std::nullopt,  {ModeCapability::MatchHistory}};
-  EXPECT_EQ(nlohmann::ordered_json(c).dump(),
-            R"({"sessionId":"00ab00cd00ef0012","phase":"ChampSelect","mode":"arena","variant":null,)"
-            R"("queueId":null,"mapId":null,"capabilities":["match_history"]})");
+  GameSessionContext c{"00ab00cd00ef0012",
+                       "ChampSelect",
+                       ModeKind::Arena,
+                       std::nullopt,
+                       std::nullopt,
+                       std::nullopt,
+                       {ModeCapability::MatchHistory}};
+  EXPECT_EQ(
+      nlohmann::ordered_json(c).dump(),
+      R"({"sessionId":"00ab00cd00ef0012","phase":"ChampSelect","mode":"arena","variant":null,)"
+      R"("queueId":null,"mapId":null,"capabilities":["match_history"]})");
   c.variant = ModeVariant::Mayhem;
   c.queue_id = 2400;
   c.map_id = 12;
-  EXPECT_EQ(nlohmann::ordered_json(c).dump(),
-            R"({"sessionId":"00ab00cd00ef0012","phase":"ChampSelect","mode":"arena","variant":"mayhem",)"
-            R"("queueId":2400,"mapId":12,"capabilities":["match_history"]})");
+  EXPECT_EQ(
+      nlohmann::ordered_json(c).dump(),
+      R"({"sessionId":"00ab00cd00ef0012","phase":"ChampSelect","mode":"arena","variant":"mayhem",)"
+      R"("queueId":2400,"mapId":12,"capabilities":["match_history"]})");
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ host::Reply call(testing::TestApp& t, const std::string& cmd) {
   static const auto table = app::build_command_table();
   std::promise<host::Reply> promise;
   auto future = promise.get_future();
-  host::invoke_handler(t.app, table, host::Call{cmd, nlohmann::json::object(), "main",
-                                              [&](host::Reply r) { promise.set_value(std::move(r)); }});
+  host::invoke_handler(t.app, table,
+                       host::Call{cmd, nlohmann::json::object(), "main",
+                                  [&](host::Reply r) { promise.set_value(std::move(r)); }});
   return future.get();
 }
 
@@ -70,14 +71,18 @@ TEST_F(LcuIntegration, StatusLoopFindsTheProcessAndSeesItDie) {
   EXPECT_FALSE(after.connected);
   EXPECT_FALSE(after.pid);
   EXPECT_FALSE(state->connection());
-  for (const auto& line : log.lines()) EXPECT_EQ(line.find(fake.token()), std::string::npos) << line;
+  for (const auto& line : log.lines())
+    EXPECT_EQ(line.find(fake.token()), std::string::npos) << line;
 }
 
 TEST_F(LcuIntegration, SpaceFormFlagsAndTwoProcesses) {
-  FakeLcu a(FakeLcuOptions{.token = "tok-a", .platform = std::nullopt, .region = "NA",
-                           .cert = nullptr, .space_form = true});
-  FakeLcu b(FakeLcuOptions{.token = "tok-b", .platform = "KR", .region = "EUW",
-                           .cert = nullptr, .space_form = false});
+  FakeLcu a(FakeLcuOptions{.token = "tok-a",
+                           .platform = std::nullopt,
+                           .region = "NA",
+                           .cert = nullptr,
+                           .space_form = true});
+  FakeLcu b(FakeLcuOptions{
+      .token = "tok-b", .platform = "KR", .region = "EUW", .cert = nullptr, .space_form = false});
   auto list = nlohmann::json::parse(call(t, "list_lcu_clients").value());
   ASSERT_EQ(list.size(), 2u);
   auto lower = std::min(a.pid(), b.pid());
@@ -94,8 +99,11 @@ TEST_F(LcuIntegration, SpaceFormFlagsAndTwoProcesses) {
 }
 
 TEST_F(LcuIntegration, CertificateOfAnotherRootIsReportedInTheStatus) {
-  FakeLcu fake(FakeLcuOptions{.token = "tok-x", .platform = "EUW1", .region = std::nullopt,
-                              .cert = &testing::test_pki().other_leaf, .space_form = false});
+  FakeLcu fake(FakeLcuOptions{.token = "tok-x",
+                              .platform = "EUW1",
+                              .region = std::nullopt,
+                              .cert = &testing::test_pki().other_leaf,
+                              .space_form = false});
   auto s = state::status_round(t.app, *state);
   EXPECT_FALSE(s.connected);
   EXPECT_EQ(s.pid, static_cast<std::uint32_t>(fake.pid()));
@@ -121,7 +129,8 @@ TEST_F(LcuIntegration, ChampSelectAramResolvesTheMode) {
   nlohmann::json champ_select = {
       {"myTeam", {{{"cellId", 0}, {"championId", 0}, {"summonerId", 98123456}}}},
       {"actions", nlohmann::json::array()},
-      {"bans", {{"myTeamBans", nlohmann::json::array()}, {"theirTeamBans", nlohmann::json::array()}}},
+      {"bans",
+       {{"myTeamBans", nlohmann::json::array()}, {"theirTeamBans", nlohmann::json::array()}}},
       {"benchEnabled", true},
       {"benchChampions", {{{"championId", 22}}}},
       {"timer", {{"phase", "BAN_PICK"}, {"adjustedTimeLeftInPhase", 59000}}},
@@ -129,8 +138,9 @@ TEST_F(LcuIntegration, ChampSelectAramResolvesTheMode) {
   fake.set_route("GET", "/lol-gameflow/v1/gameflow-phase", 200, "ChampSelect");
   fake.set_route("GET", "/lol-gameflow/v1/session", 200,
                  {{"phase", "ChampSelect"},
-                  {"gameData", {{"gameId", 6402911}, {"queue", {{"id", 450}, {"gameMode", "ARAM"},
-                                                                {"type", "ARAM_UNRANKED_5x5"}}}}},
+                  {"gameData",
+                   {{"gameId", 6402911},
+                    {"queue", {{"id", 450}, {"gameMode", "ARAM"}, {"type", "ARAM_UNRANKED_5x5"}}}}},
                   {"map", {{"id", 12}}}});
   fake.set_route("GET", "/lol-champ-select/v1/session", 200, champ_select);
   loop.round(t.app);
@@ -147,9 +157,10 @@ TEST_F(LcuIntegration, ChampSelectAramResolvesTheMode) {
   EXPECT_EQ(payload["variant"], "standard");
   EXPECT_EQ(payload["queueId"], 450);
   EXPECT_EQ(payload["mapId"], 12);
-  EXPECT_EQ(payload["capabilities"],
-            nlohmann::ordered_json::parse(
-                R"(["match_history","match_detail","live_roster","party_detection","bench_swap","aram_balance"])"));
+  EXPECT_EQ(
+      payload["capabilities"],
+      nlohmann::ordered_json::parse(
+          R"(["match_history","match_detail","live_roster","party_detection","bench_swap","aram_balance"])"));
   EXPECT_EQ(call(t, "get_game_session_context").value(), payload.dump());
 
   // Only the timer moved: same revision, no request for the session, no event.
@@ -205,7 +216,8 @@ TEST_F(LcuIntegration, BadAnswersKeepTheLoopGoing) {
   state::status_round(t.app, *state);
   loop.round(t.app);
   EXPECT_FALSE(runtime->snapshot());
-  for (const auto& line : log.lines()) EXPECT_EQ(line.find(fake.token()), std::string::npos) << line;
+  for (const auto& line : log.lines())
+    EXPECT_EQ(line.find(fake.token()), std::string::npos) << line;
 }
 
 }  // namespace

@@ -25,15 +25,18 @@ ProcessInfo client_process(std::uint32_t pid, std::uint16_t port, const std::str
                      1};
 }
 
-std::string status_json(const LcuStatus& s) { return nlohmann::ordered_json(s).dump(); }
+std::string status_json(const LcuStatus& s) {
+  return nlohmann::ordered_json(s).dump();
+}
 
-host::Reply call(testing::TestApp& t, const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
+host::Reply call(testing::TestApp& t, const std::string& cmd,
+                 nlohmann::json args = nlohmann::json::object()) {
   static const auto table = app::build_command_table();
   std::promise<host::Reply> promise;
   auto future = promise.get_future();
   host::invoke_handler(t.app, table, host::Call{cmd, std::move(args), "main", [&](host::Reply r) {
-                                                promise.set_value(std::move(r));
-                                              }});
+                                                  promise.set_value(std::move(r));
+                                                }});
   return future.get();
 }
 
@@ -55,8 +58,9 @@ class StatusRound : public ::testing::Test {
 
 TEST_F(StatusRound, NoClient) {
   auto s = round();
-  EXPECT_EQ(status_json(s),
-            R"({"connected":false,"pid":null,"port":null,"platform":null,"summonerName":null,"error":null})");
+  EXPECT_EQ(
+      status_json(s),
+      R"({"connected":false,"pid":null,"port":null,"platform":null,"summonerName":null,"error":null})");
   EXPECT_EQ(state->client().error().text(), "[disconnected] LCU is not connected");
   EXPECT_EQ(call(t, "select_lcu_client", {{"pid", 5}}).error(), "client pid 5 not found");
   auto events = t.shell.events_named("lcu://status");
@@ -89,8 +93,10 @@ TEST_F(StatusRound, ConnectsReusesAndRefreshes) {
   EXPECT_EQ(round().error, "[http_status] LCU HTTP 401");
 
   // Nothing in the log, the status or the events holds the token.
-  for (const auto& e : t.shell.events()) EXPECT_EQ(e.payload.dump().find(fake.token()), std::string::npos);
-  for (const auto& line : log.lines()) EXPECT_EQ(line.find(fake.token()), std::string::npos) << line;
+  for (const auto& e : t.shell.events())
+    EXPECT_EQ(e.payload.dump().find(fake.token()), std::string::npos);
+  for (const auto& line : log.lines())
+    EXPECT_EQ(line.find(fake.token()), std::string::npos) << line;
 }
 
 // An empty platform flag right before the token flag: the status shows an empty
@@ -126,8 +132,10 @@ TEST_F(StatusRound, SummonerAnswers) {
   };
   const Case cases[] = {
       {"empty tag", 200, nlohmann::json{{"gameName", "Foo"}, {"tagLine", ""}}, "", true, "Foo#"},
-      {"display name", 200, nlohmann::json{{"gameName", ""}, {"displayName", "Bar"}}, "", true, "Bar"},
-      {"game name without tag", 200, nlohmann::json{{"gameName", "Foo"}, {"displayName", "Bar"}}, "", true, "Bar"},
+      {"display name", 200, nlohmann::json{{"gameName", ""}, {"displayName", "Bar"}}, "", true,
+       "Bar"},
+      {"game name without tag", 200, nlohmann::json{{"gameName", "Foo"}, {"displayName", "Bar"}},
+       "", true, "Bar"},
       {"no usable name", 200, nlohmann::json{{"gameName", 5}, {"displayName", ""}}, "", false,
        "[invalid_response] summoner name missing"},
       {"wrong type", 200, nlohmann::json::array({1, 2}), "", false,
@@ -153,7 +161,8 @@ TEST_F(StatusRound, SummonerAnswers) {
       EXPECT_FALSE(s.error) << c.name;
     } else {
       EXPECT_FALSE(s.summoner_name) << c.name;
-      EXPECT_TRUE(s.error && s.error->starts_with(c.want)) << c.name << ": " << s.error.value_or("");
+      EXPECT_TRUE(s.error && s.error->starts_with(c.want))
+          << c.name << ": " << s.error.value_or("");
       EXPECT_FALSE(state->connection()) << c.name;
     }
   }
@@ -162,8 +171,8 @@ TEST_F(StatusRound, SummonerAnswers) {
 TEST_F(StatusRound, SelectionFollowsTheUserAndTheConnection) {
   FakeLcu a;
   FakeLcu b(FakeLcuOptions{.token = "token-b", .platform = "NA1", .region = std::nullopt});
-  table->set({client_process(200, b.port(), b.token(), "NA1"),
-              client_process(100, a.port(), a.token())});
+  table->set(
+      {client_process(200, b.port(), b.token(), "NA1"), client_process(100, a.port(), a.token())});
   EXPECT_EQ(round().pid, 100u);
   EXPECT_EQ(call(t, "select_lcu_client", {{"pid", 200}}).value(), "null");
   EXPECT_EQ(round().pid, 200u);
@@ -171,7 +180,8 @@ TEST_F(StatusRound, SelectionFollowsTheUserAndTheConnection) {
 
   // A lower pid starting later does not take over.
   FakeLcu c;
-  table->set({client_process(50, c.port(), c.token()), client_process(200, b.port(), b.token(), "NA1"),
+  table->set({client_process(50, c.port(), c.token()),
+              client_process(200, b.port(), b.token(), "NA1"),
               client_process(100, a.port(), a.token())});
   t.clock.advance(std::chrono::seconds(11));
   EXPECT_EQ(round().pid, 200u);
@@ -188,7 +198,8 @@ TEST_F(StatusRound, SelectionFollowsTheUserAndTheConnection) {
   // No client at all: the selection is forgotten; the lowest pid wins again.
   table->set({});
   round();
-  table->set({client_process(50, c.port(), c.token()), client_process(200, b.port(), b.token(), "NA1")});
+  table->set(
+      {client_process(50, c.port(), c.token()), client_process(200, b.port(), b.token(), "NA1")});
   EXPECT_EQ(round().pid, 50u);
 }
 

@@ -50,15 +50,24 @@ Flags parse(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (auto v = value_of(a, "--app-port")) f.port = std::atoi(v->c_str());
-    else if (a == "--app-port") f.port = std::atoi(next().c_str());
-    else if (auto v = value_of(a, "--remoting-auth-token")) f.token = *v, f.token_seen = true;
-    else if (a == "--remoting-auth-token") f.token = next(), f.token_seen = true;
-    else if (auto v = value_of(a, "--cert")) f.cert = *v;
-    else if (auto v = value_of(a, "--key")) f.key = *v;
-    else if (auto v = value_of(a, "--scenario")) f.scenario = *v;
-    else if (auto v = value_of(a, "--request-log")) f.request_log = *v;
-    else if (auto v = value_of(a, "--ready-file")) f.ready_file = *v;
+    if (auto v = value_of(a, "--app-port"))
+      f.port = std::atoi(v->c_str());
+    else if (a == "--app-port")
+      f.port = std::atoi(next().c_str());
+    else if (auto v = value_of(a, "--remoting-auth-token"))
+      f.token = *v, f.token_seen = true;
+    else if (a == "--remoting-auth-token")
+      f.token = next(), f.token_seen = true;
+    else if (auto v = value_of(a, "--cert"))
+      f.cert = *v;
+    else if (auto v = value_of(a, "--key"))
+      f.key = *v;
+    else if (auto v = value_of(a, "--scenario"))
+      f.scenario = *v;
+    else if (auto v = value_of(a, "--request-log"))
+      f.request_log = *v;
+    else if (auto v = value_of(a, "--ready-file"))
+      f.ready_file = *v;
   }
   return f;
 }
@@ -98,8 +107,12 @@ nlohmann::json default_routes() {
                    {"privacy", "PUBLIC"},
                    {"profileIconId", 29},
                    {"puuid", "8c2a6f3e-1b7d-5e39-9a0c-7c1d2e3f4a5b"},
-                   {"rerollPoints", {{"currentPoints", 250}, {"maxRolls", 2}, {"numberOfRolls", 0},
-                                     {"pointsCostToRoll", 250}, {"pointsToReroll", 0}}},
+                   {"rerollPoints",
+                    {{"currentPoints", 250},
+                     {"maxRolls", 2},
+                     {"numberOfRolls", 0},
+                     {"pointsCostToRoll", 250},
+                     {"pointsToReroll", 0}}},
                    {"summonerId", 98123456LL},
                    {"summonerLevel", 187},
                    {"unnamed", false},
@@ -114,10 +127,13 @@ nlohmann::json default_routes() {
       {"GET /lol-gameflow/v1/gameflow-phase", {{"status", 200}, {"json", "None"}}},
       {"GET /lol-gameflow/v1/session",
        {{"status", 200},
-        {"json", {{"phase", "None"},
-                  {"gameData", {{"gameId", 0}, {"isCustomGame", false},
-                                {"queue", {{"id", -1}, {"gameMode", ""}, {"type", ""}}}}},
-                  {"map", {{"id", 0}}}}}}},
+        {"json",
+         {{"phase", "None"},
+          {"gameData",
+           {{"gameId", 0},
+            {"isCustomGame", false},
+            {"queue", {{"id", -1}, {"gameMode", ""}, {"type", ""}}}}},
+          {"map", {{"id", 0}}}}}}},
       {"GET /lol-champ-select/v1/session", {{"status", 404}, {"json", not_found}}},
   };
 }
@@ -202,9 +218,10 @@ int main(int argc, char** argv) {
       query += k + "=" + v;
     }
     if (log.is_open()) {
-      nlohmann::json line = {{"method", req.method}, {"path", req.path}, {"query", query},
-                             {"body", req.body},     {"authorized", authorized},
-                             {"steadyNs", std::chrono::nanoseconds(arrived).count()}};
+      nlohmann::json line = {
+          {"method", req.method},     {"path", req.path},
+          {"query", query},           {"body", req.body},
+          {"authorized", authorized}, {"steadyNs", std::chrono::nanoseconds(arrived).count()}};
       std::lock_guard lock(log_mutex);
       log << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
       log.flush();
@@ -221,8 +238,9 @@ int main(int argc, char** argv) {
     if (!route) route = scenario.route(req.method + " " + req.path);
     if (!route) {
       res.status = 404;
-      res.set_content(R"({"errorCode":"RESOURCE_NOT_FOUND","httpStatus":404,"message":"Invalid URI format"})",
-                      "application/json");
+      res.set_content(
+          R"({"errorCode":"RESOURCE_NOT_FOUND","httpStatus":404,"message":"Invalid URI format"})",
+          "application/json");
       return;
     }
     if (int delay = route->value("delayMs", 0); delay > 0) {

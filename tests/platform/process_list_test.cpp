@@ -19,7 +19,10 @@ TEST(ProcessList, NameFromArgvOrComm) {
   };
   const Case cases[] = {
       {"unix path", {"/opt/riot/LeagueClientUx", "--x"}, "LeagueClientU\n", "LeagueClientUx"},
-      {"wine path", {"C:\\Riot Games\\League of Legends\\LeagueClientUx.exe"}, "x", "LeagueClientUx.exe"},
+      {"wine path",
+       {"C:\\Riot Games\\League of Legends\\LeagueClientUx.exe"},
+       "x",
+       "LeagueClientUx.exe"},
       {"mixed separators", {"Z:/games\\LeagueClientUx.exe"}, "x", "LeagueClientUx.exe"},
       {"bare name", {"LeagueClientUx"}, "x", "LeagueClientUx"},
       {"no argv", {}, "kworker/0:1\n", "kworker/0:1"},
@@ -54,7 +57,8 @@ TEST(ProcessList, ReadsAProcTree) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].pid, 42u);
   EXPECT_EQ(list[0].name, "LeagueClientUx.exe");
-  EXPECT_EQ(list[0].args, (std::vector<std::string>{"C:\\Riot\\LeagueClientUx.exe", "--app-port=1"}));
+  EXPECT_EQ(list[0].args,
+            (std::vector<std::string>{"C:\\Riot\\LeagueClientUx.exe", "--app-port=1"}));
   EXPECT_EQ(list[0].parent_pid, 7u);
   EXPECT_EQ(list[1].name, "kthreadd");
   EXPECT_TRUE(list[1].args.empty());
@@ -62,8 +66,9 @@ TEST(ProcessList, ReadsAProcTree) {
 
 TEST(ProcessList, SeesThisProcess) {
   auto list = system_process_list()->snapshot();
-  auto self = std::find_if(list.begin(), list.end(),
-                           [](const auto& p) { return p.pid == static_cast<std::uint32_t>(::getpid()); });
+  auto self = std::find_if(list.begin(), list.end(), [](const auto& p) {
+    return p.pid == static_cast<std::uint32_t>(::getpid());
+  });
   ASSERT_NE(self, list.end());
   EXPECT_FALSE(self->args.empty());
   EXPECT_EQ(self->parent_pid, static_cast<std::uint32_t>(::getppid()));

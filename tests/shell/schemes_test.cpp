@@ -25,15 +25,14 @@ class Probe {
   Probe(const SchemeConfig& config, const char* base) : config_(config) {
     context_ = webkit_web_context_new();
     register_schemes(context_, &config_);
-    view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
-    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e,
-                                                           gpointer self) {
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
+    g_signal_connect(view_, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer self) {
                        if (e == WEBKIT_LOAD_FINISHED) static_cast<Probe*>(self)->loaded_ = true;
                      }),
                      this);
-    webkit_web_view_load_html(view_, "<!doctype html><title>probe</title>",
-                              base);
+    webkit_web_view_load_html(view_, "<!doctype html><title>probe</title>", base);
     spin([&] { return loaded_; });
   }
   ~Probe() {
@@ -42,7 +41,8 @@ class Probe {
   }
 
   // fetch(url, {headers}) → {status, headers{...}, body (bytes as a list)}
-  nlohmann::json fetch(const std::string& url, const nlohmann::json& headers = nlohmann::json::object()) {
+  nlohmann::json fetch(const std::string& url,
+                       const nlohmann::json& headers = nlohmann::json::object()) {
     const char* body =
         "const r = await fetch(url, {headers: JSON.parse(headers)});"
         "const h = {}; r.headers.forEach((v, k) => h[k] = v);"
@@ -61,8 +61,8 @@ class Probe {
         +[](GObject* src, GAsyncResult* res, gpointer p) {
           auto* s = static_cast<State*>(p);
           GError* error = nullptr;
-          JSCValue* v = webkit_web_view_call_async_javascript_function_finish(
-              WEBKIT_WEB_VIEW(src), res, &error);
+          JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src),
+                                                                              res, &error);
           if (v) {
             char* t = jsc_value_to_string(v);
             s->text = t;
@@ -93,7 +93,8 @@ class Probe {
 
 std::string body_text(const nlohmann::json& r) {
   std::string out;
-  for (const auto& b : r.value("body", nlohmann::json::array())) out += static_cast<char>(b.get<int>());
+  for (const auto& b : r.value("body", nlohmann::json::array()))
+    out += static_cast<char>(b.get<int>());
   return out;
 }
 
@@ -126,7 +127,8 @@ TEST(PageScheme, ServesTheBundleWithItsPolicy) {
   struct Case {
     const char* path;
     bool is_shell;
-  } cases[] = {{"/", true}, {"/index.html", true}, {"/career", true}, {"/no/such/file.js", true},
+  } cases[] = {{"/", true},        {"/index.html", true},
+               {"/career", true},  {"/no/such/file.js", true},
                {"/career/", true}, {"/%63areer", true}};
   for (const auto& c : cases) {
     auto r = probe.fetch(std::string("vorn://localhost") + c.path);

@@ -133,11 +133,11 @@ std::vector<RecordedRequest> FakeLcu::requests() const {
   while (std::getline(in, line)) {
     try {
       auto j = nlohmann::json::parse(line);
-      out.push_back(RecordedRequest{
-          j.value("method", ""), j.value("path", ""), j.value("query", ""), j.value("body", ""),
-          j.value("authorized", false),
-          std::chrono::steady_clock::time_point(
-              std::chrono::nanoseconds(j.value("steadyNs", std::int64_t{0})))});
+      out.push_back(
+          RecordedRequest{j.value("method", ""), j.value("path", ""), j.value("query", ""),
+                          j.value("body", ""), j.value("authorized", false),
+                          std::chrono::steady_clock::time_point(
+                              std::chrono::nanoseconds(j.value("steadyNs", std::int64_t{0})))});
     } catch (const std::exception&) {
       // a line still being written
     }

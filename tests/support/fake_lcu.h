@@ -2,16 +2,16 @@
 // Starts and drives the fake League client (tests/peers, executable
 // LeagueClientUx) for integration tests: its certificate, its scenario file,
 // its request log.
-#include <nlohmann/json.hpp>
 #include <sys/types.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/process_list.h"

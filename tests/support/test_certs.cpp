@@ -25,7 +25,9 @@ void check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
 }
 
-const EVP_MD* md_of(Digest d) { return d == Digest::Sha1 ? EVP_sha1() : EVP_sha256(); }
+const EVP_MD* md_of(Digest d) {
+  return d == Digest::Sha1 ? EVP_sha1() : EVP_sha256();
+}
 
 std::string bio_text(BIO* bio) {
   char* data = nullptr;

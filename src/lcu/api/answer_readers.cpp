@@ -7,12 +7,12 @@
 
 namespace vorn::lcu::api {
 
-using json::member;
-using json::as_i64;
-using json::as_u64;
-using json::as_text;
 using json::as_bool;
+using json::as_i64;
+using json::as_text;
+using json::as_u64;
 using json::i64_or_0;
+using json::member;
 using json::text_or_empty;
 using util::saturating_add;
 

@@ -27,7 +27,7 @@ host::Reply career_summary_reply(const host::Args& args, bool by_name) {
   VORN_TRY(lcu, args.state<LcuState>("state"));
   const ClientSource client = lcu_client_source(lcu);
   return host::reply_from(by_name ? search_summoner(client, name, begin, end)
-                                 : get_career(client, begin, end));
+                                  : get_career(client, begin, end));
 }
 
 host::Reply get_match_detail_reply(const host::Args& args) {

@@ -8,8 +8,8 @@
 
 namespace vorn::lcu::api {
 
-using json::member;
 using json::as_i64;
+using json::member;
 
 namespace {
 

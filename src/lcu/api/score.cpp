@@ -7,8 +7,8 @@
 
 namespace vorn::lcu::api {
 
-using json::member;
 using json::as_number;
+using json::member;
 
 namespace {
 

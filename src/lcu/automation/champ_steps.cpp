@@ -9,10 +9,10 @@
 
 namespace vorn::lcu::automation {
 
+using nlohmann::json;
 using vorn::json::as_i64;
 using vorn::json::as_text;
 using vorn::json::member;
-using nlohmann::json;
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 namespace vorn::lcu::automation {
 
+using nlohmann::json;
 using vorn::json::as_i64;
 using vorn::json::member;
-using nlohmann::json;
 
 const json* at_path(const json& v, std::initializer_list<std::string_view> keys) {
   const json* at = &v;
@@ -83,7 +83,8 @@ void retain_allowed(ChampionIds& candidates, const ChampionIds& banned) {
 
 bool action_open(const json& session, std::int64_t action_id, std::string_view type) {
   return find_action(session, false, [&](const json& a) {
-           return as_i64(member(a, "id")) == action_id && vorn::json::as_text(member(a, "type")) == type &&
+           return as_i64(member(a, "id")) == action_id &&
+                  vorn::json::as_text(member(a, "type")) == type &&
                   is_true(member(a, "isInProgress")) && !is_true(member(a, "completed"));
          }) != nullptr;
 }

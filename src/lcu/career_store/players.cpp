@@ -201,7 +201,7 @@ Result<void> CareerStore::set_resume_offset(std::string_view puuid, std::int64_t
 }
 
 Result<std::optional<std::int64_t>> CareerStore::stored_creation_at(std::string_view puuid,
-                                                                     std::int64_t position) {
+                                                                    std::int64_t position) {
   if (position < 0) return std::optional<std::int64_t>{};
   return with_db([&](db::Database& db) {
     return db.query_i64(

@@ -1,8 +1,8 @@
 #include "lcu/tools/champion_list.h"
 
-#include "util/utf8.h"
 #include "lcu/tools/cache_file.h"
 #include "logging/log.h"
+#include "util/utf8.h"
 #include "util/write_atomic.h"
 
 namespace vorn::lcu::tools {

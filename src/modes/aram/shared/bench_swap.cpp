@@ -7,10 +7,10 @@
 
 namespace vorn::modes::aram::shared::bench_swap {
 
-using vorn::json::as_i64;
-using vorn::json::member;
 using lcu::automation::at_path;
 using nlohmann::json;
+using vorn::json::as_i64;
+using vorn::json::member;
 
 void reset(MayhemSwapState& state, std::string_view status) {
   state.write([&](SwapRecord& r) {
