@@ -5,7 +5,7 @@
 // Three kinds of request run here, each "newest wins" (useCommand): the first load (by name),
 // the page reloads (by puuid, filters and page) and the match detail. An answer of an
 // overtaken request, or one arriving after the view has gone, changes nothing.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { AugmentIconRow, distinctAugmentIds } from "../mayhem/AugmentIconRow";
@@ -77,11 +77,8 @@ export function CareerView({
 }: CareerViewProps) {
   const { t, i18n } = useTranslation();
   const catalogs = useCatalogMaps();
-  // Kept in refs: a caller's inline function must not restart the first load on every render.
-  const onResolvedRef = useRef(onResolved);
-  onResolvedRef.current = onResolved;
-  const onOpenCareerRef = useRef(onOpenCareer);
-  onOpenCareerRef.current = onOpenCareer;
+  // An effect event: a caller's inline function must not restart the first load on every render.
+  const announceResolved = useEffectEvent((displayName: string) => onResolved?.(displayName));
   const alive = useRef(true);
   useEffect(() => {
     alive.current = true;
@@ -99,10 +96,14 @@ export function CareerView({
   const [refreshing, setRefreshing] = useState(false);
   const [actionError, setActionError] = useState<string | undefined>(undefined);
   const [selected, setSelected] = useState<number | undefined>(openableGameId(initialGameId));
+  // The latest page and puuid for the refresh timer and reloadPage, which outlive their render.
+  // A layout effect keeps them current before any passive effect or event runs.
   const pageRef = useRef(page);
-  pageRef.current = page;
   const puuidRef = useRef(puuid);
-  puuidRef.current = puuid;
+  useLayoutEffect(() => {
+    pageRef.current = page;
+    puuidRef.current = puuid;
+  });
 
   // ---- first load: by name (or the current summoner), page 1, no filters ----
   const firstKey = JSON.stringify([name ?? null, firstSize]);
@@ -111,7 +112,7 @@ export function CareerView({
       key: firstKey,
       reply: await getCareerPage({ name, page: 1, pageSize: firstSize, queue: "all", result: "all" }),
     }),
-    [firstKey],
+    [firstKey, name, firstSize],
   );
   const firstPage = first.data?.key === firstKey ? first.data.reply : undefined;
 
@@ -121,58 +122,74 @@ export function CareerView({
     [puuid, page, pageSize, queue, result],
     { auto: puuid !== undefined },
   );
+  const reloadPageLoad = pageLoad.reload;
+  const setPageLoad = pageLoad.set;
   const reloadPage = useCallback(() => {
     if (puuidRef.current === undefined) return;
     setActionError(undefined);
-    void pageLoad.reload();
-  }, [pageLoad.reload]);
+    void reloadPageLoad();
+  }, [reloadPageLoad]);
 
-  useEffect(() => {
-    setActionError(undefined);
-  }, [puuid, page, pageSize, queue, result]);
-
+  // The state below is adjusted during render when what it follows changes (React re-renders
+  // at once, before anything is shown), not in effects that would show one stale frame first.
   // A new name or page size starts over; the loads of the old player are dropped.
-  const startedKey = useRef(firstKey);
-  useEffect(() => {
-    if (startedKey.current === firstKey) return;
-    startedKey.current = firstKey;
-    pageLoad.set(undefined);
+  const [startedKey, setStartedKey] = useState(firstKey);
+  if (startedKey !== firstKey) {
+    setStartedKey(firstKey);
+    setPageLoad(undefined);
     setPuuid(undefined);
     setPage(1);
     setPageSize(firstSize);
     setQueue("all");
     setResult("all");
     setActionError(undefined);
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new first load resets
-  }, [firstKey]);
+  }
 
-  // Each refresh start takes a number; only the newest one's end switches the flag off.
-  const refreshTurn = useRef(0);
-  const appliedFirst = useRef<FirstAnswer | undefined>(undefined);
-  useEffect(() => {
-    const answer = first.data;
-    if (!answer || answer.key !== firstKey || appliedFirst.current === answer) return;
-    appliedFirst.current = answer;
-    const reply = answer.reply && typeof answer.reply === "object" ? answer.reply : {};
+  // A new first answer names the player (puuid) and the page shown; its refresh starts below.
+  const [appliedFirst, setAppliedFirst] = useState<FirstAnswer | undefined>(undefined);
+  const firstAnswer = first.data;
+  if (firstAnswer && firstAnswer.key === firstKey && firstAnswer !== appliedFirst) {
+    setAppliedFirst(firstAnswer);
+    const reply = firstAnswer.reply && typeof firstAnswer.reply === "object" ? firstAnswer.reply : {};
     const resolved = text(reply.profile?.puuid) || undefined;
     setPuuid(resolved);
     setPage(num(reply.page) >= 1 ? num(reply.page) : 1);
-    onResolvedRef.current?.(text(reply.profile?.displayName));
+    if (resolved) setRefreshing(true);
+  }
+
+  // Each refresh start takes a number; only the newest one's end switches the flag off.
+  const refreshTurn = useRef(0);
+  const announcedFirst = useRef<FirstAnswer | undefined>(undefined);
+  useEffect(() => {
+    if (!appliedFirst || announcedFirst.current === appliedFirst) return;
+    announcedFirst.current = appliedFirst;
+    const reply = appliedFirst.reply && typeof appliedFirst.reply === "object" ? appliedFirst.reply : {};
+    const resolved = text(reply.profile?.puuid) || undefined;
+    announceResolved(text(reply.profile?.displayName));
     if (!resolved) return;
     const turn = ++refreshTurn.current;
-    setRefreshing(true);
     refreshCareer(resolved)
       .catch(() => undefined)
       .finally(() => {
         if (alive.current && turn === refreshTurn.current) setRefreshing(false);
       });
-  }, [first.data, firstKey]);
+  }, [appliedFirst]);
 
   // The reply's page is the page shown.
-  useEffect(() => {
+  const [pageData, setPageData] = useState<CareerPageDto | undefined>(undefined);
+  if (pageData !== pageLoad.data) {
+    setPageData(pageLoad.data);
     const replyPage = num(pageLoad.data?.page);
     if (replyPage >= 1) setPage(replyPage);
-  }, [pageLoad.data]);
+  }
+
+  // A new player, page or filter clears the error of the last action.
+  const loadKey = JSON.stringify([puuid ?? null, page, pageSize, queue, result]);
+  const [actionKey, setActionKey] = useState(loadKey);
+  if (actionKey !== loadKey) {
+    setActionKey(loadKey);
+    setActionError(undefined);
+  }
 
   const careerPage: CareerPageDto | undefined =
     (puuid !== undefined && pageLoad.data && typeof pageLoad.data === "object" ? pageLoad.data : undefined) ??
@@ -217,17 +234,19 @@ export function CareerView({
     detail.set(undefined);
     setSelected(gameId);
   };
-  const shownInitial = useRef(initialGameId);
-  useEffect(() => {
-    if (shownInitial.current === initialGameId) return;
-    shownInitial.current = initialGameId;
+  // A new initial id opens its match.
+  const [shownInitial, setShownInitial] = useState(initialGameId);
+  if (shownInitial !== initialGameId) {
+    setShownInitial(initialGameId);
     const id = openableGameId(initialGameId);
     if (id !== undefined) select(id);
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new initial id only
-  }, [initialGameId]);
-  useEffect(() => {
+  }
+  // A failed detail shows as the action error.
+  const [detailError, setDetailError] = useState<unknown>(undefined);
+  if (detailError !== detail.error) {
+    setDetailError(detail.error);
     if (detail.error !== undefined) setActionError(errorText(detail.error));
-  }, [detail.error]);
+  }
 
   const choose = (update: () => void) => {
     setPage(1);
@@ -363,7 +382,7 @@ export function CareerView({
           onOpenCareer={(riotId) => {
             const gameId = selected;
             select(undefined);
-            onOpenCareerRef.current(riotId, gameId);
+            onOpenCareer(riotId, gameId);
           }}
         />
       )}

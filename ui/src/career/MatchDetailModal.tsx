@@ -1,6 +1,6 @@
 // One finished match in a modal dialog. It loads nothing: its owner passes the detail (or none
 // while loading or after a failure) and the catalogue maps.
-import { useEffect, useRef } from "react";
+import { useEffect, useEffectEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { AugmentIconRow } from "../mayhem/AugmentIconRow";
 import { GameAssetIcon } from "../services/CachedAssetImage";
@@ -22,12 +22,12 @@ export interface MatchDetailModalProps extends CatalogMaps {
 
 export function MatchDetailModal({ detail, loading, onClose, ...rest }: MatchDetailModalProps) {
   const { t, i18n } = useTranslation();
-  const onCloseRef = useRef(onClose);
-  onCloseRef.current = onClose;
+  // An effect event: the key listener stays for the dialog's lifetime and closes with the latest onClose.
+  const closeOnEscape = useEffectEvent(() => onClose());
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onCloseRef.current();
+      if (event.key === "Escape") closeOnEscape();
     };
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);

@@ -1,7 +1,7 @@
 // The page of route "search": a Name#Tag box, the recent searches and the career of the
 // searched player. Every other page's request to open a player's career lands here.
 import { ArrowLeft, Search } from "lucide-react";
-import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
+import { useCallback, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { CareerView } from "../career/CareerView";
 import { pushSearchHistory, readSearchHistory } from "../services/searchHistory";
@@ -15,17 +15,18 @@ export function SearchCareerPage({ status, initialName, initialGameId, onBackToM
   const [history, setHistory] = useState<string[]>(() => readSearchHistory());
   // The first view alone gets `initialGameId`.
   const [firstName] = useState(submitted);
-  // The frame mounts the page afresh for each request; a name handed in later still counts.
-  const shownInitial = useRef(initialName);
-  useEffect(() => {
-    if (shownInitial.current === initialName) return;
-    shownInitial.current = initialName;
+  // The frame mounts the page afresh for each request; a name handed in later still counts
+  // (taken during render, so no frame shows the previous player).
+  const [shownInitial, setShownInitial] = useState(initialName);
+  if (shownInitial !== initialName) {
+    setShownInitial(initialName);
     const name = (initialName ?? "").trim();
-    if (!name) return;
-    setBox(initialName ?? "");
-    setSubmitted(name);
-    setResolved(name);
-  }, [initialName]);
+    if (name) {
+      setBox(initialName ?? "");
+      setSubmitted(name);
+      setResolved(name);
+    }
+  }
 
   const submit = (value: string) => {
     const name = value.trim();
