@@ -29,15 +29,15 @@ TEST(ToolsInvoke, LobbyAndAvailabilityReachTheFakeClient) {
   testing::FakeLcu fake;
   fake.set_raw_route("POST", "/lol-lobby/v2/lobby", 200, R"({"b":1,"a":{"d":2,"c":3}})");
   fake.set_raw_route("PUT", "/lol-chat/v1/me", 204, "");
+  // Fake clients of tests running beside this one are in the process table
+  // too: every call names this test's fake.
+  const std::string pid = std::to_string(fake.pid());
+  auto invoke = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), {"--data-dir", data.string(), "--lcu-pid", pid});
+    return testing::run_vorn_invoke(words);
+  };
 
-  auto lobby =
-      testing::run_vorn_invoke({"--data-dir", data.string(), "tool_create_practice_lobby"});
-  // vorn-invoke takes the first client of the whole process table; a fake of a
-  // test running beside this one (with another test root) may come first.
-  if (lobby.exit_code == 1 && lobby.out == "LCU not connected\n" &&
-      fake.count("GET", "/lol-summoner/v1/current-summoner") == 0) {
-    GTEST_SKIP() << "another fake League client is listed before this test's";
-  }
+  auto lobby = invoke({"tool_create_practice_lobby"});
   ASSERT_EQ(lobby.exit_code, 0) << lobby.out;
   EXPECT_EQ(lobby.out, "{\"a\":{\"c\":3,\"d\":2},\"b\":1}\n");
   std::vector<testing::RecordedRequest> posts;
@@ -53,19 +53,16 @@ TEST(ToolsInvoke, LobbyAndAvailabilityReachTheFakeClient) {
       R"("teamSize":5},"lobbyName":"练习 房间","lobbyPassword":"pw-Invoke-77"},"isCustom":true})");
 
   fake.set_raw_route("POST", "/lol-lobby/v2/lobby", 500, password);
-  auto failed =
-      testing::run_vorn_invoke({"--data-dir", data.string(), "tool_create_practice_lobby"});
+  auto failed = invoke({"tool_create_practice_lobby"});
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_EQ(failed.out, "[practice_create] [http_status] LCU HTTP 500\n");
 
-  auto away = testing::run_vorn_invoke(
-      {"--data-dir", data.string(), "tool_set_availability", R"({"availability":"away"})"});
+  auto away = invoke({"tool_set_availability", R"({"availability":"away"})"});
   EXPECT_EQ(away.exit_code, 0) << away.out;
   EXPECT_EQ(away.out, "null\n");
   EXPECT_EQ(fake.requests().back().body, R"({"availability":"away"})");
 
-  auto refused = testing::run_vorn_invoke(
-      {"--data-dir", data.string(), "tool_set_availability", R"({"availability":"Away"})"});
+  auto refused = invoke({"tool_set_availability", R"({"availability":"Away"})"});
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.out, "availability must be chat, away, or offline\n");
 
