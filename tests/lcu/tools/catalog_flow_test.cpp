@@ -10,6 +10,7 @@
 
 #include "lcu/career_store_fixture.h"
 #include "lcu/tools/asset_catalog.h"
+#include "lcu/tools/catalog_fixtures.h"
 #include "lcu/tools/champion_list.h"
 #include "support/fake_lcu.h"
 #include "support/files.h"
@@ -20,20 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using career_store::CareerStore;
+using fixtures::kItems;
+using fixtures::kScript;
+using fixtures::kSpells;
+using fixtures::kSummary;
 
 constexpr const char* kBase = "https://mirror.test";
 const std::string kIcons =
     std::string(kBase) + "/latest/plugins/rcp-be-lol-game-data/global/default/";
-
-const std::string kSummary =
-    R"([ {"name":"阿狸","id":103,"alias":"Ahri"}, {"id":22,"alias":"Ashe","name":"艾希"}, {"id":0} ])";
-const std::string kScript =
-    "(function(){var "
-    "d=JSON.parse('{\"TOP\":{\"22\":0.1},\"SUPPORT\":{\"22\":0.2,\"103\":0.4}}');})";
-const std::string kItems =
-    R"([{"name":"长剑","iconPath":"/lol-game-data/assets/ASSETS/Items/Icons2D/1036.png","id":1036}])";
-const std::string kSpells =
-    R"([{"id":4,"name":"闪现","iconPath":"/lol-game-data/assets/DATA/Spells/Icons2D/Flash.png"}])";
 
 MirrorError refused() {
   return {MirrorFailure::RequestFailed, "connection refused"};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lcu/tools/asset_catalog.h"
+#include "lcu/tools/catalog_fixtures.h"
 #include "lcu/tools/champions.h"
 #include "support/contract_app.h"
 #include "support/env_guard.h"
@@ -21,16 +22,11 @@ namespace vorn::lcu::tools {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::kItems;
+using fixtures::kScript;
+using fixtures::kSummary;
 using testing::EnvGuard;
 using testing::FakeWeb;
-
-const std::string kSummary =
-    R"([ {"name":"阿狸","id":103,"alias":"Ahri"}, {"id":22,"alias":"Ashe","name":"艾希"}, {"id":0} ])";
-const std::string kScript =
-    "(function(){var "
-    "d=JSON.parse('{\"TOP\":{\"22\":0.1},\"SUPPORT\":{\"22\":0.2,\"103\":0.4}}');})";
-const std::string kItems =
-    R"([{"name":"长剑","iconPath":"/lol-game-data/assets/ASSETS/Items/Icons2D/1036.png","id":1036}])";
 
 // Sorted by name, lanes in the fixed lane order, SUPPORT shown as UTILITY.
 const std::string kWantChampions =
@@ -110,10 +106,16 @@ TEST_F(CatalogMirror, BodyReadFailuresEndTheCommandWithoutFallback) {
   struct Case {
     const char* name;
     nlohmann::json answer;
+    const char* want;  // the exact error text; nullptr: the transfer's own text
   };
   const Case cases[] = {
-      {"cut mid-body", {{"body", kSummary}, {"cut_after_bytes", 20}}},
-      {"over 32 MiB", {{"oversize", (32 << 20) + 1}}},
+      {"cut mid-body", {{"body", kSummary}, {"cut_after_bytes", 20}}, nullptr},
+      {"over 32 MiB, announced",
+       {{"oversize", (32 << 20) + 1}},
+       "announced body exceeds 33554432 bytes"},
+      {"over 32 MiB, chunked",
+       {{"oversize", (32 << 20) + 1}, {"chunked", true}},
+       "response body exceeds 33554432 bytes"},
   };
   for (const auto& c : cases) {
     age_file(data_file(kChampionSummaryFile), kEightDays);
@@ -121,6 +123,7 @@ TEST_F(CatalogMirror, BodyReadFailuresEndTheCommandWithoutFallback) {
     web.clear_requests();
     auto reply = call("list_champions");
     ASSERT_FALSE(reply) << c.name << ": " << *reply;
+    if (c.want) EXPECT_EQ(reply.error(), c.want) << c.name;
     EXPECT_FALSE(reply.error().empty()) << c.name;
     EXPECT_EQ(reply.error().find("champion data unavailable"), std::string::npos)
         << c.name << ": " << reply.error();
