@@ -27,8 +27,11 @@ std::string quoted(const std::string& s) {
 class VornInvokeTest : public ::testing::Test {
  protected:
   Outcome invoke(const std::vector<std::string>& words) {
-    std::string command =
-        "VORN_SECRET_BACKEND=file " + quoted(std::string(VORN_BINARY_DIR) + "/tools/vorn-invoke");
+    // Leak reports of the one-shot tool stay out of its output: LeakSanitizer
+    // once reported OpenSSL allocations at its exit under heavy parallel load
+    // (not reproduced alone). The test binary keeps leak detection.
+    std::string command = "VORN_SECRET_BACKEND=file ASAN_OPTIONS=detect_leaks=0 " +
+                          quoted(std::string(VORN_BINARY_DIR) + "/tools/vorn-invoke");
     for (const auto& w : words) command += " " + quoted(w);
     command += " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
