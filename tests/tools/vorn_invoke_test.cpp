@@ -1,11 +1,10 @@
 // Runs the built vorn-invoke program the way shell scripts do.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <regex>
 
 #include "support/files.h"
+#include "support/invoke.h"
 #include "support/test_app.h"
 
 namespace vorn {
@@ -13,35 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exit_code;
-  std::string out;
-};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using Outcome = testing::InvokeOutcome;
 
 class VornInvokeTest : public ::testing::Test {
  protected:
-  Outcome invoke(const std::vector<std::string>& words) {
-    // Leak reports of the one-shot tool stay out of its output: LeakSanitizer
-    // once reported OpenSSL allocations at its exit under heavy parallel load
-    // (not reproduced alone). The test binary keeps leak detection.
-    std::string command = "VORN_SECRET_BACKEND=file ASAN_OPTIONS=detect_leaks=0 " +
-                          quoted(std::string(VORN_BINARY_DIR) + "/tools/vorn-invoke");
-    for (const auto& w : words) command += " " + quoted(w);
-    command += " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-  }
+  Outcome invoke(const std::vector<std::string>& words) { return testing::run_vorn_invoke(words); }
   Outcome in_data(std::vector<std::string> words) {
     words.insert(words.begin(), {"--data-dir", data.string()});
     return invoke(words);
