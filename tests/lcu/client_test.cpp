@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "lcu/root_ca.h"
+#include "support/build_paths.h"
 #include "support/fake_lcu.h"
 
 namespace vorn::lcu::client {
@@ -72,7 +73,7 @@ TEST(LcuClientText, ErrorTexts) {
 }
 
 TEST(LcuClientText, BuiltInRootIsThePublishedOne) {
-  std::ifstream in(std::string(VORN_SOURCE_DIR) + "/resources/lcu-root-ca.pem");
+  std::ifstream in(vorn::testing::source_dir() / "resources" / "lcu-root-ca.pem");
   std::string file(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(embedded_root_ca(), file);
   BIO* bio = BIO_new_mem_buf(file.data(), static_cast<int>(file.size()));

@@ -9,6 +9,7 @@
 #include "app/setup.h"
 #include "lcu/runtime.h"
 #include "lcu/state.h"
+#include "support/build_paths.h"
 #include "support/fake_lcu.h"
 #include "support/test_app.h"
 
@@ -46,7 +47,7 @@ TEST(LcuStartup, VornInvokeSeesARunningClient) {
   // once reported OpenSSL allocations at its exit under heavy parallel load
   // (not reproduced alone). The test binary keeps leak detection.
   std::string invoke = "VORN_SECRET_BACKEND=file ASAN_OPTIONS=detect_leaks=0 '" +
-                       std::string(VORN_BINARY_DIR) + "/tools/vorn-invoke' --data-dir '" +
+                       vorn::testing::binary_dir().string() + "/tools/vorn-invoke' --data-dir '" +
                        (dir.path() / "data").string() + "' ";
   auto clients = nlohmann::json::parse(run(invoke + "list_lcu_clients"));
   bool listed = false;

@@ -9,12 +9,13 @@
 #include "app/command_table.h"
 #include "app/setup.h"
 #include "lcu/state.h"
+#include "support/build_paths.h"
 #include "support/fake_lcu.h"
 
 namespace vorn::testing {
 
 std::filesystem::path contract_dir() {
-  return std::filesystem::path(VORN_SOURCE_DIR) / "ui" / "tests" / "contract";
+  return vorn::testing::source_dir() / "ui" / "tests" / "contract";
 }
 
 bool update_fixtures() {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include "support/build_paths.h"
 
 namespace vorn::testing {
 namespace {
@@ -22,7 +23,7 @@ InvokeOutcome run_vorn_invoke(const std::vector<std::string>& words,
   // (not reproduced alone). The test binary keeps leak detection.
   std::string command = "env VORN_SECRET_BACKEND=file ASAN_OPTIONS=detect_leaks=0";
   for (const auto& e : env) command += " " + quoted(e);
-  command += " " + quoted(std::string(VORN_BINARY_DIR) + "/tools/vorn-invoke");
+  command += " " + quoted((vorn::testing::binary_dir() / "tools" / "vorn-invoke").string());
   for (const auto& w : words) command += " " + quoted(w);
   command += " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");

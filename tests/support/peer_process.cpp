@@ -9,13 +9,14 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include "support/build_paths.h"
 
 extern char** environ;
 
 namespace vorn::testing {
 
 std::filesystem::path peer_binary(std::string_view name) {
-  return std::filesystem::path(VORN_BINARY_DIR) / "tests" / "peers" / std::string(name);
+  return vorn::testing::binary_dir() / "tests" / "peers" / std::string(name);
 }
 
 std::filesystem::path make_peer_dir(std::string_view prefix) {

@@ -9,6 +9,7 @@
 #include "lcu/career_session.h"
 #include "lcu/career_store.h"
 #include "lcu/league_answers.h"
+#include "support/build_paths.h"
 #include "support/fake_lcu.h"
 #include "support/test_app.h"
 
@@ -27,7 +28,7 @@ std::pair<int, std::string> invoke(const std::vector<std::string>& words, bool e
   // once reported OpenSSL allocations at its exit under heavy parallel load
   // (not reproduced alone). The test binary keeps leak detection.
   std::string command = "VORN_SECRET_BACKEND=file ASAN_OPTIONS=detect_leaks=0 " +
-                        quoted(std::string(VORN_BINARY_DIR) + "/tools/vorn-invoke");
+                        quoted((vorn::testing::binary_dir() / "tools" / "vorn-invoke").string());
   for (const auto& w : words) command += " " + quoted(w);
   command += errors ? " 2>&1 >/dev/null" : " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
