@@ -14,6 +14,7 @@ host::WindowSpec main_window_spec() {
   w.min_width = 980;
   w.min_height = 680;
   w.centred = true;
+  w.background = "#10131a";  // the page's base background (--bg)
   return w;
 }
 

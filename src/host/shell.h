@@ -26,6 +26,9 @@ struct WindowSpec {
   bool focused = true;
   bool decorated = true;
   bool transparent = false;  // the window and its webview
+  // "#rrggbb": what the window and its webview paint until the page's first frame, so a dark
+  // page does not open on the theme's light grey; "" keeps the theme's colour.
+  std::string background;
   bool always_on_top = false;
   bool focusable = true;
   bool skip_taskbar = false;

@@ -385,6 +385,16 @@ std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec&
   if (spec.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(w->view, &clear);
+  } else if (GdkRGBA base;
+             !spec.background.empty() && gdk_rgba_parse(&base, spec.background.c_str())) {
+    webkit_web_view_set_background_color(w->view, &base);
+    GtkCssProvider* css = gtk_css_provider_new();
+    std::string rule = "window { background-color: " + spec.background + "; }";
+    if (gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr))
+      gtk_style_context_add_provider(gtk_widget_get_style_context(w->window),
+                                     GTK_STYLE_PROVIDER(css),
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
   }
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), nullptr);
   g_signal_connect(w->view, "create", G_CALLBACK(Impl::on_create), nullptr);

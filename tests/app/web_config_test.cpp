@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+
+#include "support/build_paths.h"
+#include "support/files.h"
 
 namespace vorn::app {
 namespace {
@@ -124,6 +128,18 @@ TEST(Windows, MainAndOverlayAttributes) {
   EXPECT_FALSE(overlay.visible || overlay.decorated || overlay.focusable);
   EXPECT_TRUE(overlay.transparent && overlay.always_on_top && overlay.skip_taskbar &&
               overlay.click_through);
+}
+
+// The main window paints the page's base colour before the page's first frame: it must be the
+// colour the page's style sheet sets, or a restyled page would open on a mismatched colour.
+TEST(Windows, MainBackgroundIsThePagesBaseColour) {
+  std::string css =
+      testing::read_text(testing::source_dir() / "ui" / "src" / "styles" / "index.css");
+  auto at = css.find("--bg: ");
+  ASSERT_NE(at, std::string::npos);
+  auto end = css.find(';', at);
+  EXPECT_EQ(main_window_spec().background, css.substr(at + 6, end - at - 6));
+  EXPECT_EQ(overlay_window_spec().background, "");
 }
 
 }  // namespace

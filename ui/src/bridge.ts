@@ -30,7 +30,12 @@ declare global {
 const kNoBridge = "VORN bridge is not available";
 
 let nextCallId = 1;
-const listeners = new Map<string, Set<EventCallback>>();
+interface ListenEntry {
+  callback: EventCallback;
+  changesOnly: boolean;
+  lastText?: string;
+}
+const listeners = new Map<string, Set<ListenEntry>>();
 
 function handler(): VornMessageHandler | undefined {
   return window.webkit?.messageHandlers?.vorn;
@@ -66,15 +71,24 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
   throw typeof reply.error === "string" ? reply.error : String(reply.error);
 }
 
+export interface ListenOptions {
+  /**
+   * Skip a payload whose text equals the last one this subscription was handed. For events
+   * that carry a state (the backend repeats "lcu://status" every pass): an unchanged state then
+   * costs no parse and no render.
+   */
+  changesOnly?: boolean;
+}
+
 /** Subscribes to a backend event; the callback receives the parsed payload alone. */
-export function listen(event: string, callback: EventCallback): Unlisten {
+export function listen(event: string, callback: EventCallback, options: ListenOptions = {}): Unlisten {
   let set = listeners.get(event);
   if (!set) {
     set = new Set();
     listeners.set(event, set);
   }
-  // A wrapper per subscription, so the same function subscribed twice is two subscriptions.
-  const entry: EventCallback = (payload) => callback(payload);
+  // An entry per subscription, so the same function subscribed twice is two subscriptions.
+  const entry: ListenEntry = { callback, changesOnly: options.changesOnly === true };
   set.add(entry);
   return () => {
     listeners.get(event)?.delete(entry);
@@ -84,6 +98,9 @@ export function listen(event: string, callback: EventCallback): Unlisten {
 function dispatch(event: string, payloadText: string): void {
   const set = listeners.get(event);
   if (!set || set.size === 0) return;
+  // Copied first: a listener may end its own or another subscription while being called.
+  const due = [...set].filter((entry) => !entry.changesOnly || entry.lastText !== payloadText);
+  if (due.length === 0) return;
   let payload: unknown;
   try {
     payload = JSON.parse(payloadText);
@@ -91,10 +108,10 @@ function dispatch(event: string, payloadText: string): void {
     console.warn(`VORN: dropped event ${event} with a payload that is not JSON`);
     return;
   }
-  // Copied first: a listener may end its own or another subscription while being called.
-  for (const callback of [...set]) {
+  for (const entry of due) {
+    if (entry.changesOnly) entry.lastText = payloadText;
     try {
-      callback(payload);
+      entry.callback(payload);
     } catch (err) {
       console.error(`VORN: listener of ${event} failed`, err);
     }

@@ -93,6 +93,20 @@ describe("events", () => {
     offC();
     expect(got).toEqual(["a", "b", "c", "a", "c"]);
   });
+
+  it("hands a changes-only listener a payload only when its text differs from the last one", () => {
+    const all: unknown[] = [];
+    const changes: unknown[] = [];
+    const offAll = bridge.listen("lcu://status", (p) => all.push(p));
+    const offChanges = bridge.listen("lcu://status", (p) => changes.push(p), { changesOnly: true });
+    for (const text of ['{"pid":1}', '{"pid":1}', '{"pid":2}', "not json", '{"pid":2}', '{"pid":1}']) {
+      dispatch("lcu://status", text);
+    }
+    offAll();
+    offChanges();
+    expect(all).toEqual([{ pid: 1 }, { pid: 1 }, { pid: 2 }, { pid: 2 }, { pid: 1 }]);
+    expect(changes).toEqual([{ pid: 1 }, { pid: 2 }, { pid: 1 }]);
+  });
 });
 
 describe("window label and asset address", () => {

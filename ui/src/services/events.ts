@@ -18,12 +18,21 @@ export interface Subscription {
   end(): void;
 }
 
+// Events that carry a whole state, repeated by the backend while nothing changes: a listener
+// is handed such a payload only when it differs from the last one it got, so an idle page does
+// not parse or render every few seconds.
+const kStateEvents: ReadonlySet<string> = new Set([kEvents.lcuStatus, kEvents.lcuGame, kEvents.mayhemOverlayData]);
+
 /** Subscribes; the listener gets the payload alone and stops the moment `end` is called. */
 export function subscribe<T>(event: string, listener: (payload: T) => void): Subscription {
   let gone = false;
-  const unlisten = listen(event, (payload) => {
-    if (!gone) listener(payload as T);
-  });
+  const unlisten = listen(
+    event,
+    (payload) => {
+      if (!gone) listener(payload as T);
+    },
+    { changesOnly: kStateEvents.has(event) },
+  );
   return {
     end() {
       gone = true;
