@@ -1,11 +1,20 @@
 #!/usr/bin/python3
-"""Start-up figures of the real program under Xvfb: the time from start to the
-first painted frame of the main window (the window's X capture shows more than
-a few colours), and the summed proportional memory (PSS) of the program and
-every process below it (the WebKit processes) ten seconds after start.
+"""Start-up and idle figures of the real program under Xvfb, beside a bare
+reference window (bench/bare_window.c) run alternately in the same Xvfb:
 
-    scripts/bench-startup [runs]"""
+- first paint: the time from start to the first frame of the 1280x820 window
+  whose X capture shows more than a few colours;
+- memory: the summed proportional memory (PSS) of the process and every
+  process below it (the WebKit processes) ten seconds after start;
+- idle CPU: the CPU time of all those processes over the next IDLE seconds, in
+  percent of one core (no League client runs, the main page stays open).
+
+    startup.py PROGRAM [--reference BARE_WINDOW] [--runs N] [--idle S]
+
+The reference runs twice per round: as it is, and calling a script every 2 s as
+the program's page receives "lcu://status". Medians and ratios are printed last."""
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -50,20 +59,40 @@ def comm(pid):
         return "?"
 
 
+def colours_in_xwd(xwd, stride=7):
+    """Distinct pixel values of an XWD capture (every stride-th pixel), read here: an outside
+    converter per poll is slow enough on a loaded machine to miss the first frame."""
+    if len(xwd) < 100:
+        return 0
+    header = struct.unpack(">25I", xwd[:100])
+    header_size, bits_per_pixel, ncolors = header[0], header[11], header[19]
+    step = max(1, bits_per_pixel // 8)
+    pixels = memoryview(xwd)[header_size + ncolors * 12:]
+    return len({bytes(pixels[i:i + step]) for i in range(0, len(pixels) - step + 1, step * stride)})
+
+
 def painted():
     tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
     ids = [l.split()[0] for l in tree.splitlines() if " 1280x820+" in l]
     if not ids:
         return False
     xwd = subprocess.run(["xwd", "-silent", "-id", ids[0]], capture_output=True).stdout
-    if not xwd:
-        return False
-    colours = subprocess.run(["convert", "xwd:-", "-format", "%k", "info:"], input=xwd,
-                             capture_output=True).stdout
-    return int(colours or 0) > 8
+    return colours_in_xwd(xwd) > 8
 
 
-def run_once(program):
+def cpu_ticks(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])  # utime + stime
+        except (OSError, IndexError, ValueError):
+            pass
+    return total
+
+
+def run_once(argv, idle):
     home = tempfile.mkdtemp(prefix="vorn-bench-")
     env = dict(os.environ)
     for var, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
@@ -71,7 +100,7 @@ def run_once(program):
         os.makedirs(os.path.join(home, sub), mode=0o700)
         env[var] = os.path.join(home, sub)
     start = time.monotonic()
-    proc = subprocess.Popen([program], env=env, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(argv, env=env, stderr=subprocess.DEVNULL)
     first_paint = None
     while time.monotonic() - start < 10:
         if first_paint is None and painted():
@@ -79,22 +108,69 @@ def run_once(program):
         if first_paint is not None:
             break
     time.sleep(max(0.0, 10 - (time.monotonic() - start)))
-    parts = [(comm(p), pss_kib(p)) for p in descendants(proc.pid)]
+    pids = descendants(proc.pid)
+    parts = [(comm(p), pss_kib(p)) for p in pids]
+    cpu = None
+    if idle > 0:
+        before, t0 = cpu_ticks(pids), time.monotonic()
+        time.sleep(idle)
+        # Processes started meanwhile count from their start.
+        after, t1 = cpu_ticks(descendants(proc.pid)), time.monotonic()
+        cpu = 100.0 * (after - before) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
     proc.terminate()
     proc.wait()
     subprocess.run(["rm", "-rf", home])
-    return first_paint, parts
+    return first_paint, parts, cpu
+
+
+def median(values):
+    values = sorted(v for v in values if v is not None)
+    if not values:
+        return None
+    mid = len(values) // 2
+    return values[mid] if len(values) % 2 else (values[mid - 1] + values[mid]) / 2
 
 
 def main():
-    program = os.path.realpath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    args = sys.argv[1:]
+    program = os.path.realpath(args.pop(0))
+    reference, runs, idle = None, 5, 60.0
+    while args:
+        flag, value = args.pop(0), args.pop(0)
+        if flag == "--reference":
+            reference = os.path.realpath(value)
+        elif flag == "--runs":
+            runs = int(value)
+        elif flag == "--idle":
+            idle = float(value)
+    subjects = [("program", [program])]
+    if reference:
+        subjects += [("bare", [reference]), ("bare+events", [reference, "--tick-ms", "2000"])]
+    results = {name: [] for name, _ in subjects}
     for i in range(runs):
-        paint, parts = run_once(program)
-        total = sum(k for _, k in parts) / 1024
-        detail = ", ".join(f"{name} {kib / 1024:.1f}" for name, kib in parts)
-        paint_text = f"{paint:.3f} s" if paint is not None else "none in 10 s"
-        print(f"run {i + 1}: first paint {paint_text}; PSS at 10 s {total:.1f} MB ({detail})")
+        for name, argv in subjects:
+            paint, parts, cpu = run_once(argv, idle)
+            total = sum(k for _, k in parts) / 1024
+            results[name].append((paint, total, cpu))
+            detail = ", ".join(f"{n} {kib / 1024:.1f}" for n, kib in parts)
+            paint_text = f"{paint:.3f} s" if paint is not None else "none in 10 s"
+            cpu_text = f"; CPU {cpu:.2f} %" if cpu is not None else ""
+            print(f"run {i + 1} {name}: first paint {paint_text}; PSS at 10 s {total:.1f} MB "
+                  f"({detail}){cpu_text}", flush=True)
+    print("medians:")
+    med = {}
+    for name, rows in results.items():
+        med[name] = [median(col) for col in zip(*rows)]
+        paint, pss, cpu = med[name]
+        print(f"  {name}: first paint {paint if paint is None else round(paint, 3)} s; "
+              f"PSS {pss:.1f} MB; CPU {cpu if cpu is None else round(cpu, 2)} %")
+    if reference:
+        def ratio(a, b):
+            return "n/a" if a is None or not b else f"{a / b:.2f}"
+        p, b, e = med["program"], med["bare"], med["bare+events"]
+        print(f"ratios: first paint {ratio(p[0], b[0])} (program / bare), "
+              f"PSS {ratio(p[1], b[1])} (program / bare), "
+              f"idle CPU {ratio(p[2], e[2])} (program / bare with the same events)")
 
 
 if __name__ == "__main__":
