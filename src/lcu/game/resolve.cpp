@@ -96,20 +96,35 @@ std::optional<PlayerData> load_player_data(const ResolveContext& ctx, std::int64
 
   const bool rank_is_fresh = rank_fresh(entry, now);
   const bool list_is_fresh = matches_fresh(entry, now);
-  // The two refreshes side by side: history on a thread of its own, rank here.
-  auto history = std::async(std::launch::async, [&] {
+  // The two refreshes side by side when both ask the client: history on a
+  // thread of its own, rank here. A refresh that asks nothing runs inline, so
+  // a warm roster starts no thread.
+  auto history = [&]() -> std::optional<std::vector<api::CareerMatchDto>> {
     try {
       return refresh_recent_history(list_is_fresh, stored, get, profile.puuid);
     } catch (...) {
-      return std::optional<std::vector<api::CareerMatchDto>>{};
+      return std::nullopt;
     }
-  });
+  };
+  auto rank = [&]() -> std::optional<api::RankInfoDto> {
+    try {
+      return refresh_rank(rank_is_fresh, stored.has_value(), get, profile.puuid);
+    } catch (...) {
+      return std::nullopt;
+    }
+  };
+  const bool asks_rank = !rank_is_fresh && !stored;
+  const bool asks_history = !list_is_fresh && !(stored && stored->matches.size() > kHistoryEnd);
   std::optional<api::RankInfoDto> fetched_rank;
-  try {
-    fetched_rank = refresh_rank(rank_is_fresh, stored.has_value(), get, profile.puuid);
-  } catch (...) {
+  std::optional<std::vector<api::CareerMatchDto>> fetched_list;
+  if (asks_rank && asks_history) {
+    auto pending = std::async(std::launch::async, history);
+    fetched_rank = rank();
+    fetched_list = pending.get();
+  } else {
+    fetched_rank = rank();
+    fetched_list = history();
   }
-  auto fetched_list = history.get();
 
   PlayerData data{profile, {}, {}};
   if (fetched_rank)

@@ -157,7 +157,9 @@ TEST_F(InGame, TheCurrentSummonerIsRequiredInGame) {
 TEST_F(InGame, NeverMoreThanFourPlayersLoadAtOnce) {
   set_session(430);
   json slow = json::object();
-  for (std::int64_t id : {21, 22, 24, 25, 31, 32, 33, 34, 35}) {
+  for (std::int64_t id :
+       {std::int64_t{21}, std::int64_t{22}, kOwnId, std::int64_t{24}, std::int64_t{25},
+        std::int64_t{31}, std::int64_t{32}, std::int64_t{33}, std::int64_t{34}, std::int64_t{35}}) {
     slow["GET " + profile_path(id)] = routes["GET " + profile_path(id)];
     slow["GET " + profile_path(id)]["delayMs"] = 400;
   }
