@@ -1,6 +1,7 @@
 // Player resolution in champion select against the fake League client: which
 // requests each player costs (from the fake's request log), what lands in the
 // career database, and what the cache holds back.
+#include "db/database.h"
 #include "lcu/game/live_fixture.h"
 
 namespace vorn::lcu::game::testing {
@@ -166,6 +167,23 @@ TEST_F(ChampSelect, AnEmptyPuuidIsNeverStored) {
   auto status = store->cache_status();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->players, 2) << "only the two stored players";
+}
+
+TEST_F(ChampSelect, AFailedDatabaseWriteIsLoggedAndThePlayerStillShown) {
+  vorn::testing::LogCapture logs;
+  {
+    auto db = db::Database::open(store->db_path(), db::Database::kDefaultFlags);
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db->exec("DROP TABLE player_matches"));
+  }
+  auto snap = build();
+  ASSERT_TRUE(snap) << snap.error();
+  EXPECT_EQ(snap->ally.size(), 3u);
+  EXPECT_TRUE(logs.contains("live player cache write failed: "));
+  // The cache took the fetched data all the same: no second fetch at once.
+  fake.clear_requests();
+  ASSERT_TRUE(build());
+  EXPECT_EQ(profiles() + ranks(), 0u);
 }
 
 TEST_F(ChampSelect, ARuntimeSnapshotOfThisConnectionSavesRequests) {
