@@ -7,7 +7,9 @@
 #include "lcu/career_store.h"
 #include "lcu/commands.h"
 #include "lcu/config.h"
+#include "lcu/game/snapshot.h"
 #include "lcu/tools.h"
+#include "modes/aram/shared/balance.h"
 #include "modes/aram/shared/bench_swap.h"
 
 namespace vorn::app {
@@ -23,6 +25,8 @@ host::CommandTable build_command_table() {
   lcu::api::register_career_commands(table);
   modes::aram::shared::bench_swap::register_bench_swap_commands(table);
   lcu::tools::register_tools_commands(table);
+  modes::aram::shared::balance::register_aram_commands(table);
+  lcu::game::register_game_commands(table);
   return table;
 }
 

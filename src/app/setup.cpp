@@ -8,8 +8,11 @@
 #include "lcu/career_store.h"
 #include "lcu/commands.h"
 #include "lcu/config.h"
+#include "lcu/game/player_cache.h"
+#include "lcu/state/game_snapshot_loop.h"
 #include "logging/file_logger.h"
 #include "logging/log.h"
+#include "modes/aram/shared/balance.h"
 #include "modes/aram/shared/bench_swap.h"
 #include "util/write_atomic.h"
 
@@ -35,12 +38,14 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
   // AramState.
   lcu::register_lcu_states(app.states());
   app.states().manage(modes::aram::shared::bench_swap::MayhemSwapState::create());
+  app.states().manage(std::make_shared<lcu::game::PlayerDataCache>());
   auto assets = asset_cache::AssetCache::create(asset_cache::Settings::from_env(),
                                                 app.runtime().stop_token());
   if (!assets) return std::unexpected(assets.error());
   app.states().manage(*assets);
   app.states().manage(*career);
   app.states().manage(config);
+  modes::aram::shared::balance::register_aram_state(app);
 
   if (options.create_windows)
     if (auto made = options.create_windows(app); !made) return made;
@@ -52,7 +57,9 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
   // ranking refresh.
   if (options.start_background_tasks) {
     lcu::spawn_lcu_loops(app);
+    lcu::state::spawn_game_snapshot_loop(app);
     lcu::automation::spawn_tasks(app);
+    modes::aram::shared::balance::spawn_startup_refresh(app);
   }
   return {};
 }

@@ -562,6 +562,37 @@ Result<void> StrictReader::read_list(
   return end_list();
 }
 
+Result<std::string_view> StrictReader::read_raw_value() {
+  skip_ws();
+  const std::size_t start = pos_;
+  if (auto e = skip_value(depth_); !e) return std::unexpected(e.error());
+  return text_.substr(start, pos_ - start);
+}
+
+Result<void> StrictReader::read_map(
+    const std::function<Result<void>(std::string key, StrictReader&)>& read_member) {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+  if (peek() != '{') {
+    auto e = invalid_type("a map");
+    return std::unexpected(e ? *e : e.error());
+  }
+  if (depth_ + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+  ++depth_;
+  ++pos_;
+  bool first = true;
+  for (;;) {
+    auto key = next_key(first);
+    if (!key) return std::unexpected(key.error());
+    if (!*key) break;
+    if (auto colon = expect_colon(); !colon) return colon;
+    if (auto e = read_member(std::move(**key), *this); !e) return e;
+  }
+  ++pos_;
+  --depth_;
+  return {};
+}
+
 // Moves to the next member of an open object: its key (the reader stands
 // behind it), or nothing at the closing brace (not consumed).
 Result<std::optional<std::string>> StrictReader::next_key(bool& first) {

@@ -45,6 +45,16 @@ class StrictReader {
   Result<bool> read_null_if_next();
   Result<std::vector<std::int64_t>> read_i64_list();
 
+  // Any one value, checked but not decoded: its text as it stands (for stored
+  // values kept unchanged, parsed afterwards by the caller).
+  Result<std::string_view> read_raw_value();
+
+  // A JSON object whose members `read_member` reads one by one, with the
+  // reader standing at the member's value. Keys are handed over as they come,
+  // repeats included; the caller decides what a repeat means.
+  Result<void> read_map(
+      const std::function<Result<void>(std::string key, StrictReader&)>& read_member);
+
   // A JSON array whose elements `read_element` reads one by one.
   Result<void> read_list(const std::function<Result<void>(StrictReader&)>& read_element);
 

@@ -46,6 +46,9 @@ TEST(ReplyFixtures, MatchTheHandlersOverAFreshDataFolder) {
       {"get_career_cache_status.json", "get_career_cache_status"},
       {"clear_career_cache.json", "clear_career_cache"},
       {"get_career.disconnected.json", "get_career", {{"beginIndex", 0}, {"endIndex", 19}}},
+      {"get_game_snapshot.disconnected.json", "get_game_snapshot"},
+      {"get_aram_buff.json", "get_aram_buff", {{"championId", 103}}},
+      {"refresh_aram_buffs.not-configured.json", "refresh_aram_buffs"},
   };
   const auto dir = contract_dir() / "replies";
   for (const auto& c : cases) {

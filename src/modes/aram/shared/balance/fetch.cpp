@@ -1,0 +1,173 @@
+// The table from the content server: the request, the answer's reading, the
+// file write, and the first-use load of buff_for.
+#include <cstdlib>
+
+#include "json/lenient.h"
+#include "json/parse.h"
+#include "lcu/client.h"
+#include "lcu/error.h"
+#include "lcu/tools/cache_file.h"
+#include "modes/aram/shared/balance.h"
+#include "net/http_client.h"
+#include "util/write_atomic.h"
+#include "web/fetch.h"
+
+namespace vorn::modes::aram::shared::balance {
+namespace {
+
+std::string external(std::string message) {
+  return lcu::error::LcuError::external_source(std::move(message)).text();
+}
+
+// The HTTP client's description with every copy of the secret blanked out:
+// libcurl may quote the address it was given, and that carries the query.
+std::string scrubbed(std::string text, const std::string& secret) {
+  if (secret.empty()) return text;
+  for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
+    text.replace(at, secret.size(), "***");
+  return text;
+}
+
+std::string fetch_error_text(const web::FetchError& e, const std::string& secret) {
+  const std::string detail = scrubbed(e.message, secret);
+  switch (e.kind) {
+    case web::FetchFailure::ClientNotBuilt:
+      return detail;
+    case web::FetchFailure::HttpStatus:
+      return external("ARAM HTTPS status failed: " + detail);
+    case web::FetchFailure::BodyReadFailed:
+      return external("ARAM response invalid: " + detail);
+    case web::FetchFailure::NotConfigured:
+    case web::FetchFailure::RequestFailed:
+      break;
+  }
+  return external("ARAM HTTPS request failed: " + detail);
+}
+
+// The champion key of one member of "data", or none for a member to skip.
+std::optional<std::string> hero_key(const nlohmann::json& entry) {
+  const auto* heroid = vorn::json::member(entry, "heroid");
+  if (!heroid) return std::nullopt;
+  if (heroid->is_string()) return heroid->get<std::string>();
+  if (heroid->is_number_integer())
+    if (auto id = vorn::json::as_i64(heroid)) return std::to_string(*id);
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<BalanceSource> source_from_env() {
+  const char* url = std::getenv(kBalanceUrlEnv);
+  const char* secret = std::getenv(kAppSecretEnv);
+  if (!url || !*url || !secret || !*secret) return std::unexpected(kNotConfigured);
+  VORN_TRY(base, web::base_url_setting(kBalanceUrlEnv));
+  return BalanceSource{std::move(base), secret};
+}
+
+Result<AramCacheFile> table_from_answer(const nlohmann::json& answer, std::string source,
+                                        std::uint64_t updated_at_unix) {
+  const auto* code = vorn::json::member(answer, "code");
+  if (!code || !code->is_number_integer() || vorn::json::as_i64(code) != 1)
+    return std::unexpected("aram buff api failed");
+  const auto* data_member = vorn::json::member(answer, "data");
+  if (!data_member) return std::unexpected("aram data missing");
+  if (!data_member->is_object()) return std::unexpected("aram data not object");
+  nlohmann::json data = *data_member;
+
+  AramCacheFile table;
+  table.version = "unknown";
+  if (auto it = data.find("banben"); it != data.end()) {
+    if (it->is_string()) table.version = it->get<std::string>();
+    data.erase(it);
+  }
+  table.source = std::move(source);
+  table.updated_at_unix = updated_at_unix;
+  // nlohmann::json keeps members in ascending byte order of their names, so
+  // among entries of one heroid the one whose name sorts last wins.
+  for (auto& [name, entry] : data.items()) {
+    (void)name;
+    if (!entry.is_object()) continue;
+    if (auto key = hero_key(entry)) table.champions[*key] = entry;
+  }
+  return table;
+}
+
+AramState::AramState(std::filesystem::path data_dir, const util::Clock& clock, SourceSetting source,
+                     std::stop_token stop)
+    : path_(std::move(data_dir) / kCacheFileName),
+      clock_(clock),
+      source_(std::move(source)),
+      stop_(std::move(stop)) {}
+
+Result<void> AramState::refresh() {
+  VORN_TRY(source, source_());
+  const std::string address = source.base_url + "/index.php";
+  const lcu::client::Query query = {
+      {"appid", "1"},  {"appsecret", source.appsecret},      {"s", "news"},
+      {"c", "search"}, {"api_call_function", "module_list"}, {"pagesize", "200"}};
+  std::string url = address;
+  char sep = '?';
+  for (const auto& pair : lcu::client::build_query_pairs(query)) {
+    url += sep;
+    url += pair;
+    sep = '&';
+  }
+
+  web::FetchRequest request;
+  request.url = std::move(url);
+  request.timeout = request_timeout_;
+  request.max_body_bytes = kMaxBodyBytes;
+  request.stop = stop_;
+  // The query carries the secret: a redirect may only lead back to the same host.
+  if (auto parts = net::parse_url(address)) request.redirect_hosts = {parts->host};
+  auto answer = web::fetch(request);
+  if (!answer) return std::unexpected(fetch_error_text(answer.error(), source.appsecret));
+
+  auto parsed = json::parse(answer->body);
+  if (!parsed)
+    return std::unexpected(
+        external("ARAM response invalid: " + scrubbed(parsed.error(), source.appsecret)));
+  const auto now = clock_.wall_seconds();
+  VORN_TRY(table,
+           table_from_answer(*parsed, address, now > 0 ? static_cast<std::uint64_t>(now) : 0));
+  std::string bytes;
+  try {
+    bytes = write_cache_file(table);
+  } catch (const std::exception& e) {
+    return std::unexpected(external(std::string("ARAM response invalid: ") + e.what()));
+  }
+
+  std::unique_lock lock(mutex_);
+  VORN_TRY_VOID(util::write_atomic(path_, bytes));
+  cache_ = std::move(table);
+  return {};
+}
+
+bool AramState::load_file_if_absent() {
+  std::unique_lock lock(mutex_);
+  if (cache_) return true;
+  auto text = lcu::tools::read_file_text(path_);
+  if (!text) return false;
+  auto table = read_cache_file(*text);
+  if (!table) return false;
+  cache_ = std::move(*table);
+  return true;
+}
+
+std::optional<AramBuffDto> AramState::buff_for(std::int64_t champion_id) {
+  if (!load_file_if_absent()) {
+    std::lock_guard gate(fetch_gate_);
+    // A fetch that finished while this call waited at the gate settles it.
+    const bool fetch = !has_table() && (!last_failed_fetch_ ||
+                                        clock_.steady_now() - *last_failed_fetch_ >= kFetchBackoff);
+    if (fetch) {
+      if (refresh())
+        last_failed_fetch_.reset();
+      else
+        last_failed_fetch_ = clock_.steady_now();
+    }
+  }
+  return lookup(champion_id);
+}
+
+}  // namespace vorn::modes::aram::shared::balance

@@ -1,0 +1,224 @@
+// AramState against the fake web server standing in for the content server:
+// the request, the file, the first-use load of buff_for with its single fetch
+// and its back-off, and the failures, none of which may show the appsecret.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "modes/aram/shared/balance.h"
+#include "support/env_guard.h"
+#include "support/fake_web.h"
+#include "support/test_app.h"
+
+namespace vorn::modes::aram::shared::balance {
+namespace {
+
+using nlohmann::json;
+using testing::EnvGuard;
+using testing::FakeWeb;
+
+constexpr const char* kSecret = "QX7ZK2M9PL4R8T1VB6N";
+constexpr const char* kRoute = "GET /index.php";
+
+const json kAnswer = json::parse(R"({"code":1,"data":{
+    "banben":"14.3",
+    "ahri":{"heroid":"103","title":"Ahri","win":"51.2%","pick":"8%","buff":"dmg +5%"},
+    "annie":{"heroid":1,"name":"Annie","winrate":49.5,"pickrate":3,"content":"dmg -5%"}}})");
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct BalanceFixture : ::testing::Test {
+  EnvGuard allow_http{"VORN_WEB_ALLOW_HTTP", "1"};
+  FakeWeb web;
+  testing::TempDir dir;
+  util::ManualClock clock{1'700'000'000'000};
+  AramState state{dir.path(), clock, [this]() -> Result<BalanceSource> {
+                    return BalanceSource{web.base_url(), kSecret};
+                  }};
+  std::size_t fetches() const { return web.count("GET", "/index.php"); }
+};
+
+TEST_F(BalanceFixture, RefreshSendsTheQueryAndWritesTheCompactFile) {
+  web.set_route(kRoute, {{"json", kAnswer}});
+  ASSERT_TRUE(state.refresh());
+  auto requests = web.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, std::string("/index.php?appid=1&appsecret=") + kSecret +
+                                    "&s=news&c=search&api_call_function=module_list&pagesize=200");
+  EXPECT_EQ(
+      read_file(state.path()),
+      R"({"version":"14.3","source":")" + web.base_url() +
+          R"(/index.php","updated_at_unix":1700000000,"champions":{)"
+          R"("1":{"content":"dmg -5%","heroid":1,"name":"Annie","pickrate":3,"winrate":49.5},)"
+          R"("103":{"buff":"dmg +5%","heroid":"103","pick":"8%","title":"Ahri","win":"51.2%"}}})");
+  EXPECT_EQ(read_file(state.path()).find(kSecret), std::string::npos);
+  auto annie = state.lookup(1);
+  ASSERT_TRUE(annie);
+  EXPECT_EQ(annie->title, "Annie");
+  EXPECT_EQ(annie->win_rate, "49.5");
+  EXPECT_EQ(annie->pick_rate, "3");
+  EXPECT_EQ(annie->buff, "dmg -5%");
+  EXPECT_FALSE(state.lookup(2));
+}
+
+TEST_F(BalanceFixture, AFailedRefreshKeepsTheTableAndTheFile) {
+  web.set_route(kRoute, {{"json", kAnswer}});
+  ASSERT_TRUE(state.refresh());
+  const auto before = read_file(state.path());
+  struct Case {
+    const char* name;
+    json answer;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"status 500",
+       {{"status", 500}, {"body", kSecret}},
+       "[external_source] ARAM HTTPS status failed: HTTP status 500"},
+      {"not json", {{"body", "<html>"}}, ""},
+      {"code 1.0", {{"json", {{"code", 1.0}, {"data", json::object()}}}}, "aram buff api failed"},
+      {"data not an object", {{"json", {{"code", 1}, {"data", "x"}}}}, "aram data not object"},
+      {"oversize body", {{"oversize", kMaxBodyBytes + 1}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    web.set_route(kRoute, c.answer);
+    auto r = state.refresh();
+    ASSERT_FALSE(r);
+    if (!c.error.empty()) {
+      EXPECT_EQ(r.error(), c.error);
+    } else {
+      EXPECT_EQ(r.error().rfind("[external_source] ARAM response invalid: ", 0), 0u) << r.error();
+    }
+    EXPECT_EQ(r.error().find(kSecret), std::string::npos) << r.error();
+    EXPECT_EQ(read_file(state.path()), before);
+    EXPECT_TRUE(state.buff_for(103));
+  }
+  EXPECT_EQ(fetches(), 6u);  // buff_for never fetched: a table was in memory
+}
+
+TEST_F(BalanceFixture, AHangPastTheTimeLimitIsARequestFailureWithoutTheSecret) {
+  web.set_route(kRoute, {{"delay_ms", 3000}, {"json", kAnswer}});
+  state.set_request_timeout(std::chrono::milliseconds(300));
+  auto r = state.refresh();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("[external_source] ARAM HTTPS request failed: ", 0), 0u) << r.error();
+  EXPECT_EQ(r.error().find(kSecret), std::string::npos) << r.error();
+  EXPECT_FALSE(std::filesystem::exists(state.path()));
+}
+
+TEST_F(BalanceFixture, ARefusedConnectionNamesNoSecret) {
+  web.stop();
+  auto r = state.refresh();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("[external_source] ARAM HTTPS request failed: ", 0), 0u) << r.error();
+  EXPECT_EQ(r.error().find(kSecret), std::string::npos) << r.error();
+}
+
+TEST_F(BalanceFixture, AFileOfAnEarlierRunIsUsedWithoutAFetch) {
+  {
+    std::ofstream out(state.path(), std::ios::binary);
+    out << R"({"version":"old","source":"s","updated_at_unix":1,"champions":{"7":{"title":"L"}}})";
+  }
+  web.set_route(kRoute, {{"json", kAnswer}});
+  auto buff = state.buff_for(7);
+  ASSERT_TRUE(buff);
+  EXPECT_EQ(buff->title, "L");
+  EXPECT_FALSE(state.buff_for(103));  // the table lacks it: no fetch either
+  EXPECT_EQ(fetches(), 0u);
+}
+
+TEST_F(BalanceFixture, AnUnreadableFileIsFetchedAgain) {
+  for (const char* text :
+       {R"({"version":"v","champions":{)", R"({"version":"v","version":"w","champions":{}})",
+        R"({"version":"v","champions":{}} trailing)"}) {
+    SCOPED_TRACE(text);
+    AramState fresh{dir.path(), clock, [this]() -> Result<BalanceSource> {
+                      return BalanceSource{web.base_url(), kSecret};
+                    }};
+    {
+      std::ofstream out(fresh.path(), std::ios::binary | std::ios::trunc);
+      out << text;
+    }
+    web.clear_requests();
+    web.set_route(kRoute, {{"json", kAnswer}});
+    auto buff = fresh.buff_for(103);
+    ASSERT_TRUE(buff);
+    EXPECT_EQ(buff->title, "Ahri");
+    EXPECT_EQ(fetches(), 1u);
+  }
+}
+
+TEST_F(BalanceFixture, BuffForBacksOffAfterAFailedFetch) {
+  web.set_route(kRoute, {{"status", 500}});
+  EXPECT_FALSE(state.buff_for(103));
+  EXPECT_FALSE(state.buff_for(103));
+  clock.advance(std::chrono::seconds(59));
+  EXPECT_FALSE(state.buff_for(103));
+  EXPECT_EQ(fetches(), 1u);
+  // The command's refresh always fetches, back-off or not.
+  EXPECT_FALSE(state.refresh());
+  EXPECT_EQ(fetches(), 2u);
+  clock.advance(std::chrono::seconds(1));
+  web.set_route(kRoute, {{"json", kAnswer}});
+  EXPECT_TRUE(state.buff_for(103));
+  EXPECT_EQ(fetches(), 3u);
+}
+
+TEST_F(BalanceFixture, ConcurrentFirstUsesWaitForOneFetch) {
+  web.set_route(kRoute, {{"delay_ms", 300}, {"json", kAnswer}});
+  std::vector<std::thread> threads;
+  std::atomic<int> found{0};
+  for (int i = 0; i < 10; ++i)
+    threads.emplace_back([&] {
+      if (state.buff_for(103)) ++found;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(found.load(), 10);
+  EXPECT_EQ(fetches(), 1u);
+}
+
+TEST_F(BalanceFixture, ConcurrentFirstUsesOfADownServerFetchOnce) {
+  web.set_route(kRoute, {{"delay_ms", 200}, {"status", 503}});
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 10; ++i) threads.emplace_back([&] { EXPECT_FALSE(state.buff_for(1)); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(fetches(), 1u);
+}
+
+TEST(BalanceSetting, UnsetSourceFailsAtOnceWithoutARequest) {
+  struct Case {
+    const char* name;
+    const char* url;
+    const char* secret;
+  };
+  const Case cases[] = {{"neither", nullptr, nullptr},
+                        {"no secret", "https://example.invalid", nullptr},
+                        {"no address", nullptr, kSecret},
+                        {"empty secret", "https://example.invalid", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvGuard url{kBalanceUrlEnv, c.url};
+    EnvGuard secret{kAppSecretEnv, c.secret};
+    testing::TempDir dir;
+    AramState state{dir.path(), util::SystemClock::instance()};
+    auto r = state.refresh();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), kNotConfigured);
+    EXPECT_FALSE(state.buff_for(1));
+  }
+  EnvGuard url{kBalanceUrlEnv, "http://127.0.0.1:1"};
+  EnvGuard secret{kAppSecretEnv, kSecret};
+  EnvGuard no_http{"VORN_WEB_ALLOW_HTTP", nullptr};
+  auto source = source_from_env();
+  ASSERT_FALSE(source);
+  EXPECT_EQ(source.error().find(kSecret), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorn::modes::aram::shared::balance
