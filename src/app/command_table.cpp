@@ -8,6 +8,7 @@
 #include "lcu/commands.h"
 #include "lcu/config.h"
 #include "lcu/game/snapshot.h"
+#include "lcu/loadouts.h"
 #include "lcu/tools.h"
 #include "modes/aram/shared/balance.h"
 #include "modes/aram/shared/bench_swap.h"
@@ -27,6 +28,7 @@ host::CommandTable build_command_table() {
   lcu::tools::register_tools_commands(table);
   modes::aram::shared::balance::register_aram_commands(table);
   lcu::game::register_game_commands(table);
+  lcu::loadouts::register_loadouts_commands(table);
   return table;
 }
 
