@@ -2,6 +2,7 @@
 
 #include "lcu/loadouts/helpers.h"
 #include "lcu/ranked_rift/build_readers.h"
+#include "lcu/ranked_rift/refresh.h"
 #include "lcu/ranked_rift/rune_builds.h"
 #include "lcu/tools/cache_file.h"
 #include "util/saturating.h"
@@ -81,35 +82,21 @@ Result<RankedBuildCache> load_build(const RankedCall& call, std::string_view cha
   if (auto read = read_build_cache(path)) cached = std::move(*read);
   if (cached && is_fresh(loadouts::now_ms(call.clock), cached->updated_at)) return *cached;
 
-  auto stale_or = [&](std::string error) -> Result<RankedBuildCache> {
-    if (!cached) return std::unexpected(std::move(error));
-    RankedBuildCache old = *cached;
-    old.stale = true;
-    return old;
-  };
-
-  // The leader's outcome is what waiters get: the new record, or the error of
-  // the refresh. A write failure is told apart so it is never covered by a
-  // stale record.
-  bool write_failed = false;
-  const auto mode = cached ? util::SingleFlight<RankedBuildCache>::WhenBusy::DontWait
-                           : util::SingleFlight<RankedBuildCache>::WhenBusy::Wait;
-  auto outcome = build_refreshes().run(path.string(), mode, [&]() -> Result<RankedBuildCache> {
-    const std::string page_path = "/zh-cn/lol/champions/" + std::string(champion_key) + "/build/" +
-                                  std::string(site_position_slug(position)) + "?type=ranked";
-    VORN_TRY(page, fetch_page(call.site, page_path));
-    VORN_TRY(record,
-             build_from_page(page, position, call.site.image_base, loadouts::now_ms(call.clock)));
-    if (auto written = write_build_cache(path, record); !written) {
-      write_failed = true;
-      return std::unexpected(written.error());
-    }
-    return record;
-  });
-  if (!outcome) return stale_or("");  // a refresh of this file is under way
-  if (*outcome) return std::move(**outcome);
-  if (write_failed) return std::unexpected(outcome->error());
-  return stale_or(outcome->error());
+  return refresh_or_stale<RankedBuildCache>(
+      build_refreshes(), path.string(), cached,
+      [&](WriteFailed& write) -> Result<RankedBuildCache> {
+        const std::string page_path = "/zh-cn/lol/champions/" + std::string(champion_key) +
+                                      "/build/" + std::string(site_position_slug(position)) +
+                                      "?type=ranked";
+        VORN_TRY(page, fetch_page(call.site, page_path));
+        VORN_TRY(record, build_from_page(page, position, call.site.image_base,
+                                         loadouts::now_ms(call.clock)));
+        if (auto written = write_build_cache(path, record); !written) {
+          write.failed = true;
+          return std::unexpected(written.error());
+        }
+        return record;
+      });
 }
 
 }  // namespace vorn::lcu::ranked_rift
