@@ -7,6 +7,7 @@
 #include "lcu/career_store.h"
 #include "lcu/commands.h"
 #include "lcu/config.h"
+#include "lcu/loadouts.h"
 #include "lcu/ranked_rift.h"
 #include "lcu/tools.h"
 #include "modes/aram/shared/bench_swap.h"
@@ -24,6 +25,7 @@ host::CommandTable build_command_table() {
   lcu::api::register_career_commands(table);
   modes::aram::shared::bench_swap::register_bench_swap_commands(table);
   lcu::tools::register_tools_commands(table);
+  lcu::loadouts::register_loadouts_commands(table);
   lcu::ranked_rift::register_ranked_rift_commands(table);
   return table;
 }
