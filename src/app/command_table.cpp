@@ -9,6 +9,7 @@
 #include "lcu/config.h"
 #include "lcu/game/snapshot.h"
 #include "lcu/loadouts.h"
+#include "lcu/ranked_rift.h"
 #include "lcu/tools.h"
 #include "modes/aram/shared/balance.h"
 #include "modes/aram/shared/bench_swap.h"
@@ -29,6 +30,7 @@ host::CommandTable build_command_table() {
   modes::aram::shared::balance::register_aram_commands(table);
   lcu::game::register_game_commands(table);
   lcu::loadouts::register_loadouts_commands(table);
+  lcu::ranked_rift::register_ranked_rift_commands(table);
   return table;
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 
+#include "support/build_paths.h"
 #include "support/contract_app.h"
 
 namespace vorn::testing {
@@ -18,7 +20,17 @@ struct Case {
   std::string file;  // COMMAND.json, or COMMAND.VARIANT.json for a further answer
   std::string cmd;
   ojson args = ojson::object();
+  std::function<void(ContractApp&)> prepare = {};  // files the call finds in the data folder
 };
+
+// A cache file of the ranked pages, dated at the test clock's time so it is fresh.
+void put_ranked_cache(ContractApp& app, const std::string& name, const std::string& source) {
+  auto record = ojson::parse(read_text(source_dir() / "tests/data/ranked" / source));
+  record["updatedAt"] = app.t.clock.wall_ms();
+  const auto dir = app.t.app.data_dir() / "ranked-rift";
+  std::filesystem::create_directories(dir);
+  write_text(dir / name, record.dump());
+}
 
 // The file's text: the call and its reply as the bridge hands it to the page.
 std::string fixture_text(const Case& c, const host::Reply& reply) {
@@ -77,11 +89,23 @@ TEST(ReplyFixtures, MatchTheHandlersOverAFreshDataFolder) {
         {"championName", "阿狸"},
         {"championKey", "ahri"},
         {"position", "MIDDLE"}}},
+      {"get_ranked_rift_loadout.json",
+       "get_ranked_rift_loadout",
+       {{"championId", 103}, {"championKey", "ahri"}, {"previewPosition", "mid"}},
+       [](ContractApp& app) {
+         put_ranked_cache(app, "build-ahri-mid.json", "build-ahri-mid.json");
+       }},
+      {"get_ranked_rift_loadout.empty.json", "get_ranked_rift_loadout"},
+      {"get_ranked_rift_tiers.json", "get_ranked_rift_tiers", ojson::object(),
+       [](ContractApp& app) {
+         put_ranked_cache(app, "ranked-champions.json", "ranked-champions.json");
+       }},
   };
   const auto dir = contract_dir() / "replies";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     ContractApp app;  // each reply from its own fresh folder
+    if (c.prepare) c.prepare(app);
     const std::string want = fixture_text(c, app.call(c.cmd, nlohmann::json::parse(c.args.dump())));
     const auto file = dir / c.file;
     if (update_fixtures()) {
