@@ -10,6 +10,8 @@
 #include "lcu/config.h"
 #include "logging/file_logger.h"
 #include "logging/log.h"
+#include "modes/aram/mayhem/recommendations.h"
+#include "modes/aram/mayhem/recommendations/store.h"
 #include "modes/aram/shared/bench_swap.h"
 #include "util/write_atomic.h"
 
@@ -39,6 +41,9 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
                                                 app.runtime().stop_token());
   if (!assets) return std::unexpected(assets.error());
   app.states().manage(*assets);
+  auto mayhem = modes::aram::mayhem::recommendations::create_state(app);
+  if (!mayhem) return std::unexpected(mayhem.error());
+  app.states().manage(*mayhem);
   app.states().manage(*career);
   app.states().manage(config);
 
@@ -53,6 +58,7 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
   if (options.start_background_tasks) {
     lcu::spawn_lcu_loops(app);
     lcu::automation::spawn_tasks(app);
+    modes::aram::mayhem::recommendations::spawn_ranking_startup_task(app, *mayhem);
   }
   return {};
 }
