@@ -16,6 +16,7 @@
 #include "modes/aram/mayhem/recommendations/page_fetch.h"
 #include "support/env_guard.h"
 #include "support/fake_web.h"
+#include "support/files.h"
 #include "support/invoke.h"
 #include "support/test_app.h"
 
@@ -262,13 +263,22 @@ TEST_F(MayhemStore, StartupTaskFillsOnlyAnIncompleteCache) {
 }
 
 TEST_F(MayhemStore, RefreshKeyIsFreedWhenTheTaskIsDroppedUnrun) {
-  {
-    auto claim = RefreshClaim::try_claim(state, "ranking");
-    ASSERT_TRUE(claim);
-    EXPECT_FALSE(state->try_begin_refresh("ranking"));
-    std::function<void()> task = [held = std::make_shared<RefreshClaim>(std::move(*claim))] {};
-  }
-  EXPECT_TRUE(state->try_begin_refresh("ranking"));
+  ASSERT_TRUE(write_ranking(dir() / "ranking.json", small_ranking(t.clock.wall_ms() - 25 * kHour)));
+  t.runtime.stop();  // quit: tasks spawned from now on are dropped unrun
+  auto reply = champion_ranking_answer(t.app, state);
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_TRUE(state->try_begin_refresh("ranking")) << "the dropped task freed its key";
+  EXPECT_TRUE(web.requests().empty());
+}
+
+TEST_F(MayhemStore, UnreadableCacheFilesCountAsMissing) {
+  testing::write_text(dir() / "ranking.json", R"({"champions":[],"updatedAt":1})");
+  testing::write_text(dir() / "champion-ahri.json", "{\"championKey\":\"ahri\",");
+  EXPECT_TRUE(call("get_mayhem_champion_ranking"));
+  EXPECT_TRUE(champion("ahri"));
+  EXPECT_EQ(web.requests().size(), 2u);
+  EXPECT_TRUE(read_ranking(dir() / "ranking.json"));
+  EXPECT_TRUE(read_champion(dir() / "champion-ahri.json"));
 }
 
 // On the real clock: three fetches that reach the gate together start their
