@@ -46,4 +46,14 @@ void BM_MayhemFlightText(benchmark::State& state) {
 }
 BENCHMARK(BM_MayhemFlightText)->Unit(benchmark::kMillisecond);
 
+// The parsers' own share: array cutting and reading, over a ready flight text.
+void BM_MayhemParsersOverFlightText(benchmark::State& state) {
+  const std::string flight = mayhem::recommendations::collect_flight_text(two_megabyte_mode_page());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mayhem::recommendations::champion_ranking_from_flight(flight));
+    benchmark::DoNotOptimize(mayhem::recommendations::augment_suitability_from_flight(flight));
+  }
+}
+BENCHMARK(BM_MayhemParsersOverFlightText)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 
 #include "json/parse.h"
@@ -78,10 +79,14 @@ Cut cut_array(std::string_view text, std::size_t start) {
 
 std::vector<std::string_view> find_json_arrays(std::string_view flight, std::string_view key) {
   std::vector<std::string_view> out;
+  // The keys begin with a quote, the commonest byte of page data, which makes
+  // a first-byte search crawl; the skip table jumps by the key's length.
+  const std::boyer_moore_horspool_searcher searcher(key.begin(), key.end());
   std::size_t cursor = 0;
   for (;;) {
-    const auto at = flight.find(key, cursor);
-    if (at == std::string_view::npos) break;
+    const auto found = std::search(flight.begin() + cursor, flight.end(), searcher);
+    if (found == flight.end()) break;
+    const auto at = static_cast<std::size_t>(found - flight.begin());
     const auto open = flight.find('[', at + key.size());
     if (open == std::string_view::npos) break;
     const Cut cut = cut_array(flight, open);
