@@ -53,7 +53,7 @@ class MayhemStore : public ::testing::Test {
     web.set_route("GET " + kAhriPath, {{"body", pages::champion_page()}});
     // The gate's waits move the manual clock instead of sleeping.
     StateOptions options;
-    options.request_timeout = 1500ms;
+    options.request_timeout = 3000ms;  // the stall case waits it out
     options.sleep = [this](std::stop_token, std::chrono::nanoseconds d) {
       t.clock.advance(d);
       return true;
@@ -304,10 +304,12 @@ TEST(MayhemFetch, ThreeAtOnceArriveNineHundredMillisecondsApartInOrder) {
   const auto log = web.requests();
   ASSERT_EQ(log.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(log[i].path, "/p" + std::to_string(i));
-  // The log stamps a request once it has been read; the gate stamps it before
-  // it is sent, so a few milliseconds of connection set-up may fall either way.
-  EXPECT_GE(log[1].time_ms - log[0].time_ms, 880);
-  EXPECT_GE(log[2].time_ms - log[1].time_ms, 880);
+  // The log stamps a request once the fake has read it; the gate stamps it
+  // before it is sent, so connection set-up on a busy machine falls either way.
+  // The exact spacing is the manual-clock test's (RequestGate.*).
+  EXPECT_GE(log[1].time_ms - log[0].time_ms, 800);
+  EXPECT_GE(log[2].time_ms - log[1].time_ms, 800);
+  EXPECT_GE(log[2].time_ms - log[0].time_ms, 1750);
 }
 
 // Once through the built tool: files in their compact form, and a second run asks nothing.
