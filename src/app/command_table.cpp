@@ -11,6 +11,7 @@
 #include "lcu/loadouts.h"
 #include "lcu/ranked_rift.h"
 #include "lcu/tools.h"
+#include "modes/aram/mayhem/recommendations.h"
 #include "modes/aram/shared/balance.h"
 #include "modes/aram/shared/bench_swap.h"
 
@@ -31,6 +32,7 @@ host::CommandTable build_command_table() {
   lcu::game::register_game_commands(table);
   lcu::loadouts::register_loadouts_commands(table);
   lcu::ranked_rift::register_ranked_rift_commands(table);
+  modes::aram::mayhem::recommendations::register_mayhem_recommendation_commands(table);
   return table;
 }
 

@@ -12,6 +12,8 @@
 #include "lcu/state/game_snapshot_loop.h"
 #include "logging/file_logger.h"
 #include "logging/log.h"
+#include "modes/aram/mayhem/recommendations.h"
+#include "modes/aram/mayhem/recommendations/store.h"
 #include "modes/aram/shared/balance.h"
 #include "modes/aram/shared/bench_swap.h"
 #include "util/write_atomic.h"
@@ -43,6 +45,9 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
                                                 app.runtime().stop_token());
   if (!assets) return std::unexpected(assets.error());
   app.states().manage(*assets);
+  auto mayhem = modes::aram::mayhem::recommendations::create_state(app);
+  if (!mayhem) return std::unexpected(mayhem.error());
+  app.states().manage(*mayhem);
   app.states().manage(*career);
   app.states().manage(config);
   modes::aram::shared::balance::register_aram_state(app);
@@ -60,6 +65,7 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
     lcu::state::spawn_game_snapshot_loop(app);
     lcu::automation::spawn_tasks(app);
     modes::aram::shared::balance::spawn_startup_refresh(app);
+    modes::aram::mayhem::recommendations::spawn_ranking_startup_task(app, *mayhem);
   }
   return {};
 }
