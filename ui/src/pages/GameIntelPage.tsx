@@ -1,5 +1,184 @@
-import type { GameIntelProps } from "./pageProps";
+// The live game board: one team at a time in five columns, following the game snapshot. A
+// player's name opens the career; a recent match opens the match detail dialog.
+import { useCallback, useEffect, useEffectEvent, useMemo, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { toast } from "sonner";
+import { useCatalogMaps } from "../career/catalogs";
+import { MatchDetailModal } from "../career/MatchDetailModal";
+import { openableGameId, text } from "../career/values";
+import { GamePlaceholderColumn, GamePlayerColumn } from "../game/GamePlayerColumn";
+import { boardState, columnKeys, type Side } from "../game/snapshot";
+import { followKey, useGameSnapshot } from "../game/useGameSnapshot";
+import { getMatchDetail } from "../services/commands";
+import type { LivePlayerDto, MatchDetailDto } from "../services/types";
+import type { GameIntelProps, InitialMatch } from "./pageProps";
 
-export function GameIntelPage(_props: GameIntelProps) {
-  return <section className="page game-intel-page" />;
+/** One toast for failed details: a repeat replaces it. */
+export const kDetailToastId = "game-detail-failed";
+const kTeamSize = 5;
+
+type Selection = InitialMatch;
+
+interface LoadedDetail {
+  /** The selection the detail was loaded for (by identity: choosing the same match again reloads). */
+  selection: Selection;
+  data: MatchDetailDto;
+}
+
+function firstSelection(connected: boolean, initialMatch: InitialMatch | undefined): Selection | undefined {
+  const gameId = openableGameId(initialMatch?.gameId);
+  if (!connected || gameId === undefined || !initialMatch) return undefined;
+  return { gameId, focusPuuid: text(initialMatch.focusPuuid) };
+}
+
+export function GameIntelPage({ status, initialMatch, onOpenCareer }: GameIntelProps) {
+  const { t, i18n } = useTranslation();
+  const connected = status.connected === true;
+  const snapshot = useGameSnapshot(connected, status.pid);
+  const catalogs = useCatalogMaps();
+  const { championNames } = catalogs;
+
+  const [side, setSide] = useState<Side>("ally");
+  const [selection, setSelection] = useState<Selection | undefined>(() => firstSelection(connected, initialMatch));
+  const [detail, setDetail] = useState<LoadedDetail | undefined>(undefined);
+
+  // Losing the connection drops the dialog and goes back to the allies.
+  const key = followKey(connected, status.pid);
+  const [shownKey, setShownKey] = useState(key);
+  if (shownKey !== key) {
+    setShownKey(key);
+    if (!connected) {
+      setSelection(undefined);
+      setSide("ally");
+    }
+  }
+
+  const detailFailed = useEffectEvent(() => toast.error(t("game.detailLoadFailed"), { id: kDetailToastId }));
+  useEffect(() => {
+    if (!selection) return;
+    let live = true;
+    getMatchDetail(selection.gameId).then(
+      (data) => {
+        if (live) setDetail({ selection, data });
+      },
+      () => {
+        if (!live) return;
+        setSelection((current) => (current === selection ? undefined : current));
+        detailFailed();
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [selection]);
+
+  const championName = useCallback(
+    (championId: number) => championNames.get(championId) ?? t("start.championFallback", { id: championId }),
+    [championNames, t],
+  );
+  const selectMatch = useCallback((gameId: number, focusPuuid: string) => setSelection({ gameId, focusPuuid }), []);
+  const openPlayerCareer = useCallback((name: string) => onOpenCareer(name), [onOpenCareer]);
+
+  const players: LivePlayerDto[] = side === "ally" ? snapshot.ally : snapshot.enemy;
+  const columns = useMemo(() => {
+    const shown = players.slice(0, kTeamSize);
+    const keys = columnKeys(side, shown);
+    return shown.map((player, i) => ({ key: keys[i], player, signature: JSON.stringify(player) }));
+  }, [players, side]);
+
+  const chooseSide = (next: Side) => {
+    setSide(next);
+    setSelection(undefined);
+  };
+
+  const state = boardState(snapshot);
+  const sideLabel = (which: Side) => t(which === "ally" ? "game.ally" : "game.enemy");
+  const sideCount = (which: Side) => `${(which === "ally" ? snapshot.ally : snapshot.enemy).length}/${kTeamSize}`;
+
+  return (
+    <section className="page game-intel-page">
+      <div className="game-board-viewport">
+        {state === "skipped" && (
+          <div className="game-waiting">
+            <p>{t("game.skipped")}</p>
+          </div>
+        )}
+        {state === "waiting" && (
+          <div className="game-waiting">
+            <strong>{t("game.waitingTitle")}</strong>
+            <p>{t("game.waiting")}</p>
+          </div>
+        )}
+        {state === "board" && (
+          <div className="game-board-shell">
+            <div className="game-side-toolbar">
+              <div className="game-side-title">
+                <strong>{t("game.teamView")}</strong>
+                <span>{t("game.teamViewDesc")}</span>
+              </div>
+              <div className="game-side-switch" role="group">
+                {(["ally", "enemy"] as const).map((which) => (
+                  <button
+                    key={which}
+                    type="button"
+                    className={`${which}${side === which ? " active" : ""}`}
+                    aria-pressed={side === which}
+                    onClick={() => chooseSide(which)}
+                  >
+                    <span className="game-side-marker" aria-hidden="true" />
+                    <span>{sideLabel(which)}</span>
+                    <span className="game-side-count">{sideCount(which)}</span>
+                  </button>
+                ))}
+              </div>
+            </div>
+            <div className="game-board single-team">
+              <div className={`game-team ${side}`}>
+                <header className="game-team-head">
+                  <strong>{sideLabel(side)}</strong>
+                  <span>{sideCount(side)}</span>
+                </header>
+                <div className="game-player-grid">
+                  {columns.map(({ key: columnKey, player, signature }) => (
+                    <GamePlayerColumn
+                      key={columnKey}
+                      side={side}
+                      player={player}
+                      signature={signature}
+                      isAram={snapshot.isAram}
+                      championName={championName}
+                      selectedGameId={
+                        selection && selection.focusPuuid === text(player.puuid) ? selection.gameId : undefined
+                      }
+                      onSelectMatch={selectMatch}
+                      onOpenCareer={openPlayerCareer}
+                      t={t}
+                      language={i18n.language}
+                    />
+                  ))}
+                  {Array.from({ length: kTeamSize - columns.length }, (_, i) => (
+                    <GamePlaceholderColumn key={`placeholder:${columns.length + i}`} position={columns.length + i + 1} t={t} />
+                  ))}
+                </div>
+              </div>
+            </div>
+          </div>
+        )}
+      </div>
+      {selection && (
+        <MatchDetailModal
+          detail={detail?.selection === selection ? detail.data : undefined}
+          loading={detail?.selection !== selection}
+          focusPuuid={selection.focusPuuid}
+          {...catalogs}
+          onClose={() => setSelection(undefined)}
+          onOpenCareer={(riotId) => {
+            const { gameId, focusPuuid } = selection;
+            setSelection(undefined);
+            onOpenCareer(riotId, { route: "game", gameId, focusPuuid });
+          }}
+        />
+      )}
+    </section>
+  );
 }

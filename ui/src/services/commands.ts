@@ -8,9 +8,11 @@ import type {
   AuxConfig,
   CareerCacheStatusDto,
   CareerPageDto,
+  CareerSummaryDto,
   CatalogEntry,
   ChampionEntry,
   GameSessionContext,
+  GameSnapshotDto,
   GeneralSettings,
   JsonRecord,
   LcuClientInfo,
@@ -28,7 +30,7 @@ export const cacheAssetImage = (kind: string, assetId: number, remoteUrl: string
   invoke<string>("cache_asset_image", { kind, assetId, remoteUrl });
 
 export const getCareer = (beginIndex = 0, endIndex = 19) =>
-  invoke<JsonRecord>("get_career", { beginIndex, endIndex });
+  invoke<CareerSummaryDto>("get_career", { beginIndex, endIndex });
 export const getMatchDetail = (gameId: number) => invoke<MatchDetailDto>("get_match_detail", { gameId });
 
 export interface CareerPageQuery {
@@ -58,7 +60,7 @@ export const listChampions = () => invoke<ChampionEntry[]>("list_champions");
 export const listItems = () => invoke<CatalogEntry[]>("list_items");
 export const listSummonerSpells = () => invoke<CatalogEntry[]>("list_summoner_spells");
 
-export const getGameSnapshot = () => invoke<JsonRecord>("get_game_snapshot");
+export const getGameSnapshot = () => invoke<GameSnapshotDto>("get_game_snapshot");
 export const getMayhemBench = () => invoke<JsonRecord>("get_mayhem_bench");
 export const setMayhemSwapTarget = (championId: number) =>
   invoke<unknown>("set_mayhem_swap_target", { championId });

@@ -203,6 +203,66 @@ export interface MatchDetailDto {
   hasAugmentData?: boolean | null;
 }
 
+/** The reply of get_career: the signed-in summoner read from the League client directly. */
+export interface CareerSummaryDto {
+  profile?: SummonerProfileDto | null;
+  rank?: RankInfoDto | null;
+  matches?: CareerMatchDto[] | null;
+  wins?: number | null;
+  losses?: number | null;
+  kills?: number | null;
+  deaths?: number | null;
+  assists?: number | null;
+}
+
+/** A champion's ARAM balance entry; texts of the maker's content server, shown as text. */
+export interface AramBuffDto {
+  title?: string | null;
+  winRate?: string | null;
+  buff?: string | null;
+  [key: string]: unknown;
+}
+
+/** One player of the live game. */
+export interface LivePlayerDto {
+  summonerId?: number | null;
+  puuid?: string | null;
+  displayName?: string | null;
+  /** 0 before a pick. */
+  championId?: number | null;
+  cellId?: number | null;
+  /** The assigned lane, else the selected one; may be empty. */
+  selectedPosition?: string | null;
+  isSelf?: boolean | null;
+  rank?: RankInfoDto | null;
+  /** Totals over the first ten recent matches, remakes and queue 0 left out. */
+  wins?: number | null;
+  losses?: number | null;
+  kills?: number | null;
+  deaths?: number | null;
+  assists?: number | null;
+  /** Newest first, at most 20. */
+  recentMatches?: CareerMatchDto[] | null;
+  /** Only in ARAM with a picked champion. */
+  aramBuff?: AramBuffDto | null;
+  /** 0 for none; players of one party share a number, counted from 1 within each list. */
+  premadeGroup?: number | null;
+}
+
+/** The reply of get_game_snapshot and the payload of "lcu://game". */
+export interface GameSnapshotDto {
+  /** "None" when the client reports no phase or there is no game session. */
+  phase: string;
+  queueId?: number | null;
+  isAram: boolean;
+  /** A queue whose players are not resolved; both lists are then empty. */
+  skipped: boolean;
+  ally: LivePlayerDto[];
+  /** Empty in champion select. */
+  enemy: LivePlayerDto[];
+  error?: string | null;
+}
+
 export interface ApplyResult {
   applied: boolean;
   label: string;

@@ -1,0 +1,159 @@
+// One player of the live board, top to bottom: party mark, head (opens the career), lane and
+// rank, recent record, the ARAM badge, and the recent matches fitted to the column's height.
+// Every name and balance text is outside input and is shown as text.
+import type { TFunction } from "i18next";
+import { memo, useRef } from "react";
+import { num, text } from "../career/values";
+import { CachedAssetImage } from "../services/CachedAssetImage";
+import { formatKda, rankText, winRatePercent } from "../services/format";
+import { championIconUrl } from "../services/images";
+import type { LivePlayerDto } from "../services/types";
+import { GameRecentRow } from "./GameRecentRow";
+import { count, matchesOf, premadeMark, type Side } from "./snapshot";
+import { useRowFit } from "./useRowFit";
+
+export interface GamePlayerColumnProps {
+  side: Side;
+  player: LivePlayerDto;
+  /** The player's JSON text: columns whose player did not change skip rendering. */
+  signature: string;
+  isAram: boolean;
+  championName: (championId: number) => string;
+  /** The selected match's id when its focus is this player, else undefined. */
+  selectedGameId: number | undefined;
+  onSelectMatch: (gameId: number, focusPuuid: string) => void;
+  onOpenCareer: (name: string) => void;
+  t: TFunction;
+  language: string;
+}
+
+function PlayerColumn({
+  player,
+  isAram,
+  championName,
+  selectedGameId,
+  onSelectMatch,
+  onOpenCareer,
+  t,
+  language,
+}: GamePlayerColumnProps) {
+  const listRef = useRef<HTMLDivElement>(null);
+  const rows = useRowFit(listRef);
+
+  const puuid = text(player.puuid);
+  const displayName = text(player.displayName);
+  const championId = num(player.championId);
+  const wins = count(player.wins);
+  const losses = count(player.losses);
+  const party = premadeMark(player.premadeGroup);
+  const lane = text(player.selectedPosition).toUpperCase();
+  const buff = player.aramBuff !== null && typeof player.aramBuff === "object" ? player.aramBuff : undefined;
+  const shownMatches = matchesOf(player).slice(0, rows);
+  const self = player.isSelf === true;
+
+  const classes = ["game-player-column"];
+  if (self) classes.push("self");
+  if (party) classes.push("has-premade", `premade-group-${party.colourSet}`);
+
+  return (
+    <article className={classes.join(" ")}>
+      {party && (
+        <span className="game-premade-mark" title={t("game.premadeHint")}>
+          {t("game.premadeGroup", { group: party.letter })}
+        </span>
+      )}
+      <button
+        type="button"
+        className="game-player-head game-player-career-link"
+        title={t("game.openCareer", { name: displayName })}
+        disabled={!displayName.trim()}
+        onClick={() => onOpenCareer(displayName)}
+      >
+        {championId > 0 ? (
+          <CachedAssetImage
+            assetKind="champion"
+            assetId={championId}
+            remoteUrl={championIconUrl(championId)}
+            width={42}
+            height={42}
+            className="game-player-icon"
+          />
+        ) : (
+          <span className="game-asset-placeholder game-player-icon" aria-hidden="true" />
+        )}
+        <span className="game-player-names">
+          <strong className="game-player-name">{self ? `${displayName} · ${t("game.you")}` : displayName}</strong>
+          <small className="game-player-champion">{championName(championId)}</small>
+        </span>
+      </button>
+      <div className="game-player-meta">
+        <span className="game-player-lane">{lane || t("game.noRole")}</span>
+        <span className="game-player-rank">{rankText(player.rank?.solo, t("career.unranked"), language)}</span>
+      </div>
+      <div className="game-player-numbers">
+        <div className="game-player-record">
+          <small>{t("game.recentRecord")}</small>
+          <span className="game-record-split">
+            <span className="win">{t("game.wins", { count: wins })}</span>
+            {"/"}
+            <span className="loss">{t("game.losses", { count: losses })}</span>
+          </span>
+        </div>
+        <div className="game-player-stat">
+          <small>WR</small>
+          <strong className="game-player-wr">{`${winRatePercent(wins, losses)}%`}</strong>
+        </div>
+        <div className="game-player-stat">
+          <small>KDA</small>
+          <strong className="game-player-kda">
+            {formatKda(count(player.kills), count(player.deaths), count(player.assists))}
+          </strong>
+        </div>
+      </div>
+      {isAram && buff && (
+        <div className="game-aram-badge" title={text(buff.buff)}>
+          {`${t("game.buff")} · ${text(buff.winRate) || text(buff.title)}`}
+        </div>
+      )}
+      <div className="game-recent-list compact" ref={listRef}>
+        {shownMatches.length === 0 ? (
+          <div className="game-recent-empty">{t("game.noRecent")}</div>
+        ) : (
+          shownMatches.map((match, i) => (
+            <GameRecentRow
+              key={`${num(match.gameId)}:${i}`}
+              match={match}
+              championName={championName(num(match.championId))}
+              active={selectedGameId !== undefined && selectedGameId === match.gameId}
+              onSelect={(gameId) => onSelectMatch(gameId, puuid)}
+              t={t}
+            />
+          ))
+        )}
+      </div>
+    </article>
+  );
+}
+
+/** `player` is compared through `signature`; every other property by identity. */
+function sameColumn(a: GamePlayerColumnProps, b: GamePlayerColumnProps): boolean {
+  for (const key of Object.keys(a) as (keyof GamePlayerColumnProps)[]) {
+    if (key === "player") continue;
+    if (a[key] !== b[key]) return false;
+  }
+  return true;
+}
+
+export const GamePlayerColumn = memo(PlayerColumn, sameColumn);
+
+export function GamePlaceholderColumn({ position, t }: { position: number; t: TFunction }) {
+  return (
+    <article className="game-player-column placeholder">
+      <strong className="game-placeholder-slot">{t("game.playerSlot", { position })}</strong>
+      <span className="game-placeholder-text">{t("game.waitingPlayer")}</span>
+      <span className="game-placeholder-line" />
+      <span className="game-placeholder-line" />
+      <span className="game-placeholder-line" />
+    </article>
+  );
+}
