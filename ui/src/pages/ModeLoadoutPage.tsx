@@ -1,5 +1,5 @@
-import type { StatusOnlyProps } from "./pageProps";
+import type { ModeLoadoutProps } from "./pageProps";
 
-export function ModeLoadoutPage(_props: StatusOnlyProps) {
+export function ModeLoadoutPage(_props: ModeLoadoutProps) {
   return <section className="page mode-loadout-page" />;
 }
