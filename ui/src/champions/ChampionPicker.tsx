@@ -1,0 +1,173 @@
+// The modal in which the user chooses one champion of the catalogue. It never closes by
+// itself: the caller decides whether a choice or the clear button closes it. Names are shown
+// as text only (a catalogue name is outside input).
+import { Check, Search, ShieldOff, X } from "lucide-react";
+import { useEffect, useEffectEvent, useMemo, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { CachedAssetImage } from "../services/CachedAssetImage";
+import { championIconUrl } from "../services/images";
+import type { ChampionEntry } from "../services/types";
+import { filterChampions, indexChampions, kLaneFilters, type LaneFilter } from "./championFilter";
+
+export interface ChampionPickerProps {
+  /** The heading and the dialog's accessible label. */
+  title: string;
+  /** The small line above the heading; `start.automation` when absent. */
+  eyebrow?: string;
+  /** The entries to choose from, shown in the order given. */
+  champions: readonly ChampionEntry[];
+  selectedIds?: readonly number[];
+  /** Disables the champion buttons and the clear button. */
+  saving?: boolean;
+  clearLabel?: string;
+  onClose: () => void;
+  onSelect: (championId: number) => void;
+  /** When given, a clear button is shown and calls it. */
+  onClear?: () => void;
+}
+
+const kLaneLabelKeys: Record<LaneFilter, string> = {
+  ALL: "start.positions.all",
+  TOP: "start.positions.top",
+  JUNGLE: "start.positions.jungle",
+  MIDDLE: "start.positions.middle",
+  BOTTOM: "start.positions.bottom",
+  UTILITY: "start.positions.utility",
+};
+
+const kNoIds: readonly number[] = [];
+
+export function ChampionPicker({
+  title,
+  eyebrow,
+  champions,
+  selectedIds = kNoIds,
+  saving = false,
+  clearLabel,
+  onClose,
+  onSelect,
+  onClear,
+}: ChampionPickerProps) {
+  const { t } = useTranslation();
+  const [search, setSearch] = useState("");
+  const [lane, setLane] = useState<LaneFilter>("ALL");
+  const index = useMemo(() => indexChampions(champions), [champions]);
+  const shown = useMemo(() => filterChampions(index, search, lane), [index, search, lane]);
+  const selected = useMemo(() => new Set(selectedIds), [selectedIds]);
+
+  const searchRef = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    searchRef.current?.focus();
+  }, []);
+
+  // An effect event: the key listener lives as long as the dialog and closes with the latest onClose.
+  const closeOnEscape = useEffectEvent(() => onClose());
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") closeOnEscape();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  return (
+    <div
+      className="champion-picker-backdrop"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <div className="champion-picker" role="dialog" aria-modal="true" aria-label={title}>
+        <header className="champion-picker-header">
+          <div>
+            <span className="champion-picker-eyebrow">{eyebrow ?? t("start.automation")}</span>
+            <h2 className="champion-picker-title">{title}</h2>
+          </div>
+          <button type="button" className="champion-picker-close" aria-label={t("common.close")} onClick={onClose}>
+            <X size={16} aria-hidden="true" />
+          </button>
+        </header>
+        <div className="champion-picker-controls">
+          <label className="champion-picker-search">
+            <Search size={14} aria-hidden="true" />
+            <input
+              ref={searchRef}
+              type="text"
+              value={search}
+              placeholder={t("start.searchChampion")}
+              aria-label={t("start.searchChampion")}
+              onChange={(event) => setSearch(event.target.value)}
+            />
+          </label>
+          <div className="champion-picker-positions" role="group">
+            {kLaneFilters.map((key) => (
+              <button
+                key={key}
+                type="button"
+                data-lane={key}
+                className={lane === key ? "active" : undefined}
+                aria-pressed={lane === key}
+                onClick={() => setLane(key)}
+              >
+                {t(kLaneLabelKeys[key])}
+              </button>
+            ))}
+          </div>
+        </div>
+        {shown.length === 0 ? (
+          <div className="champion-picker-empty">
+            {t(index.length === 0 ? "start.championListUnavailable" : "start.noChampionResults")}
+          </div>
+        ) : (
+          <div className="champion-picker-grid">
+            {shown.map((champion, i) => {
+              const isSelected = selected.has(champion.id);
+              const name = typeof champion.name === "string" ? champion.name : "";
+              return (
+                <button
+                  key={`${champion.id}:${i}`}
+                  type="button"
+                  data-champion-id={champion.id}
+                  className={`champion-picker-option${isSelected ? " selected" : ""}`}
+                  title={name}
+                  disabled={saving}
+                  onClick={() => onSelect(champion.id)}
+                >
+                  <span className="champion-picker-icon">
+                    <CachedAssetImage
+                      assetKind="champion"
+                      assetId={champion.id}
+                      remoteUrl={championIconUrl(champion.id)}
+                      width={42}
+                      height={42}
+                    />
+                    {isSelected && (
+                      <span className="champion-picker-check" aria-hidden="true">
+                        <Check size={10} />
+                      </span>
+                    )}
+                  </span>
+                  <span className="champion-picker-name">{name}</span>
+                </button>
+              );
+            })}
+          </div>
+        )}
+        <footer className="champion-picker-footer">
+          <span className="champion-picker-count">{t("start.championCount", { count: shown.length })}</span>
+          {onClear && (
+            <button
+              type="button"
+              className="champion-picker-clear"
+              disabled={saving || selectedIds.length === 0}
+              onClick={onClear}
+            >
+              <ShieldOff size={13} aria-hidden="true" />
+              <span>{clearLabel}</span>
+            </button>
+          )}
+        </footer>
+      </div>
+    </div>
+  );
+}
