@@ -93,6 +93,23 @@ describe("automation page: the stored record", () => {
     await expectClean(p);
   });
 
+  it("adds from the picker, which stays open; a champion already listed sends nothing", async () => {
+    const p = await openAux();
+    await p.page.locator("[data-list='autoBanTop'] .aux-add-champion").click();
+    const dialog = p.page.getByRole("dialog", { name: "Add a champion to Top" });
+    await dialog.waitFor();
+    expect(await dialog.locator(".champion-picker-eyebrow").textContent()).toBe("Auto ban champion");
+    await dialog.locator(".champion-picker-option[data-champion-id='12']").click();
+    await expect.poll(async () => (await cfgs(p)).at(-1)?.autoBanTop).toEqual([12]);
+    await expect.poll(() => dialog.locator(".champion-picker-option.selected").count()).toBe(1);
+    await dialog.locator(".champion-picker-option[data-champion-id='12']").click();
+    await p.page.keyboard.press("Escape");
+    await expect.poll(() => p.page.getByRole("dialog").count()).toBe(0);
+    expect(await cfgs(p)).toHaveLength(1);
+    expect(await p.page.locator("[data-list='autoBanTop'] .aux-champion-chip").count()).toBe(1);
+    await expectClean(p);
+  });
+
   it("rolls the whole record back when the store refuses, with the store's text", async () => {
     const p = await openAux({ set_aux_config: fail("autoBanDelay must be between 0 and 25") });
     await toggle(p, "Auto reconnect").click({ force: true });

@@ -38,3 +38,9 @@ export function plainText(value: unknown): string {
   }
   return out.replace(/\s+/g, " ").trim();
 }
+
+/** The lane a champion chosen by hand starts with: its first listed lane, else MIDDLE. */
+export function startLane(positions: unknown): Lane {
+  const first = Array.isArray(positions) && typeof positions[0] === "string" ? positions[0].toUpperCase() : "";
+  return first === "TOP" || first === "JUNGLE" || first === "BOTTOM" || first === "UTILITY" ? first : "MIDDLE";
+}

@@ -29,6 +29,7 @@ import { toast } from "sonner";
 import { delayValue, redact, useAuxEditor, type AuxEditor } from "../auxiliary/auxEditor";
 import { toolErrorMessage } from "../auxiliary/toolErrors";
 import { championsOf } from "../champions/catalogue";
+import { ChampionPicker } from "../champions/ChampionPicker";
 import { MAX_PRIORITY_IDS } from "../services/auxConfigClean";
 import { CachedAssetImage } from "../services/CachedAssetImage";
 import {
@@ -46,7 +47,7 @@ import { errorText } from "../services/errorText";
 import { onLcuGame } from "../services/events";
 import { phaseLabelKey } from "../services/format";
 import { championIconUrl } from "../services/images";
-import type { AuxConfig, ChampionEntry } from "../services/types";
+import type { AuxConfig } from "../services/types";
 import { useCommand } from "../services/useCommand";
 import type { StatusOnlyProps } from "./pageProps";
 
@@ -512,9 +513,10 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
         </Section>
       </div>
       {pickerTarget && (
-        <AuxPickerSlot
-          target={pickerTarget}
-          catalogue={catalogue}
+        <ChampionPicker
+          title={t("auxiliary.addChampionTitle", { lane: pickerTarget.label })}
+          eyebrow={t(pickerTarget.kind === "Pick" ? "auxiliary.autoPick" : "auxiliary.autoBan")}
+          champions={catalogue}
           selectedIds={edited[pickerTarget.key]}
           saving={saving}
           onSelect={addChampion}
@@ -523,16 +525,4 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
       )}
     </section>
   );
-}
-
-// Until the shared champion picker lands, the add button opens nothing visible.
-function AuxPickerSlot(_props: {
-  target: PickerTarget;
-  catalogue: ChampionEntry[];
-  selectedIds: number[];
-  saving: boolean;
-  onSelect: (id: number) => void;
-  onClose: () => void;
-}) {
-  return null;
 }

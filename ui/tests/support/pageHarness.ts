@@ -39,6 +39,9 @@ export function pageHarness() {
       p.page.on("console", (message) => consoleLines.push(message.text()));
       await p.page.route(/^https:\/\//, (route) => route.fulfill({ status: 404, body: "" }));
       await p.page.locator(".app-shell").waitFor();
+      // A fake clock stands still from before the page is entered: every timer of the page
+      // moves only when the test runs the clock.
+      if (opts.fakeClock) await p.page.clock.pauseAt(new Date("2026-03-04T06:00:00Z"));
       const target = opts.click ?? `.nav-item[data-route='${opts.route ?? "start"}']`;
       await p.page.locator(target).click();
       return Object.assign(p, { consoleLines });
@@ -51,8 +54,14 @@ export async function expectClean(p: ScriptedPage) {
   expect(p.pageErrors).toEqual([]);
 }
 
-/** The texts of the toasts shown now. */
-export const toasts = (p: ScriptedPage) => p.page.locator("[data-sonner-toast]").allTextContents();
+/**
+ * The texts of the toasts shown now. The toast host mounts a toast from a timer, so under a
+ * fake clock pass `clock` to move it by a few milliseconds first.
+ */
+export async function toasts(p: ScriptedPage, clock = false) {
+  if (clock) await p.page.clock.runFor(20);
+  return p.page.locator("[data-sonner-toast]").allTextContents();
+}
 
 /** Settles the newest deferred call of `cmd` (the bridge's own `settle` takes the oldest). */
 export async function settleNewest(p: ScriptedPage, cmd: string, reply: { ok: true; data?: unknown } | { ok: false; error: string }) {
