@@ -42,3 +42,13 @@ describe("built page", () => {
     expect(html.replace(/\s+/g, "")).toMatch(/<body><divid="root"><\/div><\/body>/);
   });
 });
+
+describe("patch notes chunk", () => {
+  const assets = readdirSync(resolve(dist, "assets"));
+  const read = (prefix: string) => readFileSync(resolve(dist, "assets", assets.find((f) => f.startsWith(prefix)) ?? ""), "utf8");
+
+  it("carries the notes, which the main script does not", () => {
+    expect(read("PatchPage-")).toContain("全局伤害修正规则");
+    expect(read("index-")).not.toContain("全局伤害修正规则");
+  });
+});

@@ -126,7 +126,7 @@ describe("champion picker dialog", () => {
       "All",
       "Top",
       "Jungle",
-      "Middle",
+      "Mid",
       "Bottom",
       "Support",
     ]);

@@ -149,7 +149,7 @@ export function AppRoot() {
       );
       break;
     case "classic":
-      page = <ModeLoadoutPage status={status} />;
+      page = <ModeLoadoutPage mode="classic" status={status} />;
       break;
     case "arena":
       page = <GameIntelPage key={gameKey("arena")} status={status} initialMatch={initialMatch} onOpenCareer={openCareer} />;

@@ -36,3 +36,8 @@ export interface AramModuleProps extends GameIntelProps {
 export interface StatusOnlyProps {
   status: LcuStatus;
 }
+
+export interface ModeLoadoutProps extends StatusOnlyProps {
+  /** The loadout mode passed unchanged to both loadout commands ("classic" on its route). */
+  mode: string;
+}

@@ -75,7 +75,8 @@ export const toolSetAvailability = (availability: string) =>
 export const toolSetStatusMessage = (message: string) =>
   invoke<unknown>("tool_set_status_message", { message });
 
-export const getModeLoadout = (mode: string, championId: number, championKey: string, position?: string) =>
+/** `championId`, `championKey` and `position` are left out of the call when undefined. */
+export const getModeLoadout = (mode: string, championId?: number, championKey?: string, position?: string) =>
   invoke<JsonRecord>("get_mode_loadout", { mode, championId, championKey, position });
 export const applyModeRunes = (
   mode: string,
@@ -85,7 +86,8 @@ export const applyModeRunes = (
   recommendationIndex: number,
 ) => invoke<ApplyResult>("apply_mode_runes", { mode, championId, championName, position, recommendationIndex });
 
-export const getRankedRiftLoadout = (championId: number, championKey: string, previewPosition?: string) =>
+/** Every argument is left out of the call when undefined. */
+export const getRankedRiftLoadout = (championId?: number, championKey?: string, previewPosition?: string) =>
   invoke<JsonRecord>("get_ranked_rift_loadout", { championId, championKey, previewPosition });
 export const getRankedRiftTiers = () => invoke<JsonRecord>("get_ranked_rift_tiers");
 export const applyRankedRiftRunes = (

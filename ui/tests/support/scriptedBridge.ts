@@ -116,6 +116,8 @@ export interface PageOptions {
   locale?: string;
   path?: string;
   fakeClock?: boolean;
+  /** The browser's time zone (IANA name); the machine's when absent. */
+  timezoneId?: string;
 }
 
 export class ScriptedPage {
@@ -128,6 +130,7 @@ export class ScriptedPage {
     const context = await browser.newContext({
       locale: opts.locale ?? "en-US",
       viewport: { width: 1280, height: 820 },
+      ...(opts.timezoneId ? { timezoneId: opts.timezoneId } : {}),
     });
     // A fake clock moves only when the test says so (timers, Date).
     if (opts.fakeClock) await context.clock.install({ time: new Date("2026-03-04T05:06:07Z") });
