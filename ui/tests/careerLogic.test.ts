@@ -206,9 +206,10 @@ describe("augment icon row", () => {
     (input) => distinctAugmentIds(input as unknown[]),
   );
 
-  it("has no records yet, so every lookup misses", () => {
-    expect(MayhemAugmentCatalog).toEqual([]);
-    expect(findAugment(1001)).toBeUndefined();
+  it("finds the catalog's records by id and misses unknown ones", () => {
+    expect(MayhemAugmentCatalog.map((a) => a.id)).toContain(2065);
+    expect(findAugment(2065)?.name).toBe("惊惧");
+    expect(findAugment(999)).toBeUndefined();
   });
 
   it("writes the tooltip with blanks and line breaks folded", () => {

@@ -243,7 +243,7 @@ describe("match rows", () => {
     { name: "an unknown award value", match: careerMatch(3, { award: "ace" }), want: { cls: "career-match-row win", badge: null, score: "8.4" } },
     { name: "a remake scores 0", match: careerMatch(4, { remake: true, win: false, performanceScore: 0 }), want: { cls: "career-match-row remake", badge: null, score: "—" } },
     { name: "Mayhem without augments", match: careerMatch(5, { queueId: 2400, queueKey: "aram", augmentIds: [] }), want: { cls: "career-match-row win", badge: null, score: "8.4", queue: "ARAM: Mayhem", unknown: 0 } },
-    { name: "Mayhem with augments, unknown to the catalog", match: careerMatch(6, { queueId: 2400, queueKey: "aram", augmentIds: [0, 1205, 1205, 2065, -3] }), want: { cls: "career-match-row win with-augments", badge: null, score: "8.4", unknown: 2 } },
+    { name: "Mayhem with augments, one unknown to the catalog", match: careerMatch(6, { queueId: 2400, queueKey: "aram", augmentIds: [0, 1205, 1205, 2065, -3] }), want: { cls: "career-match-row win with-augments", badge: null, score: "8.4", unknown: 1 } },
     { name: "augments outside Mayhem are not shown", match: careerMatch(7, { queueId: 450, queueKey: "aram", augmentIds: [1205] }), want: { cls: "career-match-row win", badge: null, score: "8.4", queue: "ARAM", unknown: 0 } },
     { name: "no item ids at all", match: careerMatch(8, { itemIds: undefined, queueId: 1700, queueKey: "arena" }), want: { cls: "career-match-row win", badge: null, score: "8.4", queue: "Arena" } },
     { name: "the largest safe id opens", match: careerMatch(kMaxSafe), want: { cls: "career-match-row win", badge: null, score: "8.4", opens: kMaxSafe } },
@@ -280,7 +280,10 @@ describe("match rows", () => {
     const unknown = rows(p).nth(5).locator(".aram-augment-unknown");
     expect(await unknown.evaluateAll((els) => els.map((el) => [el.textContent, el.getAttribute("title")]))).toEqual([
       ["?", "未知强化 #1205"],
-      ["?", "未知强化 #2065"],
+    ]);
+    const known = rows(p).nth(5).locator(".aram-augment-icon");
+    expect(await known.evaluateAll((els) => els.map((el) => [el.getAttribute("alt"), el.getAttribute("title"), el.getAttribute("class")]))).toEqual([
+      ["惊惧", "惊惧 · 黄金\n本地强化目录暂时没有这条强化的介绍。", "aram-augment-icon rarity-kgold"],
     ]);
     expect(await rows(p).nth(5).locator(".career-augment-icons").getAttribute("aria-label")).toBe("Augments");
     await rows(p).nth(8).click();

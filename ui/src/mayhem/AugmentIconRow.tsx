@@ -1,4 +1,4 @@
-import { findAugment, type MayhemAugment } from "./augmentCatalog";
+import { augmentDescription, findAugment, type MayhemAugment } from "./augmentCatalog";
 
 export interface AugmentIconRowProps {
   augmentIds?: readonly unknown[] | null;
@@ -18,7 +18,7 @@ export function distinctAugmentIds(ids: readonly unknown[] | null | undefined): 
 }
 
 export function augmentTooltip(augment: MayhemAugment): string {
-  return `${augment.name} · ${augment.rarityName}\n${augment.description.replace(/\s+/g, " ").trim()}`;
+  return `${augment.name} · ${augment.rarityName}\n${augmentDescription(augment).replace(/\s+/g, " ").trim()}`;
 }
 
 /** A player's augments as small icons from the built-in catalog; unknown ids are "?" boxes. */

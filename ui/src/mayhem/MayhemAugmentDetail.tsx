@@ -1,0 +1,102 @@
+import { Sparkles, X } from "lucide-react";
+import { useEffect, useEffectEvent, useId } from "react";
+import { useTranslation } from "react-i18next";
+import { CachedAssetImage } from "../services/CachedAssetImage";
+import { championIconUrl } from "../services/images";
+import { augmentDescription, type MayhemAugment } from "./augmentCatalog";
+import type { MayhemSuitableChampion } from "./records";
+
+export interface MayhemAugmentDetailProps {
+  augment: MayhemAugment;
+  champions: readonly MayhemSuitableChampion[];
+  onClose: () => void;
+  onChooseChampion: (champion: MayhemSuitableChampion) => void;
+}
+
+export function MayhemAugmentDetail({ augment, champions, onClose, onChooseChampion }: MayhemAugmentDetailProps) {
+  const { t } = useTranslation();
+  const titleId = useId();
+  const close = useEffectEvent(onClose);
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape") close();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  const rarity = augment.rarity.toLowerCase();
+  return (
+    <div
+      className="mayhem-augment-detail-backdrop"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget) onClose();
+      }}
+    >
+      <div
+        className={`mayhem-augment-detail rarity-${rarity}`}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+      >
+        <button type="button" className="mayhem-augment-detail-close" aria-label={t("common.close")} onClick={onClose}>
+          <X size={16} aria-hidden="true" />
+        </button>
+        <div className="mayhem-augment-detail-hero">
+          <img src={augment.icon} alt={augment.name} width={88} height={88} loading="lazy" decoding="async" />
+          <div>
+            <span className="mayhem-augment-detail-caption">
+              <Sparkles size={12} aria-hidden="true" />
+              {t("mayhem.detailTitle")}
+            </span>
+            <h2 id={titleId}>{augment.name}</h2>
+            <div className="mayhem-augment-detail-meta">
+              <span>{augment.rarityName}</span>
+              <span>
+                {t("mayhem.detailStatus")} · {t(`mayhem.availability.${augment.availability === "removed" ? "removed" : "active"}`)}
+              </span>
+              <span>#{augment.id}</span>
+            </div>
+          </div>
+        </div>
+        <section className="mayhem-augment-detail-description">
+          <h3>{t("mayhem.detailDescription")}</h3>
+          <p>{augmentDescription(augment)}</p>
+        </section>
+        <section className="mayhem-augment-detail-champions">
+          <h3>
+            {t("mayhem.suitableChampions")}
+            <span>{t("mayhem.suitableChampionCount", { count: champions.length })}</span>
+          </h3>
+          {champions.length > 0 ? (
+            <>
+              <p>{t("mayhem.selectChampionRecommendation")}</p>
+              <div className="mayhem-augment-detail-champion-list">
+                {champions.map((c, i) => (
+                  <button
+                    type="button"
+                    key={`${c.key}:${i}`}
+                    title={t("mayhem.openChampionRecommendation", { name: c.name })}
+                    onClick={() => onChooseChampion(c)}
+                  >
+                    <CachedAssetImage
+                      assetKind="champion"
+                      assetId={c.championId}
+                      remoteUrl={championIconUrl(c.championId)}
+                      width={38}
+                      height={38}
+                      loading="lazy"
+                    />
+                    <span>{c.name}</span>
+                  </button>
+                ))}
+              </div>
+            </>
+          ) : (
+            <p className="mayhem-augment-detail-empty">{t("mayhem.noSuitableChampions")}</p>
+          )}
+        </section>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,158 @@
+import { Search } from "lucide-react";
+import { useMemo, useState, type KeyboardEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { CachedAssetImage } from "../services/CachedAssetImage";
+import { championIconUrl } from "../services/images";
+import { augmentDescription, type MayhemAugment } from "./augmentCatalog";
+import {
+  filterCatalog,
+  indexCatalog,
+  type AvailabilityFilter,
+  type CatalogFilter,
+  type RarityFilter,
+} from "./catalogFilter";
+import type { MayhemSuitableChampion } from "./records";
+
+/** Cards shown at first and added per press of the load-more button. */
+export const kCatalogPageSize = 24;
+
+const kRarities: RarityFilter[] = ["all", "kPrismatic", "kGold", "kSilver"];
+const kAvailabilities: AvailabilityFilter[] = ["active", "removed"];
+const kNoChampions: readonly MayhemSuitableChampion[] = [];
+
+export interface MayhemAugmentGridProps {
+  catalog: readonly MayhemAugment[];
+  suitability: ReadonlyMap<number, readonly MayhemSuitableChampion[]>;
+  onOpenAugment: (augment: MayhemAugment) => void;
+  onChooseChampion: (champion: MayhemSuitableChampion) => void;
+}
+
+/** The catalog section: count, toolbar, the first cards of the filtered list, load-more. */
+export function MayhemAugmentGrid({ catalog, suitability, onOpenAugment, onChooseChampion }: MayhemAugmentGridProps) {
+  const { t } = useTranslation();
+  const index = useMemo(() => indexCatalog(catalog), [catalog]);
+  const [filter, setFilter] = useState<CatalogFilter>({ search: "", rarity: "all", availability: "active" });
+  const [shownCount, setShownCount] = useState(kCatalogPageSize);
+  const matching = useMemo(() => filterCatalog(index, filter), [index, filter]);
+  const shown = matching.slice(0, shownCount);
+
+  // Every change of a filter starts again from the first page of cards.
+  const changeFilter = (change: Partial<CatalogFilter>) => {
+    setFilter((f) => ({ ...f, ...change }));
+    setShownCount(kCatalogPageSize);
+  };
+
+  const onCardKey = (e: KeyboardEvent<HTMLElement>, augment: MayhemAugment) => {
+    if (e.target !== e.currentTarget) return;
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      onOpenAugment(augment);
+    }
+  };
+
+  return (
+    <section className="mayhem-augment-section">
+      <div className="mayhem-augment-head">
+        <div>
+          <span className="mayhem-eyebrow">{t("mayhem.catalogEyebrow")}</span>
+          <h2>{t("mayhem.catalogTitle")}</h2>
+          <p>{t("mayhem.catalogDesc")}</p>
+        </div>
+        <span className="mayhem-catalog-count">
+          <strong>{matching.length}</strong> {t("mayhem.results")}
+        </span>
+      </div>
+      <div className="mayhem-catalog-toolbar">
+        <label className="mayhem-search">
+          <Search size={14} aria-hidden="true" />
+          <input
+            type="search"
+            value={filter.search}
+            placeholder={t("mayhem.searchPlaceholder")}
+            aria-label={t("mayhem.searchPlaceholder")}
+            onChange={(e) => changeFilter({ search: e.target.value })}
+          />
+        </label>
+        <div className="mayhem-filter-group rarity">
+          {kRarities.map((r) => (
+            <button
+              type="button"
+              key={r}
+              className={filter.rarity === r ? "active" : undefined}
+              onClick={() => changeFilter({ rarity: r })}
+            >
+              {t(`mayhem.rarity.${r}`)}
+            </button>
+          ))}
+        </div>
+        <div className="mayhem-filter-group availability">
+          {kAvailabilities.map((a) => (
+            <button
+              type="button"
+              key={a}
+              className={filter.availability === a ? "active" : undefined}
+              onClick={() => changeFilter({ availability: a })}
+            >
+              {t(`mayhem.availability.${a}`)}
+            </button>
+          ))}
+        </div>
+      </div>
+      <div className="mayhem-augment-grid">
+        {shown.map((augment) => {
+          const champions = suitability.get(augment.id) ?? kNoChampions;
+          return (
+            <article
+              key={augment.id}
+              className={`mayhem-augment-card rarity-${augment.rarity.toLowerCase()}`}
+              role="button"
+              tabIndex={0}
+              aria-label={t("mayhem.openAugmentDetail", { name: augment.name })}
+              onClick={() => onOpenAugment(augment)}
+              onKeyDown={(e) => onCardKey(e, augment)}
+            >
+              <img src={augment.icon} alt="" width={46} height={46} loading="lazy" decoding="async" />
+              <div className="mayhem-augment-card-body">
+                <strong>{augment.name}</strong>
+                <span className="mayhem-augment-rarity">{augment.rarityName}</span>
+                <p>{augmentDescription(augment)}</p>
+                {champions.length > 0 && (
+                  <div className="mayhem-augment-champions">
+                    <span>{t("mayhem.suitableChampions")}</span>
+                    {champions.map((c, i) => (
+                      <button
+                        type="button"
+                        key={`${c.key}:${i}`}
+                        title={c.name}
+                        onClick={(e) => {
+                          e.stopPropagation();
+                          onChooseChampion(c);
+                        }}
+                        onKeyDown={(e) => e.stopPropagation()}
+                      >
+                        <CachedAssetImage
+                          assetKind="champion"
+                          assetId={c.championId}
+                          remoteUrl={championIconUrl(c.championId)}
+                          alt={c.name}
+                          width={24}
+                          height={24}
+                          loading="lazy"
+                        />
+                      </button>
+                    ))}
+                  </div>
+                )}
+              </div>
+            </article>
+          );
+        })}
+      </div>
+      {shown.length < matching.length && (
+        <button type="button" className="mayhem-load-more" onClick={() => setShownCount((n) => n + kCatalogPageSize)}>
+          {t("mayhem.loadMore", { remaining: matching.length - shown.length })}
+        </button>
+      )}
+    </section>
+  );
+}

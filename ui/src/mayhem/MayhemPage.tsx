@@ -1,0 +1,330 @@
+import { Activity, BarChart3, Search, Sparkles } from "lucide-react";
+import { useEffect, useEffectEvent, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { CachedAssetImage } from "../services/CachedAssetImage";
+import { getMayhemChampionRanking, getMayhemChampionRecommendations } from "../services/commands";
+import { errorText } from "../services/errorText";
+import { kEvents, useEvent } from "../services/events";
+import { championIconUrl } from "../services/images";
+import type { LcuStatus } from "../services/types";
+import { MayhemAugmentCatalog, type MayhemAugment } from "./augmentCatalog";
+import { filterRanking, type TierFilter } from "./catalogFilter";
+import {
+  augmentDescription,
+  augmentTierLetter,
+  findAugment,
+  formatMayhemNumber,
+  formatRecordTime,
+  kMissingAugmentDescription,
+  rankingTierLabel,
+} from "./formats";
+import { MayhemAugmentDetail } from "./MayhemAugmentDetail";
+import { MayhemAugmentGrid } from "./MayhemAugmentGrid";
+import {
+  readRanking,
+  readRecommendations,
+  type MayhemRanking,
+  type MayhemRecommendations,
+  type MayhemSuitableChampion,
+} from "./records";
+
+const kTierFilters: TierFilter[] = ["all", "T0", "T1", "T2", "T3"];
+const kNoSuitability: ReadonlyMap<number, MayhemSuitableChampion[]> = new Map();
+const kNoChampions: MayhemSuitableChampion[] = [];
+
+export interface MayhemPageProps {
+  status: LcuStatus;
+}
+
+export function MayhemPage({ status }: MayhemPageProps) {
+  const { t } = useTranslation();
+  const [ranking, setRanking] = useState<MayhemRanking | undefined>(undefined);
+  const [rankingLoading, setRankingLoading] = useState(true);
+  const [rankingError, setRankingError] = useState("");
+  const [championSearch, setChampionSearch] = useState("");
+  const [tierFilter, setTierFilter] = useState<TierFilter>("all");
+  const [selectedKey, setSelectedKey] = useState("");
+  const [recommendations, setRecommendations] = useState<MayhemRecommendations | undefined>(undefined);
+  const [recommendationsLoading, setRecommendationsLoading] = useState(false);
+  const [recommendationsError, setRecommendationsError] = useState("");
+  const [detail, setDetail] = useState<MayhemAugment | undefined>(undefined);
+
+  // Request counting: an answer counts only while its request is the latest of its kind (and,
+  // for recommendations, its key is still the selected one), so after choosing A then B a late
+  // answer for A never shows under B. The selected key is mirrored for the answer callbacks.
+  const rankingRequests = useRef(0);
+  const recommendationRequests = useRef(0);
+  const selected = useRef("");
+  const gone = useRef(false);
+  const recommendationSection = useRef<HTMLElement>(null);
+
+  const requestRecommendations = (key: string) => {
+    const mine = ++recommendationRequests.current;
+    const current = () => !gone.current && mine === recommendationRequests.current && selected.current === key;
+    getMayhemChampionRecommendations(key).then(
+      (answer) => {
+        if (!current()) return;
+        setRecommendations(readRecommendations(answer));
+        setRecommendationsLoading(false);
+      },
+      (failure: unknown) => {
+        if (!current()) return;
+        setRecommendations(undefined);
+        setRecommendationsError(errorText(failure));
+        setRecommendationsLoading(false);
+      },
+    );
+  };
+
+  const loadRecommendations = (key: string) => {
+    setRecommendationsLoading(true);
+    setRecommendationsError("");
+    requestRecommendations(key);
+  };
+
+  const select = (key: string) => {
+    if (key === selected.current) return;
+    selected.current = key;
+    setSelectedKey(key);
+    if (key) loadRecommendations(key);
+  };
+
+  const requestRanking = () => {
+    const mine = ++rankingRequests.current;
+    const current = () => !gone.current && mine === rankingRequests.current;
+    getMayhemChampionRanking().then(
+      (answer) => {
+        if (!current()) return;
+        const next = readRanking(answer);
+        setRanking(next);
+        setRankingLoading(false);
+        if (!selected.current && next.champions.length > 0) select(next.champions[0].key);
+      },
+      (failure: unknown) => {
+        if (!current()) return;
+        setRankingError(errorText(failure));
+        setRankingLoading(false);
+      },
+    );
+  };
+
+  const loadRanking = () => {
+    setRankingLoading(true);
+    setRankingError("");
+    requestRanking();
+  };
+
+  // The first load: its loading state is the initial state.
+  const startRanking = useEffectEvent(requestRanking);
+  useEffect(() => {
+    gone.current = false;
+    startRanking();
+    return () => {
+      gone.current = true;
+    };
+  }, []);
+
+  useEvent<unknown>(kEvents.mayhemRecommendationsUpdated, (payload) => {
+    if (typeof payload !== "string") return;
+    if (payload === "ranking") loadRanking();
+    else if (payload !== "" && payload === selected.current) loadRecommendations(payload);
+  });
+
+  const chooseChampion = (champion: MayhemSuitableChampion) => {
+    setDetail(undefined);
+    select(champion.key);
+    recommendationSection.current?.scrollIntoView({ behavior: "smooth", block: "start" });
+  };
+
+  const suitability = ranking?.suitability ?? kNoSuitability;
+  const champions = ranking ? filterRanking(ranking.champions, championSearch, tierFilter) : [];
+  const selectedChampion = ranking?.champions.find((c) => c.key === selectedKey && selectedKey !== "");
+  const augments = recommendations?.augments ?? [];
+
+  let rankingBody;
+  if (rankingLoading && !ranking) {
+    rankingBody = <p className="mayhem-ranking-empty">正在读取英雄梯度…</p>;
+  } else if (champions.length > 0) {
+    rankingBody = champions.map((c, i) => {
+      const label = rankingTierLabel(c.tier);
+      return (
+        <button
+          type="button"
+          key={`${c.key}:${i}`}
+          className={c.key === selectedKey ? "active" : undefined}
+          onClick={() => select(c.key)}
+        >
+          <span className="mayhem-ranking-rank">#{c.rank}</span>
+          <CachedAssetImage
+            assetKind="champion"
+            assetId={c.championId}
+            remoteUrl={championIconUrl(c.championId)}
+            width={32}
+            height={32}
+            loading="lazy"
+          />
+          <span className="mayhem-ranking-name">{c.name}</span>
+          <span className={`mayhem-tier-badge ${label.toLowerCase()}`}>{label}</span>
+        </button>
+      );
+    });
+  } else if (rankingError) {
+    rankingBody = (
+      <p className="mayhem-ranking-empty" title={rankingError}>
+        暂时无法更新英雄梯度
+      </p>
+    );
+  } else {
+    rankingBody = <p className="mayhem-ranking-empty">没有符合条件的英雄</p>;
+  }
+
+  let recommendationBody;
+  if (recommendationsLoading && !recommendations) {
+    recommendationBody = <p className="mayhem-recommendation-empty">正在读取强化推荐…</p>;
+  } else if (augments.length > 0) {
+    recommendationBody = (
+      <ol className="mayhem-recommended-augments">
+        {augments.map((a, i) => {
+          const known = findAugment(a.id);
+          const letter = augmentTierLetter(a.tier);
+          return (
+            <li key={`${a.id}:${i}`} className="mayhem-recommended-augment">
+              <span className="mayhem-recommendation-order">{i + 1}</span>
+              {known ? (
+                <img src={known.icon} alt="" width={42} height={42} loading="lazy" decoding="async" />
+              ) : (
+                <span className="mayhem-recommendation-missing">?</span>
+              )}
+              <div className="mayhem-recommended-augment-body">
+                <div className="mayhem-recommended-augment-title">
+                  <strong>{known ? known.name : a.name}</strong>
+                  <span className={`mayhem-augment-tier tier-${letter.toLowerCase()}`}>{letter}</span>
+                </div>
+                <p>{known ? augmentDescription(known) : kMissingAugmentDescription}</p>
+                <small>
+                  <span>强度指数 {formatMayhemNumber(a.performance)}</span>
+                  <span className="mayhem-recommendation-spacer" />
+                  <span>热门度 {formatMayhemNumber(a.popular, "%")}</span>
+                </small>
+              </div>
+            </li>
+          );
+        })}
+      </ol>
+    );
+  } else if (recommendationsError) {
+    recommendationBody = (
+      <p className="mayhem-recommendation-empty" title={recommendationsError}>
+        暂时无法更新这个英雄的强化推荐
+      </p>
+    );
+  } else {
+    recommendationBody = <p className="mayhem-recommendation-empty">从左侧选择一个英雄查看强化推荐</p>;
+  }
+
+  return (
+    <section className="page mayhem-page">
+      <div className="mayhem-workspace">
+        <header className="mayhem-hero">
+          <div>
+            <span className="mayhem-eyebrow">
+              <Sparkles size={12} aria-hidden="true" />
+              ARAM MAYHEM · DIZA
+            </span>
+            <h1>{t("mayhem.title")}</h1>
+            <p>{t("mayhem.desc")}</p>
+          </div>
+          <div className="mayhem-hero-status">
+            <span className={status.connected ? "connected" : undefined}>
+              <Activity size={13} aria-hidden="true" />
+              {status.connected ? "客户端已连接" : "等待客户端连接"}
+            </span>
+            <span className={rankingLoading ? undefined : "active"}>
+              <BarChart3 size={13} aria-hidden="true" />
+              {rankingLoading ? "正在加载强化数据" : "强化数据已就绪"}
+            </span>
+          </div>
+        </header>
+
+        <section className="mayhem-recommendation-section" ref={recommendationSection}>
+          <div className="mayhem-recommendation-head">
+            <span className="mayhem-eyebrow">
+              <BarChart3 size={12} aria-hidden="true" />
+              英雄梯度与强化组合
+            </span>
+            <h2>海克斯强化推荐</h2>
+            <p>选择英雄即可查看强化优先顺序。图片和介绍均使用本地缓存。</p>
+          </div>
+          <div className="mayhem-recommendation-layout">
+            <aside className="mayhem-champion-ranking">
+              <label className="mayhem-search">
+                <Search size={14} aria-hidden="true" />
+                <input
+                  type="search"
+                  value={championSearch}
+                  placeholder="搜索英雄或排名"
+                  aria-label="搜索英雄或排名"
+                  onChange={(e) => setChampionSearch(e.target.value)}
+                />
+              </label>
+              <div className="mayhem-tier-filter">
+                {kTierFilters.map((f) => (
+                  <button
+                    type="button"
+                    key={f}
+                    className={tierFilter === f ? "active" : undefined}
+                    onClick={() => setTierFilter(f)}
+                  >
+                    {f === "all" ? "全部" : f}
+                  </button>
+                ))}
+              </div>
+              <div className="mayhem-ranking-list">{rankingBody}</div>
+            </aside>
+            <div className="mayhem-recommendation-main">
+              {selectedChampion && (
+                <div className="mayhem-selected-champion">
+                  <CachedAssetImage
+                    assetKind="champion"
+                    assetId={selectedChampion.championId}
+                    remoteUrl={championIconUrl(selectedChampion.championId)}
+                    width={52}
+                    height={52}
+                  />
+                  <div>
+                    <span>当前英雄</span>
+                    <strong>{selectedChampion.name}</strong>
+                    <span>
+                      英雄强度排名 #{selectedChampion.rank} · {rankingTierLabel(selectedChampion.tier)}
+                    </span>
+                  </div>
+                  <small>
+                    {recommendations
+                      ? `${recommendations.stale ? "缓存数据" : "已更新"} · ${formatRecordTime(recommendations.updatedAt)}`
+                      : "等待推荐数据"}
+                  </small>
+                </div>
+              )}
+              {recommendationBody}
+            </div>
+          </div>
+        </section>
+
+        <MayhemAugmentGrid
+          catalog={MayhemAugmentCatalog}
+          suitability={suitability}
+          onOpenAugment={setDetail}
+          onChooseChampion={chooseChampion}
+        />
+      </div>
+      {detail && (
+        <MayhemAugmentDetail
+          augment={detail}
+          champions={suitability.get(detail.id) ?? kNoChampions}
+          onClose={() => setDetail(undefined)}
+          onChooseChampion={chooseChampion}
+        />
+      )}
+    </section>
+  );
+}
