@@ -10,6 +10,7 @@
 #include "lcu/config.h"
 #include "logging/file_logger.h"
 #include "logging/log.h"
+#include "modes/aram/mayhem/overlay.h"
 #include "modes/aram/shared/bench_swap.h"
 #include "util/write_atomic.h"
 
@@ -53,6 +54,8 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
   if (options.start_background_tasks) {
     lcu::spawn_lcu_loops(app);
     lcu::automation::spawn_tasks(app);
+    // The overlay's loops only beside the overlay window the desktop shell created.
+    if (options.create_windows) modes::aram::mayhem::overlay::spawn_tasks(app);
   }
   return {};
 }
