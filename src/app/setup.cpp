@@ -12,6 +12,7 @@
 #include "lcu/state/game_snapshot_loop.h"
 #include "logging/file_logger.h"
 #include "logging/log.h"
+#include "modes/aram/mayhem/overlay.h"
 #include "modes/aram/mayhem/recommendations.h"
 #include "modes/aram/mayhem/recommendations/store.h"
 #include "modes/aram/shared/balance.h"
@@ -66,6 +67,8 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
     lcu::automation::spawn_tasks(app);
     modes::aram::shared::balance::spawn_startup_refresh(app);
     modes::aram::mayhem::recommendations::spawn_ranking_startup_task(app, *mayhem);
+    // The overlay's loops only beside the overlay window the desktop shell created.
+    if (options.create_windows) modes::aram::mayhem::overlay::spawn_tasks(app);
   }
   return {};
 }

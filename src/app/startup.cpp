@@ -4,6 +4,7 @@
 #include "app/tray_events.h"
 #include "app/web_config.h"
 #include "logging/log.h"
+#include "modes/aram/mayhem/overlay.h"
 
 namespace vorn::app {
 
@@ -13,9 +14,8 @@ std::expected<void, std::string> setup(host::App& app,
 
   SetupOptions options;
   // Between the registration of the states and the first background task.
-  options.create_windows = [](host::App& a) -> std::expected<void, std::string> {
-    if (a.shell().has_window(kOverlayLabel)) return {};
-    return a.shell().create_window(overlay_window_spec());
+  options.create_windows = [](host::App& a) {
+    return modes::aram::mayhem::overlay::create_window(a);
   };
   if (auto r = setup_core(app, options); !r) return r;
 

@@ -1,6 +1,7 @@
 #include "app/web_config.h"
 
 #include "app/app_info.h"
+#include "modes/aram/mayhem/overlay.h"
 #include "util/utf8.h"
 
 namespace vorn::app {
@@ -19,20 +20,7 @@ host::WindowSpec main_window_spec() {
 }
 
 host::WindowSpec overlay_window_spec() {
-  host::WindowSpec w;
-  w.label = std::string(kOverlayLabel);
-  w.title = std::string(kProductTitle) + " · 海克斯推荐";
-  w.width = 680;
-  w.height = 390;
-  w.visible = false;
-  w.focused = false;
-  w.decorated = false;
-  w.transparent = true;
-  w.always_on_top = true;
-  w.focusable = false;
-  w.skip_taskbar = true;
-  w.click_through = true;
-  return w;
+  return modes::aram::mayhem::overlay::window_spec();
 }
 
 std::string_view base_content_security_policy() {

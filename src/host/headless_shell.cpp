@@ -25,8 +25,66 @@ std::expected<void, std::string> HeadlessShell::set_visible(std::string_view lab
   std::lock_guard lock(mutex_);
   auto it = windows_.find(label);
   if (it == windows_.end()) return std::unexpected("window not found: " + std::string(label));
-  if (v) it->second = *v;
+  if (v) {
+    it->second = *v;
+    visibility_log_[std::string(label)].push_back(*v ? "show" : "hide");
+  }
   return {};
+}
+
+std::expected<void, std::string> HeadlessShell::set_window_position(std::string_view label,
+                                                                    std::int32_t x,
+                                                                    std::int32_t y) {
+  std::lock_guard lock(mutex_);
+  if (!windows_.contains(label)) return std::unexpected("window not found: " + std::string(label));
+  positions_[std::string(label)] = {x, y};
+  return {};
+}
+
+std::optional<std::vector<Monitor>> HeadlessShell::monitors() const {
+  std::lock_guard lock(mutex_);
+  return monitors_;
+}
+
+std::optional<Monitor> HeadlessShell::current_monitor(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  if (!windows_.contains(label)) return std::nullopt;
+  auto it = current_monitors_.find(label);
+  if (it == current_monitors_.end()) return std::nullopt;
+  return it->second;
+}
+
+void HeadlessShell::set_monitors(std::optional<std::vector<Monitor>> monitors) {
+  std::lock_guard lock(mutex_);
+  monitors_ = std::move(monitors);
+}
+
+void HeadlessShell::set_current_monitor(std::string label, std::optional<Monitor> monitor) {
+  std::lock_guard lock(mutex_);
+  if (monitor)
+    current_monitors_[std::move(label)] = *monitor;
+  else
+    current_monitors_.erase(label);
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> HeadlessShell::window_position(
+    std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  auto it = positions_.find(label);
+  if (it == positions_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> HeadlessShell::visibility_log(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  auto it = visibility_log_.find(label);
+  if (it == visibility_log_.end()) return {};
+  return it->second;
+}
+
+void HeadlessShell::remove_window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  if (auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
 }
 
 std::expected<void, std::string> HeadlessShell::show_window(std::string_view label) {

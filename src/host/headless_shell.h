@@ -26,6 +26,10 @@ class HeadlessShell final : public Shell {
   std::expected<void, std::string> hide_window(std::string_view label) override;
   std::expected<void, std::string> focus_window(std::string_view label) override;
   std::expected<void, std::string> unminimize_window(std::string_view label) override;
+  std::expected<void, std::string> set_window_position(std::string_view label, std::int32_t x,
+                                                       std::int32_t y) override;
+  std::optional<std::vector<Monitor>> monitors() const override;
+  std::optional<Monitor> current_monitor(std::string_view label) const override;
   std::expected<void, std::string> create_window(const WindowSpec& spec) override;
   std::expected<void, std::string> close_window(std::string_view label) override;
   std::expected<void, std::string> build_tray(
@@ -45,6 +49,14 @@ class HeadlessShell final : public Shell {
   void tray_icon_event(const TrayIconEvent& event);
 
   void add_window(std::string label, bool visible);
+  // What monitors() and current_monitor() answer; none by default.
+  void set_monitors(std::optional<std::vector<Monitor>> monitors);
+  void set_current_monitor(std::string label, std::optional<Monitor> monitor);
+  // The last position set, and every show and hide in the order asked.
+  std::optional<std::pair<std::int32_t, std::int32_t>> window_position(
+      std::string_view label) const;
+  std::vector<std::string> visibility_log(std::string_view label) const;
+  void remove_window(std::string_view label);
   std::optional<bool> window_visible(std::string_view label) const;
   std::vector<Event> events() const;
   std::vector<Event> events_named(std::string_view name) const;
@@ -58,6 +70,10 @@ class HeadlessShell final : public Shell {
   std::vector<Event> events_;
   std::optional<int> quit_code_;
   std::map<std::string, WindowSpec, std::less<>> specs_;
+  std::optional<std::vector<Monitor>> monitors_;
+  std::map<std::string, Monitor, std::less<>> current_monitors_;
+  std::map<std::string, std::pair<std::int32_t, std::int32_t>, std::less<>> positions_;
+  std::map<std::string, std::vector<std::string>, std::less<>> visibility_log_;
   std::function<bool(std::string_view)> on_close_;
   std::optional<TraySpec> tray_;
   std::optional<std::string> tray_error_;

@@ -4,8 +4,10 @@
 // shell implements it; HeadlessShell stands in for tests and vorn-invoke.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,17 @@ struct WindowSpec {
   bool focusable = true;
   bool skip_taskbar = false;
   bool click_through = false;  // an empty input shape: every click goes to what lies below
+};
+
+// A monitor in physical pixels, with its scale factor (physical pixels per
+// logical pixel).
+struct Monitor {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  double scale = 1.0;
+  bool operator==(const Monitor&) const = default;
 };
 
 struct TrayItem {
@@ -68,6 +81,18 @@ class Shell {
   virtual std::expected<void, std::string> hide_window(std::string_view label) = 0;
   virtual std::expected<void, std::string> focus_window(std::string_view label) = 0;
   virtual std::expected<void, std::string> unminimize_window(std::string_view label) = 0;
+
+  // Moves the window's outer top-left corner to (x, y) in physical pixels.
+  virtual std::expected<void, std::string> set_window_position(std::string_view label,
+                                                               std::int32_t x, std::int32_t y) = 0;
+
+  // Every monitor, in the system's order; none when the list cannot be read.
+  // UI thread only.
+  virtual std::optional<std::vector<Monitor>> monitors() const = 0;
+
+  // The monitor the window is on; none for no such window or no monitor.
+  // UI thread only.
+  virtual std::optional<Monitor> current_monitor(std::string_view label) const = 0;
 
   // Creates a window with the bundle's page; fails when the label exists or
   // the window cannot be built. UI thread only.

@@ -3,12 +3,18 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/asset_scope.h"
 #include "app/web_config.h"
 #include "logging/log.h"
+#include "platform/monitors.h"
 #include "shell/bundle.h"
 #include "shell/schemes.h"
 
@@ -312,6 +318,67 @@ std::expected<void, std::string> GtkShell::focus_window(std::string_view label) 
 
 std::expected<void, std::string> GtkShell::unminimize_window(std::string_view label) {
   return window_op(label, [](Impl&, void* w) { gtk_window_deiconify(GTK_WINDOW(w)); });
+}
+
+std::expected<void, std::string> GtkShell::set_window_position(std::string_view label,
+                                                               std::int32_t x, std::int32_t y) {
+  // GTK moves in logical pixels: the physical position divided by the
+  // window's integer scale.
+  return window_op(label, [x, y](Impl&, void* w) {
+    int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w)));
+    gtk_window_move(GTK_WINDOW(w), x / scale, y / scale);
+  });
+}
+
+std::optional<std::vector<host::Monitor>> GtkShell::monitors() const {
+  if (!on_ui_thread()) return std::nullopt;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return std::nullopt;
+  // X11 has one integer scale for the whole screen.
+  int scale = 1;
+  if (GdkWindow* root = gdk_get_default_root_window())
+    scale = std::max(1, gdk_window_get_scale_factor(root));
+  std::vector<host::Monitor> out;
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(display)) {
+    auto bounds = platform::x11::randr_monitors(gdk_x11_display_get_xdisplay(display));
+    if (!bounds) return std::nullopt;
+    for (const auto& b : *bounds)
+      out.push_back({b.x, b.y, b.width, b.height, static_cast<double>(scale)});
+    return out;
+  }
+#endif
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    GdkRectangle g{};
+    gdk_monitor_get_geometry(m, &g);
+    int s = std::max(1, gdk_monitor_get_scale_factor(m));
+    out.push_back({g.x * s, g.y * s, static_cast<std::uint32_t>(std::max(0, g.width) * s),
+                   static_cast<std::uint32_t>(std::max(0, g.height) * s), static_cast<double>(s)});
+  }
+  return out;
+}
+
+std::optional<host::Monitor> GtkShell::current_monitor(std::string_view label) const {
+  if (!on_ui_thread()) return std::nullopt;
+  auto it = impl_->windows.find(label);
+  if (it == impl_->windows.end() || !it->second->window) return std::nullopt;
+  auto list = monitors();
+  if (!list || list->empty()) return std::nullopt;
+  GtkWindow* win = GTK_WINDOW(it->second->window);
+  int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(win)));
+  int x = 0, y = 0, w = 0, h = 0;
+  gtk_window_get_position(win, &x, &y);
+  gtk_window_get_size(win, &w, &h);
+  long long cx = (static_cast<long long>(x) + w / 2) * scale;
+  long long cy = (static_cast<long long>(y) + h / 2) * scale;
+  for (const auto& m : *list)
+    if (m.x <= cx && cx < static_cast<long long>(m.x) + m.width && m.y <= cy &&
+        cy < static_cast<long long>(m.y) + m.height)
+      return m;
+  // Off every monitor: the first one, as the system's nearest-monitor rule would
+  // give for a window left of or above the screen.
+  return list->front();
 }
 
 std::expected<void, std::string> GtkShell::close_window(std::string_view label) {

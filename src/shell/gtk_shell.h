@@ -51,6 +51,10 @@ class GtkShell final : public host::Shell {
   std::expected<void, std::string> hide_window(std::string_view label) override;
   std::expected<void, std::string> focus_window(std::string_view label) override;
   std::expected<void, std::string> unminimize_window(std::string_view label) override;
+  std::expected<void, std::string> set_window_position(std::string_view label, std::int32_t x,
+                                                       std::int32_t y) override;
+  std::optional<std::vector<host::Monitor>> monitors() const override;
+  std::optional<host::Monitor> current_monitor(std::string_view label) const override;
   std::expected<void, std::string> create_window(const host::WindowSpec& spec) override;
   std::expected<void, std::string> close_window(std::string_view label) override;
   std::expected<void, std::string> build_tray(

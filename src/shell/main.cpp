@@ -16,6 +16,7 @@
 #include "app/tray_events.h"
 #include "app/web_config.h"
 #include "platform/folders.h"
+#include "platform/x11_display.h"
 #include "shell/bundle.h"
 #include "shell/gtk_shell.h"
 #include "util/clock.h"
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
   // No widget of this process draws with GL; without this GTK opens GLX at
   // start-up only to choose visuals, which maps the software GL driver.
   setenv("GDK_GL", "disable", 0);
+  // The overlay's loops open X connections of their own beside GDK's.
+  platform::x11::init_threads();
+  // Under Wayland the overlay needs X11 (XWayland) to find the game and read the key.
+  gdk_set_allowed_backends("x11,*");
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("error while running VORN: cannot open the display\n", stderr);
     return 1;
