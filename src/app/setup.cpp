@@ -65,10 +65,10 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
     lcu::spawn_lcu_loops(app);
     lcu::state::spawn_game_snapshot_loop(app);
     lcu::automation::spawn_tasks(app);
-    modes::aram::shared::balance::spawn_startup_refresh(app);
-    modes::aram::mayhem::recommendations::spawn_ranking_startup_task(app, *mayhem);
     // The overlay's loops only beside the overlay window the desktop shell created.
     if (options.create_windows) modes::aram::mayhem::overlay::spawn_tasks(app);
+    modes::aram::shared::balance::spawn_startup_refresh(app);
+    modes::aram::mayhem::recommendations::spawn_ranking_startup_task(app, *mayhem);
   }
   return {};
 }
