@@ -1,9 +1,8 @@
 import { Sparkles, X } from "lucide-react";
 import { useEffect, useEffectEvent, useId } from "react";
 import { useTranslation } from "react-i18next";
-import { CachedAssetImage } from "../services/CachedAssetImage";
-import { championIconUrl } from "../services/images";
 import { augmentDescription, type MayhemAugment } from "./augmentCatalog";
+import { ChampionPicture } from "./ChampionPicture";
 import type { MayhemSuitableChampion } from "./records";
 
 export interface MayhemAugmentDetailProps {
@@ -79,14 +78,7 @@ export function MayhemAugmentDetail({ augment, champions, onClose, onChooseChamp
                     title={t("mayhem.openChampionRecommendation", { name: c.name })}
                     onClick={() => onChooseChampion(c)}
                   >
-                    <CachedAssetImage
-                      assetKind="champion"
-                      assetId={c.championId}
-                      remoteUrl={championIconUrl(c.championId)}
-                      width={38}
-                      height={38}
-                      loading="lazy"
-                    />
+                    <ChampionPicture id={c.championId} size={38} />
                     <span>{c.name}</span>
                   </button>
                 ))}

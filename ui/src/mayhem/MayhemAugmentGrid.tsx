@@ -1,9 +1,8 @@
 import { Search } from "lucide-react";
 import { useMemo, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { CachedAssetImage } from "../services/CachedAssetImage";
-import { championIconUrl } from "../services/images";
 import { augmentDescription, type MayhemAugment } from "./augmentCatalog";
+import { ChampionPicture } from "./ChampionPicture";
 import {
   filterCatalog,
   indexCatalog,
@@ -11,6 +10,7 @@ import {
   type CatalogFilter,
   type RarityFilter,
 } from "./catalogFilter";
+import { FilterButtons } from "./FilterButtons";
 import type { MayhemSuitableChampion } from "./records";
 
 /** Cards shown at first and added per press of the load-more button. */
@@ -73,30 +73,20 @@ export function MayhemAugmentGrid({ catalog, suitability, onOpenAugment, onChoos
             onChange={(e) => changeFilter({ search: e.target.value })}
           />
         </label>
-        <div className="mayhem-filter-group rarity">
-          {kRarities.map((r) => (
-            <button
-              type="button"
-              key={r}
-              className={filter.rarity === r ? "active" : undefined}
-              onClick={() => changeFilter({ rarity: r })}
-            >
-              {t(`mayhem.rarity.${r}`)}
-            </button>
-          ))}
-        </div>
-        <div className="mayhem-filter-group availability">
-          {kAvailabilities.map((a) => (
-            <button
-              type="button"
-              key={a}
-              className={filter.availability === a ? "active" : undefined}
-              onClick={() => changeFilter({ availability: a })}
-            >
-              {t(`mayhem.availability.${a}`)}
-            </button>
-          ))}
-        </div>
+        <FilterButtons
+          className="mayhem-filter-group rarity"
+          options={kRarities}
+          value={filter.rarity}
+          label={(r) => t(`mayhem.rarity.${r}`)}
+          onChange={(rarity) => changeFilter({ rarity })}
+        />
+        <FilterButtons
+          className="mayhem-filter-group availability"
+          options={kAvailabilities}
+          value={filter.availability}
+          label={(a) => t(`mayhem.availability.${a}`)}
+          onChange={(availability) => changeFilter({ availability })}
+        />
       </div>
       <div className="mayhem-augment-grid">
         {shown.map((augment) => {
@@ -130,15 +120,7 @@ export function MayhemAugmentGrid({ catalog, suitability, onOpenAugment, onChoos
                         }}
                         onKeyDown={(e) => e.stopPropagation()}
                       >
-                        <CachedAssetImage
-                          assetKind="champion"
-                          assetId={c.championId}
-                          remoteUrl={championIconUrl(c.championId)}
-                          alt={c.name}
-                          width={24}
-                          height={24}
-                          loading="lazy"
-                        />
+                        <ChampionPicture id={c.championId} size={24} alt={c.name} />
                       </button>
                     ))}
                   </div>

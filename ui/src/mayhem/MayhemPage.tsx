@@ -1,14 +1,14 @@
 import { Activity, BarChart3, Search, Sparkles } from "lucide-react";
 import { useEffect, useEffectEvent, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { CachedAssetImage } from "../services/CachedAssetImage";
 import { getMayhemChampionRanking, getMayhemChampionRecommendations } from "../services/commands";
 import { errorText } from "../services/errorText";
 import { kEvents, useEvent } from "../services/events";
-import { championIconUrl } from "../services/images";
 import type { LcuStatus } from "../services/types";
 import { MayhemAugmentCatalog, type MayhemAugment } from "./augmentCatalog";
 import { filterRanking, type TierFilter } from "./catalogFilter";
+import { ChampionPicture } from "./ChampionPicture";
+import { FilterButtons } from "./FilterButtons";
 import {
   augmentDescription,
   augmentTierLetter,
@@ -155,14 +155,7 @@ export function MayhemPage({ status }: MayhemPageProps) {
           onClick={() => select(c.key)}
         >
           <span className="mayhem-ranking-rank">#{c.rank}</span>
-          <CachedAssetImage
-            assetKind="champion"
-            assetId={c.championId}
-            remoteUrl={championIconUrl(c.championId)}
-            width={32}
-            height={32}
-            loading="lazy"
-          />
+          <ChampionPicture id={c.championId} size={32} />
           <span className="mayhem-ranking-name">{c.name}</span>
           <span className={`mayhem-tier-badge ${label.toLowerCase()}`}>{label}</span>
         </button>
@@ -267,30 +260,19 @@ export function MayhemPage({ status }: MayhemPageProps) {
                   onChange={(e) => setChampionSearch(e.target.value)}
                 />
               </label>
-              <div className="mayhem-tier-filter">
-                {kTierFilters.map((f) => (
-                  <button
-                    type="button"
-                    key={f}
-                    className={tierFilter === f ? "active" : undefined}
-                    onClick={() => setTierFilter(f)}
-                  >
-                    {f === "all" ? "全部" : f}
-                  </button>
-                ))}
-              </div>
+              <FilterButtons
+                className="mayhem-tier-filter"
+                options={kTierFilters}
+                value={tierFilter}
+                label={(f) => (f === "all" ? "全部" : f)}
+                onChange={setTierFilter}
+              />
               <div className="mayhem-ranking-list">{rankingBody}</div>
             </aside>
             <div className="mayhem-recommendation-main">
               {selectedChampion && (
                 <div className="mayhem-selected-champion">
-                  <CachedAssetImage
-                    assetKind="champion"
-                    assetId={selectedChampion.championId}
-                    remoteUrl={championIconUrl(selectedChampion.championId)}
-                    width={52}
-                    height={52}
-                  />
+                  <ChampionPicture id={selectedChampion.championId} size={52} />
                   <div>
                     <span>当前英雄</span>
                     <strong>{selectedChampion.name}</strong>

@@ -15,11 +15,10 @@ import {
   swapStatusText,
   type MayhemBenchView,
 } from "../mayhem/benchView";
+import { ChampionPicture } from "../mayhem/ChampionPicture";
 import { cleanAuxConfig } from "../services/auxConfigClean";
-import { CachedAssetImage } from "../services/CachedAssetImage";
 import { getAuxConfig, getMayhemBench, listChampions, setAuxConfig, setMayhemSwapTarget } from "../services/commands";
 import { errorText } from "../services/errorText";
-import { championIconUrl } from "../services/images";
 import type { AuxConfig, LcuStatus } from "../services/types";
 
 /** The bench is asked for at most this often; the backend's swap loop runs every 30 to 250 ms. */
@@ -37,19 +36,6 @@ function namesOf(list: unknown): ReadonlyMap<number, string> {
     }
   }
   return names;
-}
-
-function ChampionPicture({ id, size }: { id: number; size: number }) {
-  return (
-    <CachedAssetImage
-      assetKind="champion"
-      assetId={id}
-      remoteUrl={championIconUrl(id)}
-      width={size}
-      height={size}
-      loading="lazy"
-    />
-  );
 }
 
 export interface AramLiveWorkbenchProps {

@@ -1,0 +1,25 @@
+export interface FilterButtonsProps<T extends string> {
+  className: string;
+  options: readonly T[];
+  value: T;
+  label: (option: T) => string;
+  onChange: (option: T) => void;
+}
+
+/** A row of filter buttons; the chosen one carries the class "active". */
+export function FilterButtons<T extends string>({ className, options, value, label, onChange }: FilterButtonsProps<T>) {
+  return (
+    <div className={className}>
+      {options.map((option) => (
+        <button
+          type="button"
+          key={option}
+          className={value === option ? "active" : undefined}
+          onClick={() => onChange(option)}
+        >
+          {label(option)}
+        </button>
+      ))}
+    </div>
+  );
+}
