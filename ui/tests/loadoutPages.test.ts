@@ -85,7 +85,7 @@ describe("classic loadout page", () => {
     await expectClean(p);
   });
 
-  it("drops a lane filled from a reply when the detected champion changes, and keeps a pressed one", async () => {
+  it("drops a lane filled from a reply when the detected champion changes", async () => {
     const p = await openRoute("classic", { get_mode_loadout: modeReply(12, "UTILITY") }, {
       get_mode_loadout: [modeReply(103, "MIDDLE"), modeReply(103, "MIDDLE"), modeReply(12, "MIDDLE")],
     });
@@ -98,6 +98,19 @@ describe("classic loadout page", () => {
     expect(args[3]).toEqual({ mode: "classic", championKey: "Alistar" });
     expect(args[4]).toEqual({ mode: "classic", championKey: "Alistar", position: "UTILITY" });
     await expect.poll(() => p.page.locator(".mode-position-picker button.active").getAttribute("data-lane")).toBe("UTILITY");
+  });
+
+  it("keeps a pressed lane when the detected champion changes", async () => {
+    const p = await openRoute("classic", { get_mode_loadout: modeReply(12, "TOP") }, {
+      get_mode_loadout: [modeReply(103, "MIDDLE"), modeReply(103, "MIDDLE")],
+    });
+    await expect.poll(() => callCount(p, "get_mode_loadout")).toBe(2);
+    // The reply to the pressed lane names another champion: its key changes, the lane stays.
+    await p.page.locator(".mode-position-picker button[data-lane='TOP']").click();
+    await expect.poll(() => callCount(p, "get_mode_loadout")).toBe(4);
+    await expect.poll(() => p.page.locator(".mode-champion-text strong").textContent()).toBe("阿利斯塔");
+    expect((await argsOf(p, "get_mode_loadout")).at(-1)).toEqual({ mode: "classic", championKey: "Alistar", position: "TOP" });
+    expect(await p.page.locator(".mode-position-picker button.active").getAttribute("data-lane")).toBe("TOP");
   });
 
   it("shows one toast for five failing polls", async () => {
@@ -262,6 +275,47 @@ describe("ranked rift page", () => {
       previewPosition: "MIDDLE",
     });
     expect(await p.page.locator(".ranked-rift-tabs button.active").textContent()).toBe("配装推荐");
+    await expectClean(p);
+  });
+
+  it("keeps the client's lane while another champion is previewed, and keys a champion without alias by its tier row", async () => {
+    const p = await openRoute("rift", {
+      get_ranked_rift_loadout: rankedReply({
+        liveChampionId: 103,
+        assignedPosition: "MIDDLE",
+        canApply: false,
+        lockReason: "当前是预览英雄；切回客户端已选英雄后可应用",
+      }),
+      get_ranked_rift_tiers: ok({ champions: [{ key: "Kayle", name: "凯尔", imageUrl: "", position: "TOP", tier: 1, rank: 1 }], stale: false }),
+    });
+    await expect.poll(() => p.page.locator(".ranked-rift-champion-text strong").textContent()).toBe("阿狸");
+    await p.page.locator(".ranked-rift-champion").click();
+    await p.page.locator(".champion-picker-option[data-champion-id='10']").click();
+    await expect.poll(async () => (await argsOf(p, "get_ranked_rift_loadout")).at(-1)).toEqual({ championId: 10, championKey: "Kayle" });
+    expect(await p.page.locator(".ranked-rift-role strong").textContent()).toBe("中路");
+    expect(await p.page.locator(".ranked-rift-role span").textContent()).toBe("已锁定客户端位置，不能手动覆盖");
+    expect(await p.page.locator(".ranked-rift-apply strong").textContent()).toBe("当前仅可预览");
+    expect(await p.page.locator(".ranked-rift-apply span").textContent()).toBe("当前是预览英雄；切回客户端已选英雄后可应用");
+    // Following the client again asks for the live champion, without an id.
+    await p.page.locator(".ranked-rift-follow").click();
+    await expect.poll(async () => (await argsOf(p, "get_ranked_rift_loadout")).at(-1)).toEqual({
+      championKey: "Ahri",
+      previewPosition: "MIDDLE",
+    });
+    await expectClean(p);
+  });
+
+  it("survives malformed replies", async () => {
+    const p = await openRoute("rift", {
+      get_ranked_rift_loadout: ok({ liveChampionId: 103, runeBuilds: "x", spellBuilds: [null, { spellIds: "4" }], itemBuild: [], summary: null, skillOrder: [1, "Q"] }),
+      get_ranked_rift_tiers: ok({ champions: [null, { key: 5, tier: 1.5, position: "JUNGLE", winRate: "9" }, "row"] }),
+    });
+    await expect.poll(() => p.page.locator(".ranked-rift-champion-text strong").textContent()).toBe("阿狸");
+    expect(await p.page.locator(".ranked-rune-options button").count()).toBe(0);
+    await p.page.locator(".ranked-rift-tabs button", { hasText: "英雄强度" }).click();
+    await expect.poll(() => p.page.locator(".ranked-tier-badge").allTextContents()).toEqual(["1"]);
+    await p.page.locator(".nav-item[data-route='classic']").click();
+    await p.page.locator(".mode-loadout-page").waitFor();
     await expectClean(p);
   });
 
