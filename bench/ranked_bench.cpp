@@ -8,6 +8,7 @@
 #include "lcu/ranked_rift/build_cache.h"
 #include "lcu/ranked_rift/build_readers.h"
 #include "lcu/ranked_rift/page.h"
+#include "lcu/ranked_rift/ranked_fixtures.h"
 #include "lcu/ranked_rift/rune_builds.h"
 #include "lcu/ranked_rift/tiers.h"
 #include "support/build_paths.h"
@@ -18,14 +19,10 @@ namespace {
 
 namespace rr = vorn::lcu::ranked_rift;
 
-std::string fixture(const char* name) {
-  return vorn::testing::read_text(vorn::testing::source_dir() / "tests/data/ranked" / name);
-}
-
 // The fixture page with its chunks repeated (and markup between them) until
 // the page holds 2 MB.
 std::string two_mb_page(const char* name) {
-  const std::string page = fixture(name);
+  const std::string page = vorn::testing::ranked_fixture(name);
   const auto body = page.find("<script>self.__next_f.push([1,");
   const auto end = page.rfind("</body>");
   const std::string chunks = page.substr(body, end - body);
@@ -65,7 +62,7 @@ void BM_BuildReaders2MB(benchmark::State& state) {
 BENCHMARK(BM_BuildReaders2MB)->Unit(benchmark::kMillisecond);
 
 void BM_TierPage(benchmark::State& state) {
-  std::string page = fixture("ranked-champions.html");
+  std::string page = vorn::testing::ranked_fixture("ranked-champions.html");
   page.insert(0, std::string((2u << 20) - page.size(), ' '));  // markup before the data
   for (auto _ : state) benchmark::DoNotOptimize(rr::tiers_from_page(page));
 }

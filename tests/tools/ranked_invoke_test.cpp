@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "lcu/ranked_rift/ranked_fixtures.h"
 #include "support/build_paths.h"
 #include "support/fake_lcu.h"
 #include "support/fake_web.h"
@@ -15,17 +16,13 @@ namespace {
 
 using nlohmann::json;
 
-std::string fixture(const char* name) {
-  return testing::read_text(testing::source_dir() / "tests/data/ranked" / name);
-}
-
 TEST(RankedInvoke, LoadoutTiersAndItemsOnTheFakes) {
   testing::TrustTestRoot trust;
   testing::TempDir dir;
   const auto data = dir.path() / "data";
   testing::FakeWeb web;
-  web.add_fixture("build.html", fixture("build-ahri-mid.html"));
-  web.add_fixture("tiers.html", fixture("ranked-champions.html"));
+  web.add_fixture("build.html", vorn::testing::ranked_fixture("build-ahri-mid.html"));
+  web.add_fixture("tiers.html", vorn::testing::ranked_fixture("ranked-champions.html"));
   web.set_route("GET /zh-cn/lol/champions/ahri/build/mid?type=ranked",
                 {{"body_file", "build.html"}});
   web.set_route("GET /zh-cn/lol/champions?type=ranked", {{"body_file", "tiers.html"}});
@@ -59,7 +56,7 @@ TEST(RankedInvoke, LoadoutTiersAndItemsOnTheFakes) {
   EXPECT_EQ(reply["detected"], true);
   EXPECT_EQ(reply["previewPosition"], "MIDDLE");
   EXPECT_EQ(reply["error"], nullptr);
-  auto want = json::parse(fixture("build-ahri-mid.json"));
+  auto want = json::parse(vorn::testing::ranked_fixture("build-ahri-mid.json"));
   EXPECT_EQ(reply["runeBuilds"], want["runeBuilds"]);
   EXPECT_EQ(reply["itemBuild"], want["itemBuild"]);
   EXPECT_EQ(build_requests(), 1u);

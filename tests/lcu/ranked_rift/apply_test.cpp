@@ -5,6 +5,7 @@
 #include "app/command_table.h"
 #include "lcu/commands.h"
 #include "lcu/loadouts/helpers.h"
+#include "lcu/ranked_rift/ranked_fixtures.h"
 #include "support/build_paths.h"
 #include "support/fake_lcu.h"
 #include "support/files.h"
@@ -16,10 +17,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kSetsPath = "/lol-item-sets/v1/item-sets/98123456/sets";
-
-std::string fixture(const char* name) {
-  return testing::read_text(testing::source_dir() / "tests/data/ranked" / name);
-}
 
 RankedItemVariantDto variant(std::vector<std::int64_t> ids) {
   return RankedItemVariantDto{std::move(ids), 0, 0, 0};
@@ -54,7 +51,7 @@ class RankedApplyCommands : public ::testing::Test {
     std::filesystem::create_directories(dir);
     for (const char* slug : {"mid", "support"})
       testing::write_text(dir / ("build-ahri-" + std::string(slug) + ".json"),
-                          fixture("build-ahri-mid.json"));
+                          vorn::testing::ranked_fixture("build-ahri-mid.json"));
     fake.set_raw_route("GET", "/lol-gameflow/v1/gameflow-phase", 200, "\"ChampSelect\"");
     fake.set_raw_route("GET", "/lol-gameflow/v1/session", 200, "{}");
     in_select(103, "middle");
@@ -219,7 +216,7 @@ TEST_F(RankedApplyCommands, GuardsRefuseBeforeAnyWrite) {
 }
 
 TEST_F(RankedApplyCommands, IncompleteBuildsWriteNothing) {
-  auto record = json::parse(fixture("build-ahri-mid.json"));
+  auto record = json::parse(vorn::testing::ranked_fixture("build-ahri-mid.json"));
   record["runeBuilds"][0]["selectedPerkIds"][3] = 0;
   record["itemBuild"]["core"][0]["itemIds"] = json::array({0});
   testing::write_text(t.app.data_dir() / "ranked-rift/build-ahri-mid.json", record.dump());
