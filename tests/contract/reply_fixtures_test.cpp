@@ -110,6 +110,15 @@ TEST(ReplyFixtures, MatchTheHandlersOverAFreshDataFolder) {
          put_ranked_cache(app, "build-ahri-mid.json", "build-ahri-mid.json");
        }},
       {"get_ranked_rift_loadout.empty.json", "get_ranked_rift_loadout"},
+      {"apply_ranked_rift_runes.not-in-select.json",
+       "apply_ranked_rift_runes",
+       {{"championId", 103},
+        {"championName", "阿狸"},
+        {"championKey", "ahri"},
+        {"recommendationIndex", 0}}},
+      {"apply_ranked_rift_items.not-in-select.json",
+       "apply_ranked_rift_items",
+       {{"championId", 103}, {"championName", "阿狸"}, {"championKey", "ahri"}}},
       {"get_ranked_rift_tiers.json", "get_ranked_rift_tiers", ojson::object(),
        [](ContractApp& app) {
          put_ranked_cache(app, "ranked-champions.json", "ranked-champions.json");

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "lcu/ranked_rift/ranked_fixtures.h"
 #include "support/build_paths.h"
 #include "support/env_guard.h"
 #include "support/fake_web.h"
@@ -23,10 +24,6 @@ using testing::FakeWeb;
 constexpr std::int64_t kNow = 1'750'000'000'000;
 const std::string kRoute = "GET /zh-cn/lol/champions/ahri/build/mid?type=ranked";
 
-std::string fixture(const char* name) {
-  return testing::read_text(testing::source_dir() / "tests/data/ranked" / name);
-}
-
 struct RankedBuildCacheTest : ::testing::Test {
   EnvGuard http{"VORN_WEB_ALLOW_HTTP", "1"};
   FakeWeb web;
@@ -34,7 +31,7 @@ struct RankedBuildCacheTest : ::testing::Test {
   util::ManualClock clock{kNow};
 
   RankedBuildCacheTest() {
-    web.add_fixture("build.html", fixture("build-ahri-mid.html"));
+    web.add_fixture("build.html", vorn::testing::ranked_fixture("build-ahri-mid.html"));
     web.set_route(kRoute, {{"body_file", "build.html"}});
   }
   RankedCall call(std::chrono::milliseconds timeout = 5s) {
@@ -87,8 +84,8 @@ TEST(RankedLanes, NormalizeAndSlug) {
 TEST_F(RankedBuildCacheTest, RefreshStoresTheRecordAndAFreshFileAsksNothing) {
   auto got = load_build(call(), "ahri", std::nullopt);
   ASSERT_TRUE(got) << got.error();
-  EXPECT_EQ(testing::read_text(file()), fixture("build-ahri-mid.json"));
-  EXPECT_EQ(serialize_build(*got), fixture("build-ahri-mid.json"));
+  EXPECT_EQ(testing::read_text(file()), vorn::testing::ranked_fixture("build-ahri-mid.json"));
+  EXPECT_EQ(serialize_build(*got), vorn::testing::ranked_fixture("build-ahri-mid.json"));
   const auto requests = web.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/zh-cn/lol/champions/ahri/build/mid?type=ranked");
@@ -132,7 +129,7 @@ TEST_F(RankedBuildCacheTest, SixHourBoundaryAndFutureDates) {
 }
 
 TEST_F(RankedBuildCacheTest, FailedRefreshServesTheOldRecordStale) {
-  const std::string body = fixture("build-ahri-mid.html");
+  const std::string body = vorn::testing::ranked_fixture("build-ahri-mid.html");
   struct Case {
     const char* name;
     nlohmann::json answer;

@@ -6,6 +6,7 @@
 
 #include "lcu/ranked_rift/build_cache.h"
 #include "lcu/ranked_rift/page.h"
+#include "lcu/ranked_rift/ranked_fixtures.h"
 #include "lcu/ranked_rift/rune_builds.h"
 #include "support/build_paths.h"
 #include "support/files.h"
@@ -14,10 +15,6 @@ namespace vorn::lcu::ranked_rift {
 namespace {
 
 using nlohmann::json;
-
-std::string fixture(const char* name) {
-  return testing::read_text(testing::source_dir() / "tests/data/ranked" / name);
-}
 
 // One flight row holding `value`.
 std::string row(const json& value) {
@@ -37,13 +34,13 @@ json group(const std::string& key, json children) {
 }
 
 TEST(RankedBuildPage, FixturePageReadsIntoTheCheckedInRecord) {
-  const std::string page = fixture("build-ahri-mid.html");
+  const std::string page = vorn::testing::ranked_fixture("build-ahri-mid.html");
   auto record = build_from_page(page, "mid", "https://img.test", 1'750'000'000'000);
   ASSERT_TRUE(record) << record.error();
   const std::string want_path =
       (testing::source_dir() / "tests/data/ranked/build-ahri-mid.json").string();
   if (std::getenv("VORN_UPDATE_FIXTURES")) testing::write_text(want_path, serialize_build(*record));
-  EXPECT_EQ(serialize_build(*record), fixture("build-ahri-mid.json"));
+  EXPECT_EQ(serialize_build(*record), vorn::testing::ranked_fixture("build-ahri-mid.json"));
   // What the fixture shows, spelled out.
   ASSERT_EQ(record->rune_builds.size(), 2u);  // page 1 has eight perks, page 4 is not read
   EXPECT_EQ(record->rune_builds[0].id, 12);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lcu/ranked_rift/champion_key.h"
+#include "lcu/ranked_rift/ranked_fixtures.h"
 #include "support/build_paths.h"
 #include "support/fake_lcu.h"
 #include "support/files.h"
@@ -13,10 +14,6 @@ namespace {
 
 using nlohmann::json;
 constexpr std::int64_t kNow = 1'750'000'000'000;
-
-std::string fixture(const char* name) {
-  return testing::read_text(testing::source_dir() / "tests/data/ranked" / name);
-}
 
 json session(json me) {
   me["cellId"] = 2;
@@ -36,7 +33,7 @@ struct RankedLoadout : ::testing::Test {
     for (const char* slug : {"mid", "support", "top"})
       testing::write_text(
           dir.path() / "ranked-rift" / ("build-ahri-" + std::string(slug) + ".json"),
-          fixture("build-ahri-mid.json"));
+          vorn::testing::ranked_fixture("build-ahri-mid.json"));
   }
   RankedCall call() {
     StatsSite site;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lcu/ranked_rift/ranked_fixtures.h"
 #include "support/build_paths.h"
 #include "support/env_guard.h"
 #include "support/fake_web.h"
@@ -15,10 +16,6 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 constexpr std::int64_t kNow = 1'750'000'000'000;
-
-std::string fixture(const char* name) {
-  return testing::read_text(testing::source_dir() / "tests/data/ranked" / name);
-}
 
 json entry(const std::string& key, const std::string& lane, int tier, int rank) {
   return {{"key", key}, {"positionName", lane}, {"positionTier", tier}, {"positionRank", rank}};
@@ -36,7 +33,7 @@ json entries(int n) {
 }
 
 TEST(RankedTiers, FixturePageGivesTheLongestQualifyingArraySorted) {
-  auto records = tiers_from_page(fixture("ranked-champions.html"));
+  auto records = tiers_from_page(vorn::testing::ranked_fixture("ranked-champions.html"));
   ASSERT_TRUE(records) << records.error();
   ASSERT_EQ(records->size(), 150u);
   EXPECT_TRUE(std::is_sorted(records->begin(), records->end(), tier_less));
@@ -141,7 +138,7 @@ struct RankedTierCommand : ::testing::Test {
   const std::string route = "GET /zh-cn/lol/champions?type=ranked";
 
   RankedTierCommand() {
-    web.add_fixture("tiers.html", fixture("ranked-champions.html"));
+    web.add_fixture("tiers.html", vorn::testing::ranked_fixture("ranked-champions.html"));
     web.set_route(route, {{"body_file", "tiers.html"}});
   }
   RankedCall call() {
@@ -153,7 +150,7 @@ struct RankedTierCommand : ::testing::Test {
   std::filesystem::path file() const { return dir.path() / "ranked-rift/ranked-champions.json"; }
   std::size_t requests() const { return web.count("GET", "/zh-cn/lol/champions"); }
   std::string store(std::int64_t updated_at) {
-    auto list = json::parse(fixture("ranked-champions.json"));
+    auto list = json::parse(vorn::testing::ranked_fixture("ranked-champions.json"));
     list["updatedAt"] = updated_at;
     std::filesystem::create_directories(file().parent_path());
     testing::write_text(file(), list.dump());
