@@ -8,6 +8,7 @@
 #include "lcu/commands.h"
 #include "lcu/config.h"
 #include "lcu/tools.h"
+#include "modes/aram/mayhem/recommendations.h"
 #include "modes/aram/shared/bench_swap.h"
 
 namespace vorn::app {
@@ -23,6 +24,7 @@ host::CommandTable build_command_table() {
   lcu::api::register_career_commands(table);
   modes::aram::shared::bench_swap::register_bench_swap_commands(table);
   lcu::tools::register_tools_commands(table);
+  modes::aram::mayhem::recommendations::register_mayhem_recommendation_commands(table);
   return table;
 }
 

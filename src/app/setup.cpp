@@ -11,6 +11,8 @@
 #include "logging/file_logger.h"
 #include "logging/log.h"
 #include "modes/aram/mayhem/overlay.h"
+#include "modes/aram/mayhem/recommendations.h"
+#include "modes/aram/mayhem/recommendations/store.h"
 #include "modes/aram/shared/bench_swap.h"
 #include "util/write_atomic.h"
 
@@ -40,6 +42,9 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
                                                 app.runtime().stop_token());
   if (!assets) return std::unexpected(assets.error());
   app.states().manage(*assets);
+  auto mayhem = modes::aram::mayhem::recommendations::create_state(app);
+  if (!mayhem) return std::unexpected(mayhem.error());
+  app.states().manage(*mayhem);
   app.states().manage(*career);
   app.states().manage(config);
 
@@ -56,6 +61,7 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
     lcu::automation::spawn_tasks(app);
     // The overlay's loops only beside the overlay window the desktop shell created.
     if (options.create_windows) modes::aram::mayhem::overlay::spawn_tasks(app);
+    modes::aram::mayhem::recommendations::spawn_ranking_startup_task(app, *mayhem);
   }
   return {};
 }

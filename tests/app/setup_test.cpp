@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lcu/config.h"
+#include "modes/aram/mayhem/recommendations/state.h"
 #include "support/files.h"
 #include "support/test_app.h"
 
@@ -82,6 +83,23 @@ TEST(SetupCore, WindowsAreMadeAfterTheStatesAndCanFailTheSetUp) {
   EXPECT_TRUE(states_ready);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "no display");
+}
+
+TEST(SetupCore, RegistersTheMayhemStoreOrFailsWithItsFolder) {
+  using modes::aram::mayhem::recommendations::MayhemRecommendationState;
+  testing::LoggingReset reset;
+  testing::TestApp t;
+  ASSERT_TRUE(setup_core(t.app, {.start_background_tasks = false}).has_value());
+  auto state = t.states.try_get<MayhemRecommendationState>();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->cache_dir(), t.app.data_dir() / "mayhem-recommendations");
+  EXPECT_TRUE(fs::is_directory(state->cache_dir()));
+
+  testing::TestApp blocked;
+  testing::write_text(blocked.app.data_dir() / "mayhem-recommendations", "a plain file");
+  auto r = setup_core(blocked.app, {.start_background_tasks = false});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "modes/aram/mayhem/recommendations/cache_files.h"
 #include "support/contract_app.h"
 
 namespace vorn::testing {
@@ -28,6 +29,19 @@ std::string fixture_text(const Case& c, const host::Reply& reply) {
   return out.dump(2) + "\n";
 }
 
+// Compares the reply with its checked-in file, or rewrites the file.
+void check_fixture(const Case& c, const host::Reply& reply) {
+  const std::string want = fixture_text(c, reply);
+  const auto file = contract_dir() / "replies" / c.file;
+  if (update_fixtures()) {
+    write_text(file, want);
+    return;
+  }
+  EXPECT_EQ(read_text(file), want)
+      << file << " differs from the handler's reply; rerun with VORN_UPDATE_FIXTURES=1 to "
+      << "rewrite it, then check the interface's tests still hold";
+}
+
 TEST(ReplyFixtures, MatchTheHandlersOverAFreshDataFolder) {
   const Case cases[] = {
       {"get_app_info.json", "get_app_info"},
@@ -47,19 +61,45 @@ TEST(ReplyFixtures, MatchTheHandlersOverAFreshDataFolder) {
       {"clear_career_cache.json", "clear_career_cache"},
       {"get_career.disconnected.json", "get_career", {{"beginIndex", 0}, {"endIndex", 19}}},
   };
-  const auto dir = contract_dir() / "replies";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     ContractApp app;  // each reply from its own fresh folder
-    const std::string want = fixture_text(c, app.call(c.cmd, nlohmann::json::parse(c.args.dump())));
-    const auto file = dir / c.file;
-    if (update_fixtures()) {
-      write_text(file, want);
-      continue;
-    }
-    EXPECT_EQ(read_text(file), want)
-        << file << " differs from the handler's reply; rerun with VORN_UPDATE_FIXTURES=1 to "
-        << "rewrite it, then check the interface's tests still hold";
+    check_fixture(c, app.call(c.cmd, nlohmann::json::parse(c.args.dump())));
+  }
+}
+
+// The Mayhem commands answer from their cache files; fresh ones are written first
+// so that the replies carry data and no site is asked.
+TEST(ReplyFixtures, MayhemRepliesFromFreshCacheFiles) {
+  namespace mayhem = modes::aram::mayhem::recommendations;
+  ContractApp app;
+  const auto cache = app.t.app.data_dir() / "mayhem-recommendations";
+  const std::int64_t now = app.t.clock.wall_ms();
+  ASSERT_TRUE(mayhem::write_ranking(
+      cache / "ranking.json",
+      mayhem::MayhemRankingDto{{{103, "ahri", "阿狸", 1, 1}, {22, "ashe", "艾希", 2, 2}},
+                               {{1001, {{103, "ahri", "阿狸"}}}},
+                               now,
+                               false}));
+  ASSERT_TRUE(mayhem::write_champion(
+      cache / "champion-ahri.json",
+      mayhem::MayhemChampionRecommendationsDto{
+          "ahri",
+          {{1, "aug-1", "海克斯1", 0, 58.5, 12.0}, {2, "aug-2", "海克斯2", 1, 51.0, 3.5}},
+          now,
+          false}));
+  const Case cases[] = {
+      {"get_mayhem_champion_ranking.json", "get_mayhem_champion_ranking"},
+      {"get_mayhem_champion_recommendations.json",
+       "get_mayhem_champion_recommendations",
+       {{"championKey", "Ahri"}}},
+      {"get_mayhem_champion_recommendations.invalid-key.json",
+       "get_mayhem_champion_recommendations",
+       {{"championKey", "kai'sa"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    check_fixture(c, app.call(c.cmd, nlohmann::json::parse(c.args.dump())));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "json/compact.h"
 #include "json/parse.h"
 #include "json/strict_reader.h"
 #include "lcu/api/records.h"
@@ -55,6 +56,7 @@ TEST_F(DecimalCommaLocale, NumbersAreReadAndWrittenWithAPoint) {
   EXPECT_EQ(huge.read_f64().error(), "number out of range at line 1 column 5");
   EXPECT_EQ(float_text(12.5), "12.5");
   EXPECT_EQ(float_text(1.5e-7), "1.5e-7");
+  EXPECT_EQ(compact_text(nlohmann::ordered_json{{"performance", 12.5}}), R"({"performance":12.5})");
 
   const std::string detail =
       R"({"gameId":1,"queueId":450,"queueKey":"ARAM","gameCreation":0,"gameDuration":60,)"

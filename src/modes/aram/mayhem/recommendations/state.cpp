@@ -1,0 +1,61 @@
+#include "modes/aram/mayhem/recommendations/state.h"
+
+#include <system_error>
+
+#include "modes/aram/mayhem/recommendations/cache_files.h"
+#include "modes/aram/mayhem/recommendations/champion_key.h"
+#include "util/write_atomic.h"
+
+namespace vorn::modes::aram::mayhem::recommendations {
+
+MayhemRecommendationState::MayhemRecommendationState(std::filesystem::path cache_dir,
+                                                     const util::Clock& clock, std::stop_token stop,
+                                                     StateOptions options)
+    : cache_dir_(std::move(cache_dir)),
+      clock_(clock),
+      stop_(std::move(stop)),
+      options_(std::move(options)),
+      gate_(clock_, options_.sleep) {}
+
+Result<std::shared_ptr<MayhemRecommendationState>> MayhemRecommendationState::create(
+    const std::filesystem::path& data_dir, const util::Clock& clock, std::stop_token stop,
+    StateOptions options) {
+  auto cache_dir = data_dir / "mayhem-recommendations";
+  std::error_code ec;
+  std::filesystem::create_directories(cache_dir, ec);
+  if (ec) return std::unexpected(util::os_error_text(ec.value()));
+  strip_source_urls(cache_dir);
+  return std::make_shared<MayhemRecommendationState>(std::move(cache_dir), clock, std::move(stop),
+                                                     std::move(options));
+}
+
+bool MayhemRecommendationState::try_begin_refresh(const std::string& key) {
+  std::lock_guard lock(refreshing_mutex_);
+  return refreshing_.insert(key).second;
+}
+
+void MayhemRecommendationState::finish_refresh(const std::string& key) {
+  std::lock_guard lock(refreshing_mutex_);
+  refreshing_.erase(key);
+}
+
+std::optional<MayhemChampionRankDto> MayhemRecommendationState::ranked_champion(
+    std::int64_t champion_id) const {
+  auto ranking = read_ranking(ranking_file_path(cache_dir_));
+  if (!ranking) return std::nullopt;
+  for (auto& c : ranking->champions)
+    if (c.champion_id == champion_id) return std::move(c);
+  return std::nullopt;
+}
+
+std::optional<RefreshClaim> RefreshClaim::try_claim(
+    std::shared_ptr<MayhemRecommendationState> state, std::string key) {
+  if (!state->try_begin_refresh(key)) return std::nullopt;
+  return RefreshClaim(std::move(state), std::move(key));
+}
+
+RefreshClaim::~RefreshClaim() {
+  if (state_) state_->finish_refresh(key_);
+}
+
+}  // namespace vorn::modes::aram::mayhem::recommendations

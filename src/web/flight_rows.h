@@ -1,0 +1,22 @@
+#pragma once
+// The rows of a flight text (see flight_text.h), each payload parsed as one
+// JSON value. Objects hold their members sorted by key (bytewise); a key given
+// twice keeps its later value; numbers keep their kind (unsigned, negative
+// integer, floating point). Pure; never fails; any thread.
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+#include <vector>
+
+namespace vorn::web {
+
+// Arrays and objects nested this deep fail their row: the limit is checked
+// while reading, so nothing deeper is ever built or walked.
+inline constexpr int kFlightRowMaxDepth = 128;
+
+// One value per line whose text after the first colon (leading Unicode white
+// space removed) starts with "[" or "{" and is exactly one JSON value, in line
+// order. Other lines are skipped.
+std::vector<nlohmann::json> parse_flight_rows(std::string_view flight_text);
+
+}  // namespace vorn::web
