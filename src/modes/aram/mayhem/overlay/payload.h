@@ -1,46 +1,32 @@
 #pragma once
 // What the overlay needs of the Mayhem store, and the payload it sends to the
-// overlay view ("mayhem://overlay-data").
+// overlay view ("mayhem://overlay-data"). The store's own source is
+// store_source(); tests put one of their own in its place.
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "modes/aram/mayhem/recommendations/records.h"
 #include "util/result.h"
+
+namespace vorn::modes::aram::mayhem::recommendations {
+class MayhemRecommendationState;
+}
 
 namespace vorn::modes::aram::mayhem::overlay {
 
-struct OverlayAugment {
-  std::int64_t id = 0;
-  std::string key;
-  std::string name;
-  std::int64_t tier = 0;
-  double performance = 0;
-  double popular = 0;
-};
+using OverlayAugment = recommendations::MayhemAugmentRecommendationDto;
+using RankedChampion = recommendations::MayhemChampionRankDto;
+using recommendations::MayhemOverlayPayload;
 
-struct RankedChampion {
-  std::int64_t champion_id = 0;
-  std::string key;
-  std::string name;
-};
-
-struct MayhemOverlayPayload {
-  std::int64_t champion_id = 0;
-  std::string champion_key;
-  std::string champion_name;
-  bool loading = false;
-  std::string message;  // never null; empty when there is nothing to say
-  std::vector<OverlayAugment> augments;
-};
-
-// {"championId","championKey","championName","loading","message","augments"},
-// augments as {"id","key","name","tier","performance","popular"}.
-void to_json(nlohmann::ordered_json& j, const MayhemOverlayPayload& payload);
+// The payload as the event's JSON value (the record's compact text, parsed).
+nlohmann::ordered_json payload_json(const MayhemOverlayPayload& payload);
 
 // The Mayhem store as the overlay's recommendation task uses it. Reads and
 // refreshes may block (files, the statistics site behind its request gate).
@@ -58,5 +44,9 @@ class RecommendationSource {
   virtual Result<std::vector<OverlayAugment>> read_champion(const std::filesystem::path& file) = 0;
   virtual Result<std::vector<OverlayAugment>> refresh_champion(const std::string& key) = 0;
 };
+
+// The Mayhem store's files and refreshes behind that interface.
+std::shared_ptr<RecommendationSource> store_source(
+    std::shared_ptr<recommendations::MayhemRecommendationState> state);
 
 }  // namespace vorn::modes::aram::mayhem::overlay

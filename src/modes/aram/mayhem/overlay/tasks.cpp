@@ -2,6 +2,7 @@
 #include "lcu/state.h"
 #include "modes/aram/mayhem/overlay.h"
 #include "modes/aram/mayhem/overlay/loops.h"
+#include "modes/aram/mayhem/recommendations/state.h"
 #include "util/runtime.h"
 
 namespace vorn::modes::aram::mayhem::overlay {
@@ -62,7 +63,10 @@ std::unique_ptr<ContextSource> lcu_context_source(const host::App& app) {
 
 void spawn_tasks(host::App& app) {
   auto state = std::make_shared<MayhemOverlayState>();
+  // A test's own source, else the Mayhem store registered before the loops start.
   auto store = app.states().try_get<RecommendationSource>();
+  if (!store)
+    store = store_source(app.states().try_get<recommendations::MayhemRecommendationState>());
   auto platform = platform_of(app);
   auto actions = actions_for(app, state, store);
 

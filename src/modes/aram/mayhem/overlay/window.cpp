@@ -66,8 +66,7 @@ void show_payload(const host::App& app, MayhemOverlayPayload payload,
     auto& shell = a->shell();
     if (!shell.has_window(kOverlayLabel)) return;
     position_window(*a);
-    nlohmann::ordered_json j = payload;
-    shell.emit(kOverlayDataEvent, j);
+    shell.emit(kOverlayDataEvent, payload_json(payload));
     (void)shell.show_window(kOverlayLabel);
   });
 }
