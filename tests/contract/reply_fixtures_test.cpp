@@ -124,6 +124,7 @@ TEST(ReplyFixtures, MatchTheHandlersOverAFreshDataFolder) {
          put_ranked_cache(app, "ranked-champions.json", "ranked-champions.json");
        }},
   };
+  const auto dir = contract_dir() / "replies";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     ContractApp app;  // each reply from its own fresh folder
