@@ -124,20 +124,10 @@ TEST(ReplyFixtures, MatchTheHandlersOverAFreshDataFolder) {
          put_ranked_cache(app, "ranked-champions.json", "ranked-champions.json");
        }},
   };
-  const auto dir = contract_dir() / "replies";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     ContractApp app;  // each reply from its own fresh folder
     if (c.prepare) c.prepare(app);
-    const std::string want = fixture_text(c, app.call(c.cmd, nlohmann::json::parse(c.args.dump())));
-    const auto file = dir / c.file;
-    if (update_fixtures()) {
-      write_text(file, want);
-      continue;
-    }
-    EXPECT_EQ(read_text(file), want)
-        << file << " differs from the handler's reply; rerun with VORN_UPDATE_FIXTURES=1 to "
-        << "rewrite it, then check the interface's tests still hold";
     check_fixture(c, app.call(c.cmd, nlohmann::json::parse(c.args.dump())));
   }
 }
