@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lcu/text.h"
 #include "util/unicode_space.h"
 #include "util/utf8.h"
 
@@ -10,13 +11,6 @@ namespace {
 
 bool is_control(char32_t c) {
   return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
-}
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 }  // namespace
@@ -43,7 +37,7 @@ std::string sanitize_name(std::string_view text, std::size_t max_chars) {
 }
 
 std::string_view normalize_position(std::string_view text) {
-  const std::string t = ascii_upper(util::trim_unicode_space(text));
+  const std::string t = lcu::text::ascii_upper(util::trim_unicode_space(text));
   if (t == "TOP") return "TOP";
   if (t == "JUG" || t == "JUNGLE") return "JUNGLE";
   if (t == "BOT" || t == "ADC" || t == "BOTTOM") return "BOTTOM";
@@ -52,10 +46,8 @@ std::string_view normalize_position(std::string_view text) {
 }
 
 Result<std::string> normalize_champion_key(std::string_view text) {
-  std::string key(util::trim_unicode_space(text));
+  std::string key = lcu::text::ascii_lower(util::trim_unicode_space(text));
   if (key.empty()) return short_error(kChampionKeyUnavailable);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   if (key == "monkeyking") key = "wukong";
   if (key.size() > kMaxChampionKeyBytes) return short_error(kChampionKeyUnavailable);
   for (char c : key) {

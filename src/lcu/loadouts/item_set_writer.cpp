@@ -104,9 +104,9 @@ nlohmann::json item_set_object(std::int64_t champion_id, std::string_view title,
 
 Result<nlohmann::json> edited_item_set_document(std::string_view document, nlohmann::json set,
                                                 std::string_view uid, std::int64_t timestamp_ms) {
-  if (!integers_fit(document)) return short_error(kBadItemSetDocument);
   auto doc = json::parse(document);
-  if (!doc) return short_error(kBadItemSetDocument);
+  if (!doc) return std::unexpected(error::LcuError::invalid_response(doc.error()).text());
+  if (!integers_fit(document)) return short_error(kBadItemSetDocument);
   auto sets = doc->is_object() ? doc->find("itemSets") : doc->end();
   if (!doc->is_object() || sets == doc->end() || !sets->is_array())
     return short_error(kBadItemSetDocument);
@@ -132,10 +132,6 @@ Result<void> write_item_set(const state::LcuState& lcu, std::int64_t champion_id
   const std::string path = "/lol-item-sets/v1/item-sets/" + std::to_string(*summoner_id) + "/sets";
   auto text = get_text(*client, path);
   if (!text) return lcu_failure(text.error());
-  // The body is read as text: a document that does not parse is the client's
-  // invalid answer, as get_json would have reported it.
-  if (auto parsed = json::parse(*text); !parsed)
-    return lcu_failure(error::LcuError::invalid_response(parsed.error()));
   VORN_TRY(doc, edited_item_set_document(*text, std::move(set), uid, now_ms(clock)));
   if (auto r = client->put_json(path, doc); !r)
     return std::unexpected("装备页写入失败：" + r.error().text());

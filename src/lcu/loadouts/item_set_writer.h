@@ -49,7 +49,8 @@ nlohmann::json item_set_object(std::int64_t champion_id, std::string_view title,
 // The set edit on a document's text: parsed (an integer beyond the 64-bit
 // ranges, which would come back rounded, refuses the document), every set with
 // `uid` removed, `set` appended, "timestamp" set to `timestamp_ms`. The
-// document as it goes back, or "客户端装备页结构无效".
+// document as it goes back, "客户端装备页结构无效", or for a text that is no
+// JSON the invalid-response text get_json would give.
 Result<nlohmann::json> edited_item_set_document(std::string_view document, nlohmann::json set,
                                                 std::string_view uid, std::int64_t timestamp_ms);
 

@@ -4,6 +4,7 @@
 #include "lcu/loadouts/helpers.h"
 #include "lcu/runtime.h"
 #include "lcu/state.h"
+#include "lcu/text.h"
 #include "util/unicode_space.h"
 
 namespace vorn::lcu::loadouts {
@@ -27,9 +28,7 @@ const json::Record<ModeLoadoutDto>& record_of(json::Tag<ModeLoadoutDto>) {
 }
 
 Result<std::string> parse_mode(std::string_view text) {
-  std::string mode(util::trim_unicode_space(text));
-  for (char& c : mode)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string mode = lcu::text::ascii_lower(util::trim_unicode_space(text));
   if (mode == "rift" || mode == "classic") return mode;
   return short_error(kUnsupportedMode);
 }
