@@ -46,7 +46,7 @@ async function openSearch(fixture: Fixture = {}, opts: PageOptions = {}) {
   const p = await ScriptedPage.open(
     browser.browser,
     server.origin,
-    { language: "en", ...fixture, replies: { ...kBaseReplies, ...fixture.replies } },
+    { language: "en", ...fixture, queues: {}, replies: { ...kBaseReplies, ...fixture.replies } },
     opts,
   );
   // A step that cannot happen fails on its own line rather than at the test's time-out.
@@ -61,6 +61,9 @@ async function openSearch(fixture: Fixture = {}, opts: PageOptions = {}) {
   await p.page.locator(".app-shell").waitFor();
   await p.page.locator(".nav-item[data-route='search']").click();
   await p.page.locator(".search-career-page").waitFor();
+  // The start page loads its own data first; the search page asks nothing before a search, so
+  // the test's calls and queued answers start here.
+  await p.startOver(fixture.queues);
   return p;
 }
 
@@ -579,6 +582,8 @@ describe("image requests", () => {
       replies: {
         list_items: ok([3031, 3006, 3340].map((id) => ({ id, name: `Item ${id}`, iconUrl: `https://raw.communitydragon.org/item/${id}.png` }))),
         cache_asset_image: ok("/tmp/vorn-test-missing.png"),
+        // The start page's own career shows nothing, so it fills no image memo before the count.
+        get_career_page: fail("[disconnected] LCU is not connected"),
       },
     });
     await p.page.locator(".career-page-size select").selectOption("50");

@@ -302,13 +302,17 @@ describe("live board: following the snapshot", () => {
   it("a status every 2 s with the same pid reloads nothing; a pid change asks again; disconnect ends the subscription", async () => {
     const p = await openBoard();
     await expect.poll(() => columns(p).count()).toBe(5);
+    // The start page asked before the board was opened: counted from here on.
+    const asked = async (cmd: string) => (await p.calls(cmd)).length - base[cmd];
+    const base: Record<string, number> = {};
+    for (const cmd of ["get_game_snapshot", "list_champions"]) base[cmd] = (await p.calls(cmd)).length;
     for (let i = 0; i < 3; i++) await p.emit("lcu://status", kConnected);
     await p.page.evaluate(() => new Promise((done) => setTimeout(done, 100)));
-    expect(await p.calls("get_game_snapshot")).toHaveLength(1);
-    expect(await p.calls("list_champions")).toHaveLength(1);
+    expect(await asked("get_game_snapshot")).toBe(0);
+    expect(await asked("list_champions")).toBe(0);
 
     await p.emit("lcu://status", { ...kConnected, pid: 8 });
-    await expect.poll(async () => (await p.calls("get_game_snapshot")).length).toBe(2);
+    await expect.poll(() => asked("get_game_snapshot")).toBe(1);
 
     // Open a match, then lose the client: the dialog goes, the board waits, payloads change nothing.
     await p.page.locator(".game-recent-row").first().click();
@@ -319,10 +323,10 @@ describe("live board: following the snapshot", () => {
     await p.emit("lcu://game", gameSnapshot());
     await p.page.evaluate(() => new Promise((done) => setTimeout(done, 100)));
     expect(await columns(p).count()).toBe(0);
-    expect(await p.calls("get_game_snapshot")).toHaveLength(2);
+    expect(await asked("get_game_snapshot")).toBe(1);
 
     await p.emit("lcu://status", kConnected);
-    await expect.poll(async () => (await p.calls("get_game_snapshot")).length).toBe(3);
+    await expect.poll(() => asked("get_game_snapshot")).toBe(2);
     await expect.poll(() => columns(p).count()).toBe(5);
     await expectClean(p);
     await p.close();

@@ -4,8 +4,7 @@
 import { Check, Search, ShieldOff, X } from "lucide-react";
 import { useEffect, useEffectEvent, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { CachedAssetImage } from "../services/CachedAssetImage";
-import { championIconUrl } from "../services/images";
+import { ChampionIcon } from "./ChampionIcon";
 import type { ChampionEntry } from "../services/types";
 import { filterChampions, indexChampions, kLaneFilters, type LaneFilter } from "./championFilter";
 
@@ -134,13 +133,7 @@ export function ChampionPicker({
                   onClick={() => onSelect(champion.id)}
                 >
                   <span className="champion-picker-icon">
-                    <CachedAssetImage
-                      assetKind="champion"
-                      assetId={champion.id}
-                      remoteUrl={championIconUrl(champion.id)}
-                      width={42}
-                      height={42}
-                    />
+                    <ChampionIcon championId={champion.id} size={42} />
                     {isSelected && (
                       <span className="champion-picker-check" aria-hidden="true">
                         <Check size={10} />

@@ -4,9 +4,8 @@
 import type { TFunction } from "i18next";
 import { memo, useRef } from "react";
 import { num, text } from "../career/values";
-import { CachedAssetImage } from "../services/CachedAssetImage";
+import { ChampionIcon } from "../champions/ChampionIcon";
 import { formatKda, rankText, winRatePercent } from "../services/format";
-import { championIconUrl } from "../services/images";
 import type { LivePlayerDto } from "../services/types";
 import { GameRecentRow } from "./GameRecentRow";
 import { count, matchesOf, premadeMark, type Side } from "./snapshot";
@@ -70,14 +69,7 @@ function PlayerColumn({
         onClick={() => onOpenCareer(displayName)}
       >
         {championId > 0 ? (
-          <CachedAssetImage
-            assetKind="champion"
-            assetId={championId}
-            remoteUrl={championIconUrl(championId)}
-            width={42}
-            height={42}
-            className="game-player-icon"
-          />
+          <ChampionIcon championId={championId} size={42} className="game-player-icon" />
         ) : (
           <span className="game-asset-placeholder game-player-icon" aria-hidden="true" />
         )}

@@ -2,9 +2,8 @@
 // player as focus; a match without an openable id is shown but cannot be opened.
 import type { TFunction } from "i18next";
 import { matchResult, num, openableGameId, text } from "../career/values";
-import { CachedAssetImage } from "../services/CachedAssetImage";
+import { ChampionIcon } from "../champions/ChampionIcon";
 import { formatKda, queueNameKey } from "../services/format";
-import { championIconUrl } from "../services/images";
 import type { CareerMatchDto } from "../services/types";
 
 export interface GameRecentRowProps {
@@ -32,18 +31,7 @@ export function GameRecentRow({ match, championName, active, onSelect, t }: Game
       aria-label={t("game.openMatch", { champion: championName, result, kda })}
       onClick={() => gameId !== undefined && onSelect(gameId)}
     >
-      {championId > 0 ? (
-        <CachedAssetImage
-          assetKind="champion"
-          assetId={championId}
-          remoteUrl={championIconUrl(championId)}
-          width={25}
-          height={25}
-          className="game-recent-icon"
-        />
-      ) : (
-        <span className="game-asset-placeholder game-recent-icon" aria-hidden="true" />
-      )}
+      <ChampionIcon championId={championId} size={25} className="game-recent-icon" />
       <span className="game-recent-text">
         <strong>{championName}</strong>
         <small>{t(`queues.${queueNameKey(num(match.queueId), text(match.queueKey))}`)}</small>

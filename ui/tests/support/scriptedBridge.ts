@@ -74,6 +74,7 @@ function installBridge(fixture: Required<Pick<Fixture, "replies" | "queues">> & 
     calls: [] as { cmd: string; args: unknown }[],
     deferred: [] as { cmd: string; settle: (reply: unknown) => void }[],
     violations: [] as string[],
+    queues: fixture.queues,
   };
   w.__test = state;
   if (fixture.label) w.__VORN_WINDOW_LABEL__ = fixture.label;
@@ -155,6 +156,21 @@ export class ScriptedPage {
       (name) => ((window as unknown as { __test: { calls: Call[] } }).__test.calls).filter((c) => !name || c.cmd === name),
       cmd,
     );
+  }
+
+  /**
+   * Forgets the calls so far and their deferred answers (those of a page the test has left),
+   * and queues these replies from now on.
+   */
+  startOver(queues: Record<string, Reply[]> = {}): Promise<void> {
+    return this.page.evaluate((next) => {
+      const state = (window as unknown as { __test: { calls: Call[]; deferred: unknown[]; queues: Record<string, unknown[]> } })
+        .__test;
+      state.calls.length = 0;
+      state.deferred.length = 0;
+      for (const key of Object.keys(state.queues)) delete state.queues[key];
+      Object.assign(state.queues, next);
+    }, queues);
   }
 
   violations(): Promise<string[]> {
