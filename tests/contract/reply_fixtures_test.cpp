@@ -73,7 +73,7 @@ TEST(ReplyFixtures, MatchTheHandlersOverAFreshDataFolder) {
       {"clear_career_cache.json", "clear_career_cache"},
       {"get_career.disconnected.json", "get_career", {{"beginIndex", 0}, {"endIndex", 19}}},
       {"get_game_snapshot.disconnected.json", "get_game_snapshot"},
-      {"get_aram_buff.json", "get_aram_buff", {{"championId", 103}}},
+      {"get_aram_buff.no-table.json", "get_aram_buff", {{"championId", 103}}},
       {"refresh_aram_buffs.not-configured.json", "refresh_aram_buffs"},
       {"get_mode_loadout.disconnected.json", "get_mode_loadout", {{"mode", "rift"}}},
       {"get_mode_loadout.bad-mode.json", "get_mode_loadout", {{"mode", "aram"}}},

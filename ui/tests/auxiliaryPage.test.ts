@@ -131,7 +131,8 @@ describe("automation page: the stored record", () => {
 
   it("keeps every setting control disabled when the record cannot be read; tools still work", async () => {
     const p = await openAux({ get_aux_config: fail("settings unreadable"), tool_reconnect: ok(null) });
-    await expect.poll(() => p.calls("get_aux_config")).toHaveLength(1);
+    // The start page, shown first, reads the record too: the count is not this page's alone.
+    await expect.poll(async () => (await p.calls("get_aux_config")).length).toBeGreaterThan(0);
     await expect.poll(() => toggle(p, "Auto accept ready check").isDisabled()).toBe(true);
     for (const selector of [".aux-delay-control input", ".aux-add-champion", "input[name='lobbyName']", "input[name='lobbyPassword']"]) {
       const all = p.page.locator(selector);
