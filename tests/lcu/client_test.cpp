@@ -264,8 +264,11 @@ TEST(LcuClient, StopEndsTransfersAsCancelled) {
   fake.set_raw_route("GET", "/slow", 200, "{}", 5000);
   std::stop_source stop;
   auto c = LcuClient::create(fake.port(), fake.token(), 30, {}, stop.get_token()).value();
+  // Stops once the request is on the fake, so a slow start on a busy machine cannot stop it
+  // before it was sent.
   std::jthread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 500 && fake.count("GET", "/slow") == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     stop.request_stop();
   });
   auto r = c.get_json("/slow");

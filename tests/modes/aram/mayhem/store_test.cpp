@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "modes/aram/mayhem/mayhem_pages.h"
 #include "modes/aram/mayhem/recommendations.h"
@@ -196,7 +197,9 @@ TEST_F(MayhemStore, FailedBackgroundRefreshKeepsTheFileAndFreesTheKey) {
 }
 
 TEST_F(MayhemStore, BadKeysReachNeitherDiskNorNetwork) {
-  for (std::string key : {"../x", "kai'sa", std::string(41, 'a').c_str(), "ahri!", "", "a/b"}) {
+  const std::vector<std::string> keys = {"../x",  "kai'sa", std::string(41, 'a'),
+                                         "ahri!", "",       "a/b"};
+  for (const std::string& key : keys) {
     SCOPED_TRACE(key);
     EXPECT_EQ(champion(key).error(), "invalid champion key");
     EXPECT_EQ(refresh_champion(*state, key).error(), "invalid champion key");
