@@ -22,10 +22,15 @@ std::unique_ptr<KeyState> x11_key_state();
 class FakeKeyState final : public KeyState {
  public:
   void set(bool held) { held_ = held; }
-  bool grave_held() override { return held_; }
+  bool grave_held() override {
+    ++reads_;
+    return held_;
+  }
+  int reads() const { return reads_; }
 
  private:
   std::atomic<bool> held_{false};
+  std::atomic<int> reads_{0};
 };
 
 }  // namespace vorn::platform

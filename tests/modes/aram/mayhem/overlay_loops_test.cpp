@@ -166,6 +166,25 @@ TEST(ContextLoop, ChampSelectTracksThenGameStartShowsWhileHeld) {
   EXPECT_EQ(t.take(), (std::vector<std::string>{"hide"}));
 }
 
+// An idle program (no client, another queue) does not read the keyboard at all.
+TEST(HotkeyLoop, ReadsTheKeyOnlyWhileAChampionOrAGameIsTracked) {
+  Loops t;
+  t.key_to(true);
+  t.pass(view("ChampSelect", 450, champ_select(103)));
+  t.key_to(true);
+  EXPECT_EQ(t.key->reads(), 0);
+  EXPECT_FALSE(t.state->hotkey_held);
+  t.pass(view("ChampSelect", 2400, champ_select(103)));
+  t.key_to(true);
+  EXPECT_EQ(t.key->reads(), 1);
+  EXPECT_TRUE(t.state->hotkey_held);
+  // Leaving the tracked select lets go of the key: the next game starts with it up.
+  t.pass(view("None"));
+  t.key_to(true);
+  EXPECT_EQ(t.key->reads(), 1);
+  EXPECT_FALSE(t.state->hotkey_held);
+}
+
 TEST(ContextLoop, ChampionSwapClearsThePayloadAndStartsANewTask) {
   Loops t;
   t.pass(view("ChampSelect", 2400, champ_select(103)));

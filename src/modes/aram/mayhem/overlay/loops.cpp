@@ -131,7 +131,14 @@ HotkeyLoop::HotkeyLoop(std::shared_ptr<MayhemOverlayState> state,
 
 void HotkeyLoop::poll() {
   try {
-    bool held = key_ && key_->grave_held();
+    bool tracking = false;
+    {
+      std::lock_guard lock(state_->mutex);
+      tracking = state_->active || state_->champion_id != 0;
+    }
+    // Outside an ARAM Mayhem champion select or game there is nothing to show: the keyboard
+    // is not read, so an idle program makes no X request 60 times a second.
+    bool held = tracking && key_ && key_->grave_held();
     if (held == last_held_) return;
     last_held_ = held;
     bool show = false;
