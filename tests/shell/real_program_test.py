@@ -77,7 +77,9 @@ class TrayHost:
         assert self.proc.stdout.readline().strip() == "ready"
         self.item = None
 
-    def wait_item(self, timeout=20):
+    # GTK's start-up can wait up to 25 s for the accessibility bus when the machine is busy
+    # (its registry answers late), before the program gets to its tray icon.
+    def wait_item(self, timeout=45):
         ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
         check(ready, "the program registered no tray icon")
         line = self.proc.stdout.readline().split()
