@@ -1,0 +1,421 @@
+#!/usr/bin/python3
+"""What the tests of the real program share: a fresh home for each run, the
+WebKitWebDriver session, the fake tray host, the fake League client and the
+fake web server of tests/peers as processes of the test, and the runner that
+takes the cases of a test file.
+
+The caller provides the display and a session bus:
+
+    dbus-run-session -- xvfb-run -a some_program_test.py --program build/src/shell/vorn CASE
+"""
+import argparse
+import contextlib
+import json
+import os
+import select
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TITLE = "沃恩助手"
+
+def wait_until(what, fn, timeout=15.0, step=0.05):
+    end = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < end:
+        try:
+            last = fn()
+            if last:
+                return last
+        except Exception as e:  # the page may be loading
+            last = e
+        time.sleep(step)
+    raise AssertionError(f"timed out waiting for {what} (last: {last!r})")
+
+
+def png_bytes(width=1, height=1, rgba=(200, 30, 30, 255)):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + bytes(rgba) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+class Env:
+    """A fresh home for one run: data, cache and runtime folders."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="vorn-shell-test-")
+        self.vars = dict(os.environ)
+        for name, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                          ("XDG_CONFIG_HOME", "config"), ("XDG_RUNTIME_DIR", "run")):
+            path = os.path.join(self.root, sub)
+            os.makedirs(path, mode=0o700)
+            self.vars[name] = path
+        self.data_dir = os.path.join(self.vars["XDG_DATA_HOME"], "local.quor.app")
+        self.cache_dir = os.path.join(self.vars["XDG_CACHE_HOME"], "local.quor.app")
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class TrayHost:
+    """The fake status-notifier watcher; `item` is (bus name, object path) once
+    the program registered its tray icon."""
+
+    def __init__(self, env):
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_tray_host.py")],
+                                     stdout=subprocess.PIPE, text=True, env=env.vars)
+        assert self.proc.stdout.readline().strip() == "ready"
+        self.item = None
+
+    # GTK's start-up can wait up to 25 s for the accessibility bus when the machine is busy
+    # (its registry answers late), before the program gets to its tray icon.
+    def wait_item(self, timeout=45):
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        check(ready, "the program registered no tray icon")
+        line = self.proc.stdout.readline().split()
+        assert len(line) == 2, f"no tray item registered: {line}"
+        self.item = tuple(line)
+        return self.item
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+class TrayMenu:
+    """Reads and clicks the tray icon's menu over the session bus."""
+
+    def __init__(self, item):
+        from gi.repository import Gio, GLib
+        self.Gio, self.GLib = Gio, GLib
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.name, path = item
+        menu = self.call(path, "org.freedesktop.DBus.Properties", "Get",
+                         GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")))[0]
+        self.menu_path = menu
+
+    def call(self, path, iface, method, args):
+        return self.bus.call_sync(self.name, path, iface, method, args, None,
+                                  self.Gio.DBusCallFlags.NONE, 5000, None).unpack()
+
+    def items(self):
+        """[(id, label)] of the top level, in order."""
+        def layout():
+            _, (_, _, children) = self.call(self.menu_path, "com.canonical.dbusmenu", "GetLayout",
+                                            self.GLib.Variant("(iias)", (0, -1, [])))
+            return [(c[0], c[1].get("label", "")) for c in children]
+        return wait_until("the tray menu", layout)
+
+    def click(self, label):
+        ids = [i for i, text in self.items() if text == label]
+        assert ids, f"no menu item {label}"
+        self.call(self.menu_path, "com.canonical.dbusmenu", "Event",
+                  self.GLib.Variant("(isvu)", (ids[0], "clicked", self.GLib.Variant("i", 0), 0)))
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Session:
+    """One WebKitWebDriver session with the program."""
+
+    def __init__(self, program, env):
+        self.port = free_port()
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env.vars,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.base = f"http://127.0.0.1:{self.port}"
+        wait_until("the driver", lambda: self.request("GET", "/status")["value"]["ready"])
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": program, "args": ["--automation"]}}}}
+        self.id = self.request("POST", "/session", caps)["value"]["sessionId"]
+        wait_until("the page", lambda: self.run("return document.readyState") == "complete")
+
+    def request(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=30) as r:
+                return json.loads(r.read())
+        except urllib.error.HTTPError as e:
+            raise AssertionError(f"{method} {path}: {e.read().decode()}") from None
+
+    def run(self, script, *args):
+        return self.request("POST", f"/session/{self.id}/execute/sync",
+                            {"script": script, "args": list(args)})["value"]
+
+    def run_async(self, script, *args):
+        return self.request("POST", f"/session/{self.id}/execute/async",
+                            {"script": script, "args": list(args)})["value"]
+
+    def find(self, css):
+        """The WebDriver reference of the first element matching `css`."""
+        value = self.request("POST", f"/session/{self.id}/element",
+                             {"using": "css selector", "value": css})["value"]
+        return next(iter(value.values()))
+
+    def click(self, css):
+        """A real click, at the element's centre, through the driver's input events."""
+        self.request("POST", f"/session/{self.id}/element/{self.find(css)}/click", {})
+
+    def call(self, message_text):
+        """Posts a raw bridge message; returns the reply text."""
+        return self.run_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.webkit.messageHandlers.vorn.postMessage(arguments[0])"
+            ".then(done, e => done('rejected: ' + e));", message_text)
+
+    def fetch(self, url, headers=None):
+        return self.run_async(
+            "const done = arguments[arguments.length - 1];"
+            "fetch(arguments[0], {headers: arguments[1] || {}}).then(async r => {"
+            "  const b = new Uint8Array(await r.arrayBuffer());"
+            "  done({status: r.status, type: r.headers.get('content-type'),"
+            "        csp: r.headers.get('content-security-policy'),"
+            "        range: r.headers.get('content-range'),"
+            "        body: Array.from(b)});"
+            "}, e => done({error: String(e)}));", url, headers or {})
+
+    def program_pids(self, program):
+        """The program's processes started by this session's driver (other tests
+        may run their own copies at the same time)."""
+        out = []
+        for pid in os.listdir("/proc"):
+            if pid.isdigit():
+                try:
+                    with open(f"/proc/{pid}/stat") as f:
+                        ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                    if ppid == self.driver.pid and \
+                            os.readlink(f"/proc/{pid}/exe") == os.path.realpath(program):
+                        out.append(int(pid))
+                except OSError:
+                    pass
+        return out
+
+    def close(self):
+        try:
+            self.request("DELETE", f"/session/{self.id}")
+        except Exception:
+            pass
+        self.driver.terminate()
+        self.driver.wait(timeout=10)
+
+
+def check(cond, text):
+    if not cond:
+        raise AssertionError(text)
+
+
+@contextlib.contextmanager
+def with_tray(program, env):
+    """A driver session with the fake tray host running; yields (session, menu)."""
+    host = TrayHost(env)
+    s = None
+    try:
+        s = Session(program, env)
+        yield s, TrayMenu(host.wait_item())
+    finally:
+        if s:
+            s.close()
+        host.close()
+
+
+def post_close(s):
+    """Asks the window to close without waiting for the reply: the page (or
+    the whole program) may be gone before it comes."""
+    try:
+        s.run("window.webkit.messageHandlers.vorn.postMessage("
+              "'{\"id\":9,\"cmd\":\"plugin:window|close\",\"args\":{}}'); return null")
+    except AssertionError:
+        pass
+
+
+def log_text(env):
+    try:
+        with open(os.path.join(env.data_dir, "logs", "quor.log"), encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def main_window_mapped():
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    return any(" 1280x820+" in line for line in tree.splitlines())
+
+
+def read_config(env):
+    """(text, [(key, value)] in file order) of config.json; None while there is none."""
+    path = os.path.join(env.data_dir, "config.json")
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-8")
+    return text, json.loads(text, object_pairs_hook=list)
+
+
+class StallServer:
+    """Accepts connections on 127.0.0.1 and never answers: a mirror that stalls
+    before its headers. `accepted` counts the connections."""
+
+    def __init__(self):
+        import threading
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(128)
+        self.port = self.sock.getsockname()[1]
+        self.held = []
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            self.held.append(conn)
+
+    @property
+    def accepted(self):
+        return len(self.held)
+
+    def close(self):
+        self.sock.close()
+        for c in self.held:
+            c.close()
+
+
+class ScenarioPeer:
+    """A fake peer of tests/peers run by this test: it answers from a scenario
+    file it re-reads and logs each request as a JSON line."""
+
+    def _make_dir(self, env, name):
+        self.dir = os.path.join(env.root, name)
+        os.makedirs(self.dir)
+        self.scenario = os.path.join(self.dir, "scenario.json")
+        self.log = os.path.join(self.dir, "requests.jsonl")
+        self.set_routes({})
+
+    def set_routes(self, routes):
+        tmp = self.scenario + ".tmp"
+        with open(tmp, "w") as f:
+            json.dump({"routes": routes}, f)
+        os.replace(tmp, self.scenario)
+
+    def requests(self):
+        try:
+            with open(self.log) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+class FakeLeagueClient(ScenarioPeer):
+    """The fake League client of tests/peers as a process of this test, with a
+    certificate chain made here (openssl) and a scenario file it re-reads."""
+
+    PUUID = "8c2a6f3e-1b7d-5e39-9a0c-7c1d2e3f4a5b"
+    HISTORY = f"GET /lol-match-history/v1/products/lol/{PUUID}/matches"
+
+    def __init__(self, exe, env, name="lcu", token="quit-test-token", ca_from=None):
+        """`ca_from`: another fake whose root signs this one's certificate too,
+        for a test that runs two (the program trusts one root)."""
+        self._make_dir(env, name)
+        d = self.dir
+        ossl = lambda *a: subprocess.run(["openssl", *a], cwd=d, check=True, capture_output=True)
+        if ca_from:
+            for part in ("root.pem", "root.key"):
+                shutil.copy(os.path.join(ca_from.dir, part), d)
+        else:
+            ossl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "root.key", "-out",
+                 "root.pem", "-days", "2", "-subj", "/CN=vorn test root")
+        ossl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "leaf.key", "-out", "leaf.csr",
+             "-subj", "/CN=127.0.0.1")
+        with open(os.path.join(d, "ext"), "w") as f:
+            f.write("subjectAltName=IP:127.0.0.1\n")
+        ossl("x509", "-req", "-in", "leaf.csr", "-CA", "root.pem", "-CAkey", "root.key",
+             "-set_serial", "2", "-out", "leaf.pem", "-days", "2", "-sha256", "-extfile", "ext")
+        self.root_ca = os.path.join(d, "root.pem")
+        self.port = free_port()
+        ready = os.path.join(d, "ready")
+        self.proc = subprocess.Popen(
+            [exe, f"--app-port={self.port}", f"--remoting-auth-token={token}",
+             "--rso_platform_id=EUW1", f"--cert={d}/leaf.pem", f"--key={d}/leaf.key",
+             f"--scenario={self.scenario}", f"--request-log={self.log}", f"--ready-file={ready}"])
+        self.pid = self.proc.pid
+        wait_until("the fake League client", lambda: os.path.exists(ready))
+
+
+class FakeWeb(ScenarioPeer):
+    """The fake web server of tests/peers (statistics site, mirror, content
+    server) over plain HTTP, answering from a scenario this test rewrites."""
+
+    def __init__(self, exe, env, name="web"):
+        self._make_dir(env, name)
+        d = self.dir
+        ready = os.path.join(d, "ready")
+        self.proc = subprocess.Popen([exe, "--port=0", f"--scenario={self.scenario}",
+                                      f"--request-log={self.log}", f"--ready-file={ready}",
+                                      f"--fixtures={d}"], stdout=subprocess.DEVNULL)
+        self.port = int(wait_until("the fake web server", lambda: os.path.exists(ready) and
+                                   open(ready).read().strip()))
+        self.base = f"http://127.0.0.1:{self.port}"
+
+
+def bridge_call(s, cmd, args=None):
+    """One command over the page's bridge; the parsed reply."""
+    return json.loads(s.call(json.dumps({"id": 1, "cmd": cmd, "args": args or {}},
+                                        ensure_ascii=False)))
+
+
+def use_client(s, lcu, timeout=30):
+    """Selects this test's fake League client (the machine may run others) and
+    waits until the status shows it connected."""
+    got = bridge_call(s, "select_lcu_client", {"pid": lcu.pid})
+    check(got["ok"], f"select: {got}")
+    wait_until("the connection to the fake client", lambda: (
+        st := bridge_call(s, "get_lcu_status")["data"]) and st["connected"] and st["pid"] == lcu.pid,
+        timeout=timeout)
+
+
+def run_cases(cases):
+    """The command line of a test file: --program, the peers' executables and
+    the names of the cases to run (all when none is named). Each case gets a
+    fresh Env, which carries the peers' paths."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--fake-lcu", help="the fake League client (LeagueClientUx of tests/peers)")
+    ap.add_argument("--fake-web", help="the fake web server (fake_web of tests/peers)")
+    ap.add_argument("cases", nargs="*")
+    a = ap.parse_args()
+    program = os.path.realpath(a.program)
+    failed = 0
+    for name in a.cases or cases:
+        env = Env()
+        env.fake_lcu, env.fake_web = a.fake_lcu, a.fake_web
+        try:
+            cases[name](program, env)
+            print(f"PASS {name}")
+        except Exception as e:
+            failed += 1
+            print(f"FAIL {name}: {e}")
+        finally:
+            env.close()
+    return 1 if failed else 0
