@@ -71,10 +71,10 @@ void BM_ItemsDocumentReadSortWrite(benchmark::State& state) {
   const auto dir = fresh_dir("vorn-bench-items");
   const std::string body = items_document(2u << 20);
   for (auto _ : state) {
-    auto document = tools::parse_json_text(body);
+    auto document = tools::read_flat_json(body);
     auto entries = tools::parse_asset_catalog(*document, "https://mirror.test");
     if (!entries || entries->empty()) std::abort();
-    if (!vorn::util::write_atomic(dir / "items-zh_cn.json", tools::compact_json(*document)))
+    if (!vorn::util::write_atomic(dir / "items-zh_cn.json", document->sorted_compact()))
       std::abort();
     benchmark::DoNotOptimize(tools::catalog_json_body(*entries));
   }

@@ -6,12 +6,17 @@
 #include "json/strict_reader.h"
 
 namespace vorn::json {
-namespace {
 
-void append_string(std::string& out, const std::string& text) {
+void append_quoted(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (unsigned char c : text) {
+  // Runs that need no escape go in whole; most texts are one run.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, run, i - run);
+    run = i + 1;
     switch (c) {
       case '"':
         out += "\\\"";
@@ -35,17 +40,16 @@ void append_string(std::string& out, const std::string& text) {
         out += "\\t";
         break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
     }
   }
+  out.append(text, run);
   out += '"';
 }
+
+namespace {
 
 // Iterative, so a deep value cannot exhaust the stack: each frame is a
 // container and the index of its next element.
@@ -75,7 +79,7 @@ void append_value(std::string& out, const J& root) {
         break;
       }
       case nlohmann::json::value_t::string:
-        append_string(out, v.template get_ref<const std::string&>());
+        append_quoted(out, v.template get_ref<const std::string&>());
         break;
       default:
         out += "null";  // binary and discarded values: none in the program's records
@@ -101,7 +105,7 @@ void append_value(std::string& out, const J& root) {
     if (top.next != top.value->cbegin()) out += ',';
     auto it = top.next++;
     if (top.value->is_object()) {
-      append_string(out, it.key());
+      append_quoted(out, it.key());
       out += ':';
     }
     const J& element = *it;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace vorn::json {
 
@@ -15,5 +16,8 @@ namespace vorn::json {
 // A decimal that is not finite, which no strict read can give, is written null.
 std::string compact_text(const nlohmann::ordered_json& value);
 std::string compact_text(const nlohmann::json& value);
+
+// `text` as a JSON string, escaped as above, appended to `out`.
+void append_quoted(std::string& out, std::string_view text);
 
 }  // namespace vorn::json

@@ -1,11 +1,15 @@
 #include "lcu/tools/asset_catalog.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
+#include "json/compact.h"
 #include "lcu/tools/cache_file.h"
 #include "lcu/tools/champions.h"
 #include "logging/log.h"
 #include "util/unicode_space.h"
+#include "util/utf8.h"
 #include "util/write_atomic.h"
 
 namespace vorn::lcu::tools {
@@ -16,6 +20,28 @@ std::vector<CatalogEntry> entries_from_rows(const std::vector<career_store::Cata
   entries.reserve(rows.size());
   for (const auto& r : rows) entries.push_back({r.id, r.zh_name, r.icon_url});
   return entries;
+}
+
+// A whole number in 1 to 2^63 - 1, as nlohmann reads it (a positive integer
+// token; decimals such as 7.0 are no id).
+std::optional<std::int64_t> positive_id(const json::FlatDocument& doc, std::size_t i) {
+  if (doc.node(i).kind != json::FlatDocument::Kind::Integer) return std::nullopt;
+  const auto text = doc.raw(i);
+  std::uint64_t n = 0;
+  if (text.starts_with('-') ||
+      std::from_chars(text.data(), text.data() + text.size(), n).ec != std::errc() || n == 0 ||
+      n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(n);
+}
+
+// Table rows may hold what no document gave: invalid UTF-8 is replaced.
+void append_text(std::string& out, const std::string& text) {
+  if (util::utf8::is_valid(text))
+    json::append_quoted(out, text);
+  else
+    json::append_quoted(out, util::utf8::to_lossy(text));
 }
 
 Result<std::vector<CatalogEntry>> download(const CatalogCall& call,
@@ -33,10 +59,10 @@ Result<std::vector<CatalogEntry>> download(const CatalogCall& call,
   }
   if (!body) return std::unexpected(body.error().message);
 
-  VORN_TRY(document, parse_json_text(*body));
+  VORN_TRY(document, read_flat_json(std::move(*body)));
   auto entries = parse_asset_catalog(document, icon_base);
   if (!entries) return entries;
-  if (auto w = util::write_atomic(path, compact_json(document)); !w) {
+  if (auto w = util::write_atomic(path, document.sorted_compact()); !w) {
     VORN_LOG_WARN("VORN", "asset catalog cache write failed: {}", w.error());
   }
   return entries;
@@ -64,28 +90,41 @@ CatalogKind catalog_kind(Catalog kind) {
 }
 
 std::string catalog_json_body(const std::vector<CatalogEntry>& entries) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const auto& e : entries) out.push_back(e);
-  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // Written directly: a catalogue has thousands of entries, and a value tree
+  // of them cost more than reading the document.
+  std::string out = "[";
+  out.reserve(entries.size() * 96);
+  for (const auto& e : entries) {
+    if (out.size() > 1) out += ',';
+    out += "{\"id\":";
+    out += std::to_string(e.id);
+    out += ",\"name\":";
+    append_text(out, e.name);
+    out += ",\"iconUrl\":";
+    append_text(out, e.icon_url);
+    out += '}';
+  }
+  return out + "]";
 }
 
-Result<std::vector<CatalogEntry>> parse_asset_catalog(const nlohmann::json& document,
+Result<std::vector<CatalogEntry>> parse_asset_catalog(const json::FlatDocument& document,
                                                       std::string_view icon_base) {
-  if (!document.is_array()) return std::unexpected(std::string("asset catalog invalid"));
+  using Kind = json::FlatDocument::Kind;
+  const auto& root = document.node(document.root());
+  if (root.kind != Kind::Array) return std::unexpected(std::string("asset catalog invalid"));
   std::vector<CatalogEntry> entries;
-  entries.reserve(document.size());
-  for (const auto& element : document) {
-    if (!element.is_object()) continue;
-    auto id_field = element.find("id");
-    auto name_field = element.find("name");
-    auto icon_field = element.find("iconPath");
-    if (id_field == element.end() || name_field == element.end() || !name_field->is_string() ||
-        icon_field == element.end() || !icon_field->is_string()) {
+  for (auto e = document.first_child(document.root()); e < root.end; e = document.node(e).end) {
+    if (document.node(e).kind != Kind::Object) continue;
+    auto id_field = document.member(e, "id");
+    auto name_field = document.member(e, "name");
+    auto icon_field = document.member(e, "iconPath");
+    if (!id_field || !name_field || document.node(*name_field).kind != Kind::String ||
+        !icon_field || document.node(*icon_field).kind != Kind::String) {
       continue;
     }
-    auto id = positive_id(*id_field);
-    const auto& name = name_field->get_ref<const std::string&>();
-    const auto& icon = icon_field->get_ref<const std::string&>();
+    auto id = positive_id(document, *id_field);
+    const auto name = document.string_value(*name_field);
+    const auto icon = document.string_value(*icon_field);
     const auto trimmed = util::trim_unicode_space(name);
     if (!id || trimmed.empty() || icon.empty()) continue;
     entries.push_back({*id, std::string(trimmed), asset_url(icon_base, icon)});
@@ -98,7 +137,7 @@ Result<std::vector<CatalogEntry>> parse_asset_catalog(const nlohmann::json& docu
 Result<std::vector<CatalogEntry>> read_catalog_cache(const std::filesystem::path& path,
                                                      std::string_view icon_base) {
   VORN_TRY(text, read_file_text(path));
-  VORN_TRY(document, parse_json_text(text));
+  VORN_TRY(document, read_flat_json(std::move(text)));
   return parse_asset_catalog(document, icon_base);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/flat_document.h"
 #include "lcu/career_store.h"
 #include "lcu/tools/catalog_call.h"
 #include "util/result.h"
@@ -38,7 +39,7 @@ std::string catalog_json_body(const std::vector<CatalogEntry>& entries);
 // Entries with a valid id, a name not blank after trimming and a non-empty
 // "iconPath" (its address formed on `icon_base`), sorted by name byte-wise,
 // equal names in document order; "asset catalog invalid" for a non-array.
-Result<std::vector<CatalogEntry>> parse_asset_catalog(const nlohmann::json& document,
+Result<std::vector<CatalogEntry>> parse_asset_catalog(const json::FlatDocument& document,
                                                       std::string_view icon_base);
 // The file read, parsed and handed to parse_asset_catalog.
 Result<std::vector<CatalogEntry>> read_catalog_cache(const std::filesystem::path& path,

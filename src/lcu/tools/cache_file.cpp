@@ -24,8 +24,21 @@ Result<std::string> read_file_text(const std::filesystem::path& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                        &std::fclose);
   if (!file) return std::unexpected(util::os_error_text(errno));
+  // Read straight into a string of the file's size: a catalogue is megabytes,
+  // and growing the string as it comes copies it again and again.
   std::string text;
-  char buffer[64 * 1024];
+  struct stat st {};
+  if (::fstat(::fileno(file.get()), &st) == 0 && st.st_size > 0)
+    text.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t have = 0;
+  while (have < text.size()) {
+    const std::size_t n = std::fread(text.data() + have, 1, text.size() - have, file.get());
+    if (n == 0) break;
+    have += n;
+  }
+  text.resize(have);
+  // The file may have grown since: the rest as it comes.
+  char buffer[16 * 1024];
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get())) text.append(buffer, n);
   if (std::ferror(file.get())) return std::unexpected(util::os_error_text(errno));
   return text;
@@ -37,6 +50,13 @@ Result<nlohmann::json> parse_json_text(std::string_view text) {
   } catch (const nlohmann::json::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
+}
+
+Result<json::FlatDocument> read_flat_json(std::string text) {
+  if (auto doc = json::FlatDocument::read(std::move(text))) return std::move(*doc);
+  VORN_TRY(document, parse_json_text(text));
+  if (auto doc = json::FlatDocument::read(compact_json(document))) return std::move(*doc);
+  return std::unexpected(std::string("JSON nested too deep"));
 }
 
 std::string compact_json(const nlohmann::json& value) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "json/flat_document.h"
 #include "util/result.h"
 
 namespace vorn::lcu::tools {
@@ -22,6 +23,11 @@ Result<std::string> read_file_text(const std::filesystem::path& path);
 
 // The JSON document in `text`, or the parser's error text. Never throws.
 Result<nlohmann::json> parse_json_text(std::string_view text);
+
+// A large document through the flat reader. What that reader leaves to
+// nlohmann (out-of-range numbers, deeper nesting) is read there and taken in
+// its compact form; text that is not JSON gives nlohmann's error text.
+Result<json::FlatDocument> read_flat_json(std::string text);
 
 // Compact JSON; nlohmann::json keeps object keys in ascending byte order.
 std::string compact_json(const nlohmann::json& value);

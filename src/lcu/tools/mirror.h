@@ -47,8 +47,9 @@ struct Mirror {
 // The default mirror: "https://" + the image cache's main host.
 std::string default_mirror_base();
 
-// The mirror of the environment, fetched over the program's web fetch.
-Mirror mirror_from_env();
+// The mirror of the environment, fetched over the program's web fetch with
+// `timeout` as each request's time limit.
+Mirror mirror_from_env(std::chrono::milliseconds timeout = kMirrorTimeout);
 
 // The address of a game-data asset path on the mirror at `base`: backslashes
 // become "/", ASCII letters are lower-cased, a leading "/lol-game-data/assets/"

@@ -5,13 +5,13 @@
 
 namespace vorn::lcu::tools {
 
-Mirror mirror_from_env() {
+Mirror mirror_from_env(std::chrono::milliseconds timeout) {
   Mirror m;
   m.base = web::base_url_setting(kGameDataUrlEnv, default_mirror_base());
-  m.fetch = [](const std::string& url) -> MirrorResult {
+  m.fetch = [timeout](const std::string& url) -> MirrorResult {
     web::FetchRequest request;
     request.url = url;
-    request.timeout = kMirrorTimeout;
+    request.timeout = timeout;
     request.max_body_bytes = kMirrorMaxBodyBytes;
     auto answer = web::fetch(request);
     if (answer) return std::move(answer->body);

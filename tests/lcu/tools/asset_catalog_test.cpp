@@ -9,7 +9,9 @@
 namespace vorn::lcu::tools {
 namespace {
 
-using nlohmann::json;
+json::FlatDocument flat(std::string text) {
+  return *json::FlatDocument::read(std::move(text));
+}
 
 constexpr const char* kBase = "https://mirror.test";
 const std::string kIcons =
@@ -52,6 +54,11 @@ const char* const kItemsFixture = R"([
   {"id": 0, "name": "零", "iconPath": "/a.png"},
   {"id": "1008", "name": "文本", "iconPath": "/a.png"},
   {"id": 2.5, "name": "小数", "iconPath": "/a.png"},
+  {"id": 7.0, "name": "整小数", "iconPath": "/a.png"},
+  {"id": -1, "name": "负数", "iconPath": "/a.png"},
+  {"id": 9223372036854775808, "name": "过大", "iconPath": "/a.png"},
+  {"id": 9223372036854775807, "name": "\u6700\u5927", "iconPath": "/a.png"},
+  {"id": 1012, "name": "重复", "iconPath": "/a.png", "id": 0},
   {"id": 1009, "name": "\u00a0 长剑\t", "iconPath": "\\lol-game-data\\assets\\ASSETS\\Items\\Icons2D\\1036.png"},
   {"id": 1010, "name": "长剑", "iconPath": "/LOL-GAME-DATA/ASSETS/x.png"},
   "text", 5, null, {},
@@ -59,10 +66,11 @@ const char* const kItemsFixture = R"([
 ])";
 
 TEST(AssetCatalog, KeepsCompleteEntriesTrimmedAndSorted) {
-  auto entries = parse_asset_catalog(json::parse(kItemsFixture), kBase);
+  auto entries = parse_asset_catalog(flat(kItemsFixture), kBase);
   ASSERT_TRUE(entries) << entries.error();
   const std::vector<CatalogEntry> want = {
       {1011, "Boots", kIcons + "data/x.png"},
+      {9223372036854775807, "最大", kIcons + "a.png"},
       {1009, "长剑", kIcons + "assets/items/icons2d/1036.png"},
       {1010, "长剑", kIcons + "x.png"},
       {1001, "鞋子", kIcons + "assets/items/icons2d/1001_class_t1_bootsofspeed.png"},
@@ -72,11 +80,11 @@ TEST(AssetCatalog, KeepsCompleteEntriesTrimmedAndSorted) {
 
 TEST(AssetCatalog, NoArrayIsInvalidAndEmptyArraysAreEmpty) {
   for (const char* text : {"{}", "null", "\"x\""}) {
-    EXPECT_EQ(parse_asset_catalog(json::parse(text), kBase),
+    EXPECT_EQ(parse_asset_catalog(flat(text), kBase),
               std::unexpected(std::string("asset catalog invalid")))
         << text;
   }
-  EXPECT_EQ(parse_asset_catalog(json::parse("[{}]"), kBase), std::vector<CatalogEntry>{});
+  EXPECT_EQ(parse_asset_catalog(flat("[{}]"), kBase), std::vector<CatalogEntry>{});
 }
 
 TEST(AssetCatalog, CacheReadsAndReply) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "lcu/career_store.h"
 #include "lcu/tools/asset_catalog.h"
 #include "lcu/tools/catalog_fixtures.h"
 #include "lcu/tools/champions.h"
@@ -185,6 +186,39 @@ TEST(CatalogMirrorInvoke, ChampionsFromTheMirrorThenWithTheMirrorStopped) {
   auto stopped = testing::run_vorn_invoke(words, env);
   ASSERT_EQ(stopped.exit_code, 0) << stopped.out;
   EXPECT_EQ(stopped.out, kWantChampions + "\n");
+}
+
+// The 15 s limit of a real mirror, shortened: a mirror that stalls before its
+// answer is a failed request (the old cache serves), one that stalls in its
+// body is a body that could not be read (the command ends).
+TEST_F(CatalogMirror, AStallBeforeTheAnswerFallsBackAndAStallInTheBodyEndsTheCall) {
+  auto store = career_store::CareerStore::open(app.t.app.data_dir());
+  ASSERT_TRUE(store) << store.error();
+  const auto& clock = util::SystemClock::instance();
+  const auto load = [&] {
+    CatalogCall catalog{app.t.app.data_dir(), clock,
+                        mirror_from_env(std::chrono::milliseconds(300))};
+    return load_asset_catalog(catalog, **store, Catalog::Items);
+  };
+  auto first = load();
+  ASSERT_TRUE(first) << first.error();
+  const fs::path cache = data_file(catalog_kind(Catalog::Items).cache_file);
+  const std::string cached = testing::read_text(cache);
+  const std::string path(catalog_kind(Catalog::Items).mirror_path);
+
+  age_file(cache, kEightDays);
+  // Had the answer been waited for, its other item would be the reply.
+  web.set_route(get(path),
+                {{"body", R"([{"id":1,"name":"新","iconPath":"/a.png"}])"}, {"delay_ms", 1500}});
+  auto stalled = load();
+  ASSERT_TRUE(stalled) << stalled.error();
+  EXPECT_EQ(*stalled, *first);
+
+  web.set_route(get(path), {{"body", kItems}, {"stall_after_bytes", 10}});
+  auto cut = load();
+  ASSERT_FALSE(cut) << "entries from a body that never ended";
+  EXPECT_EQ(cut.error().find("asset catalog unavailable"), std::string::npos) << cut.error();
+  EXPECT_EQ(testing::read_text(cache), cached);
 }
 
 }  // namespace
