@@ -3,7 +3,8 @@
 Mayhem champion select and the fake statistics site: the program moves to the
 page by itself, a bench candidate is reserved with a click, the automatic swap
 is switched off and on again, and the Mayhem tab shows the ranking's first
-champion with its augments. The caller provides the display and a session bus:
+champion with its augments and their built-in icons, in Chinese and in
+English. The caller provides the display and a session bus:
 
     dbus-run-session -- xvfb-run -a aram_program_test.py --program build/src/shell/vorn \\
         --fake-lcu build/tests/peers/LeagueClientUx --fake-web build/tests/peers/fake_web CASE
@@ -116,6 +117,11 @@ def wait_config(env, swap_on):
     check(got[1] == config_with(swap_on), f"after autoMayhemBenchSwap {swap_on}: {got[1]}")
 
 
+def click_when_shown(s, css):
+    wait_until(css, lambda: s.run("return !!document.querySelector(arguments[0])", css), timeout=30)
+    s.click(css)
+
+
 def text_of(s, css):
     return s.run("const e = document.querySelector(arguments[0]); return e && e.textContent", css)
 
@@ -189,6 +195,24 @@ def case_aram_mayhem_workbench(program, env):
                   == 0, "a site name was read as markup")
             asked = [r["path"] for r in web.requests()]
             check(f"{MODE_PATH}/{FIRST_KEY}/augments" in asked, f"statistics site asked: {asked}")
+            # The catalogue's icons are made at build time into the embedded bundle; the
+            # rows load them lazily, so they are scrolled into view first.
+            s.run("document.querySelector('.mayhem-recommended-augments').scrollIntoView(); return null")
+            icons = ("return [...document.querySelectorAll('.mayhem-recommended-augment img')]"
+                     ".map(i => [new URL(i.src).pathname, i.complete && i.naturalWidth, i.naturalHeight])")
+            want_icons = [[f"/assets/aram-mayhem/augments/{a}.png", 64, 64] for a in (1001, 2065)]
+            wait_until("the augment icons", lambda: s.run(icons) == want_icons, timeout=30)
+
+            # In English the page's own texts change; the reservation and the rows stay.
+            click_when_shown(s, ".nav-item[data-route=settings]")
+            click_when_shown(s, ".settings-choice[data-choice=en]")
+            click_when_shown(s, ".nav-item[data-route=aram]")
+            wait_until("the English Mayhem page", lambda: [
+                text_of(s, ".mayhem-hero h1"), text_of(s, ".mayhem-augment-head h2")] == [
+                "ARAM Mayhem Center", "Mayhem augment catalog"], timeout=30)
+            wait_until("the reservation in English", lambda: text_of(
+                s, ".mayhem-target-card.filled strong") == NAMES[RESERVED], timeout=30)
+            wait_until("the augments in English", lambda: s.run(rows) == WANT_ROWS, timeout=30)
         finally:
             s.close()
     finally:
