@@ -7,6 +7,7 @@
 #include "lcu/client.h"
 #include "lcu/runtime.h"
 #include "lcu/state.h"
+#include "platform/process_list.h"
 #include "support/fake_lcu.h"
 #include "support/test_app.h"
 
@@ -99,6 +100,16 @@ void BM_GetClientPerRequest(benchmark::State& s) {
   s.counters["connections_total"] = static_cast<double>(connections);
 }
 BENCHMARK(BM_GetClientPerRequest)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The machine's process table as the status loop reads it every two seconds
+// (what it costs grows with the number of processes: see "processes").
+void BM_SystemProcessTable(benchmark::State& s) {
+  const auto list = platform::system_process_list();
+  std::size_t processes = 0;
+  for (auto _ : s) processes = list->snapshot().size();
+  s.counters["processes"] = static_cast<double>(processes);
+}
+BENCHMARK(BM_SystemProcessTable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorn

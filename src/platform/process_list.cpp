@@ -1,21 +1,24 @@
 #include "platform/process_list.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace vorn::platform {
 namespace {
 
-// Reads a /proc file whole. A process can end while it is read; its files then
-// fail with ESRCH, which reads as empty here (libstdc++'s file streams throw on
-// such a read error, so plain read(2) is used).
-std::string read_all(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Reads a file of a process's /proc folder whole. A process can end while it is
+// read; its files then fail with ESRCH, which reads as empty here (libstdc++'s
+// file streams throw on such a read error, so plain read(2) is used).
+std::string read_all(int folder, const char* name) {
+  int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   std::string out;
   char buffer[4096];
@@ -34,7 +37,7 @@ std::string read_all(const std::filesystem::path& path) {
   return out;
 }
 
-std::optional<std::uint32_t> pid_of(const std::string& name) {
+std::optional<std::uint32_t> pid_of(std::string_view name) {
   std::uint32_t pid = 0;
   auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
   if (ec != std::errc() || end != name.data() + name.size() || name.empty()) return std::nullopt;
@@ -69,29 +72,41 @@ std::vector<std::string> split_cmdline(const std::string& raw) {
 }
 
 std::string process_name_of(const std::vector<std::string>& args, const std::string& comm) {
+  return process_name_of(args, [&] { return comm; });
+}
+
+std::string process_name_of(const std::vector<std::string>& args,
+                            const std::function<std::string()>& comm) {
   if (!args.empty() && !args.front().empty()) {
     const std::string& path = args.front();
     auto cut = path.find_last_of("/\\");
     std::string last = cut == std::string::npos ? path : path.substr(cut + 1);
     if (!last.empty()) return last;
   }
-  std::string name = comm;
+  std::string name = comm();
   while (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
 }
 
+// Every process's files are opened relative to its folder, and only those the
+// caller needs: the status loop reads the table every two seconds, and a
+// desktop runs hundreds of processes.
 std::vector<ProcessInfo> ProcProcessList::snapshot() const {
   std::vector<ProcessInfo> out;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(root_, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    auto pid = pid_of(it->path().filename().string());
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(root_.c_str()), &::closedir);
+  if (!dir) return out;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    auto pid = pid_of(entry->d_name);
     if (!pid) continue;
+    const int folder =
+        ::openat(::dirfd(dir.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) continue;
     ProcessInfo info;
     info.pid = *pid;
-    info.args = split_cmdline(read_all(it->path() / "cmdline"));
-    info.name = process_name_of(info.args, read_all(it->path() / "comm"));
-    info.parent_pid = parent_of(read_all(it->path() / "stat"));
+    info.args = split_cmdline(read_all(folder, "cmdline"));
+    info.name = process_name_of(info.args, [&] { return read_all(folder, "comm"); });
+    if (with_parents_) info.parent_pid = parent_of(read_all(folder, "stat"));
+    ::close(folder);
     // A process that ended between listing and reading leaves nothing to show.
     if (info.name.empty() && info.args.empty()) continue;
     out.push_back(std::move(info));

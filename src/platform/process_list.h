@@ -3,6 +3,7 @@
 // process. Behind an interface so tests can feed tables of their own.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,7 +15,7 @@ struct ProcessInfo {
   std::uint32_t pid = 0;
   std::string name;               // raw bytes, not necessarily UTF-8
   std::vector<std::string> args;  // argv, program path first; empty when unreadable
-  std::uint32_t parent_pid = 0;   // 0 when unknown
+  std::uint32_t parent_pid = 0;   // 0 when unknown or not read
 };
 
 class ProcessList {
@@ -26,18 +27,25 @@ class ProcessList {
 
 // Reads /proc: argv from /proc/PID/cmdline (NUL-separated), the name from the
 // last component of argv[0] split at '/' and '\' (a Windows program under Wine
-// shows a Windows path), else from /proc/PID/comm.
+// shows a Windows path), else from /proc/PID/comm. The parent ids (from
+// /proc/PID/stat) only `with_parents`: the program never needs them, tests
+// pick their own children by them.
 class ProcProcessList final : public ProcessList {
  public:
-  explicit ProcProcessList(std::filesystem::path root = "/proc") : root_(std::move(root)) {}
+  explicit ProcProcessList(std::filesystem::path root = "/proc", bool with_parents = false)
+      : root_(std::move(root)), with_parents_(with_parents) {}
   std::vector<ProcessInfo> snapshot() const override;
 
  private:
   std::filesystem::path root_;
+  bool with_parents_;
 };
 
-// The name rule above, for one argv and one comm text.
+// The name rule above, for one argv and one comm text; `comm` is read only
+// when argv gives no name.
 std::string process_name_of(const std::vector<std::string>& args, const std::string& comm);
+std::string process_name_of(const std::vector<std::string>& args,
+                            const std::function<std::string()>& comm);
 
 // Splits /proc/PID/cmdline content at NUL bytes (a trailing NUL ends the last argument).
 std::vector<std::string> split_cmdline(const std::string& raw);

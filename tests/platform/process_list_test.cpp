@@ -52,7 +52,7 @@ TEST(ProcessList, ReadsAProcTree) {
   write("43/cmdline", "");
   write("43/comm", "kthreadd\n");
   write("self/comm", "ignored\n");  // not a pid
-  auto list = ProcProcessList(dir.path()).snapshot();
+  auto list = ProcProcessList(dir.path(), true).snapshot();
   std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.pid < b.pid; });
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].pid, 42u);
@@ -71,6 +71,11 @@ TEST(ProcessList, SeesThisProcess) {
   });
   ASSERT_NE(self, list.end());
   EXPECT_FALSE(self->args.empty());
+  auto with_parents = ProcProcessList("/proc", true).snapshot();
+  self = std::find_if(with_parents.begin(), with_parents.end(), [](const auto& p) {
+    return p.pid == static_cast<std::uint32_t>(::getpid());
+  });
+  ASSERT_NE(self, with_parents.end());
   EXPECT_EQ(self->parent_pid, static_cast<std::uint32_t>(::getppid()));
 }
 

@@ -156,7 +156,7 @@ void FakeLcu::clear_requests() {
 }
 
 std::vector<platform::ProcessInfo> ChildProcessList::snapshot() const {
-  auto all = platform::ProcProcessList().snapshot();
+  auto all = platform::ProcProcessList("/proc", true).snapshot();
   std::vector<platform::ProcessInfo> out;
   for (auto& p : all) {
     if (p.parent_pid == static_cast<std::uint32_t>(::getpid())) out.push_back(std::move(p));
