@@ -126,6 +126,18 @@ def case_automation_page_saves_and_creates_lobby(program, env):
             c := read_config(env)) and dict(c[1]).get("autoReconnect") is True and c, timeout=30)
         check(dict(saved[1])["lobbyPassword"] == "", f"a password before any was typed: {saved[0]}")
 
+        # A champion typed into the picker and chosen lands in its lane's list.
+        s.click(".aux-priority-row[data-list=autoPickMid] .aux-add-champion")
+        wait_until("the picker", lambda: len(texts(s, ".champion-picker-option")) == len(CHAMPIONS),
+                   timeout=30)
+        type_text(s, ".champion-picker-search input", "10")
+        wait_until("the filtered picker", lambda: texts(
+            s, ".champion-picker-option .champion-picker-name") == ["阿狸"], timeout=30)
+        s.click(f".champion-picker-option[data-champion-id='{AHRI}']")
+        wait_until("config.json with the chosen champion", lambda: (
+            c := read_config(env)) and dict(c[1]).get("autoPickMid") == [AHRI], timeout=30)
+        s.click(".champion-picker-close")
+
         type_text(s, field, password)
         wait_until("the lobby button", lambda: enabled(s, create), timeout=30)
         s.click(create)
@@ -141,7 +153,8 @@ def case_automation_page_saves_and_creates_lobby(program, env):
         check(lobby["lobbyName"] == dict(read_config(env)[1])["lobbyName"], f"lobby name: {lobby}")
         text, pairs = read_config(env)
         stored = dict(pairs)
-        check(stored["autoReconnect"] is True, "the switch was lost by the password's save")
+        check(stored["autoReconnect"] is True and stored["autoPickMid"] == [AHRI],
+              f"the password's save lost an earlier change: {stored}")
         check(stored["lobbyPassword"].startswith("vorn-protected:file:"),
               f"lobbyPassword not in its protected form: {stored['lobbyPassword']!r}")
         check(password not in text, "config.json holds the typed password in the clear")
