@@ -7,6 +7,7 @@ provides the display and a session bus:
     dbus-run-session -- xvfb-run -a pages_program_test.py --program build/src/shell/vorn \
         --fake-lcu build/tests/peers/LeagueClientUx --fake-web build/tests/peers/fake_web CASE
 """
+import contextlib
 import json
 import os
 import sys
@@ -97,6 +98,22 @@ def open_page(s, route, ready_css):
         "return !!document.querySelector(arguments[0])", ready_css), timeout=30)
 
 
+@contextlib.contextmanager
+def on_page(program, env, peers, route, ready_css):
+    """A session with this case's fake client selected and the page of `route`
+    open; the session and the peers end with it."""
+    s = None
+    try:
+        s = Session(program, env)
+        use_client(s, peers.lcu)
+        open_page(s, route, ready_css)
+        yield s
+    finally:
+        if s:
+            s.close()
+        peers.close()
+
+
 def check_toast(s, *wants):
     """Waits for the page's first toast and checks it is a success holding one of
     `wants` (the interface follows the machine's language)."""
@@ -114,11 +131,7 @@ def case_automation_page_saves_and_creates_lobby(program, env):
     card = ".aux-automation-card[data-setting=autoReconnect]"
     field = "input[name=lobbyPassword]"
     create = ".aux-practice-form .aux-primary-action"
-    s = None
-    try:
-        s = Session(program, env)
-        use_client(s, peers.lcu)
-        open_page(s, "auxiliary", ".auxiliary-page")
+    with on_page(program, env, peers, "auxiliary", ".auxiliary-page") as s:
         # The controls open once the stored record was read.
         wait_until("the switch to open", lambda: enabled(s, card + " input"), timeout=30)
         s.click(card + " .aux-toggle")
@@ -161,10 +174,6 @@ def case_automation_page_saves_and_creates_lobby(program, env):
         # The protected form reads back as the typed password.
         back = bridge_call(s, "get_aux_config")
         check(back["ok"] and back["data"]["lobbyPassword"] == password, f"read back: {back}")
-    finally:
-        if s:
-            s.close()
-        peers.close()
 
 
 RUNE_PAGE = {  # one recommendation of the fake client: nine perks, the keystone first
@@ -202,11 +211,7 @@ def case_classic_page_shows_and_writes_runes(program, env):
     })
     peers.lcu.set_routes(routes)
     apply = ".mode-loadout-actions .mode-apply-button"
-    s = None
-    try:
-        s = Session(program, env)
-        use_client(s, peers.lcu)
-        open_page(s, "classic", ".mode-loadout-page")
+    with on_page(program, env, peers, "classic", ".mode-loadout-page") as s:
         # The live champion and the fake's two recommendations, the first shown.
         wait_until("the detected champion", lambda: "阿狸" in "".join(
             texts(s, ".mode-champion-select strong")), timeout=30)
@@ -230,10 +235,6 @@ def case_classic_page_shows_and_writes_runes(program, env):
         check(not lcu_requests(peers.lcu, "PUT", "/lol-perks/v1/pages/41"),
               "the player's own page was overwritten")
         check_toast(s, "VORN · 经典 · 阿狸")
-    finally:
-        if s:
-            s.close()
-        peers.close()
 
 
 def case_ranked_page_shows_build_and_writes_item_set(program, env):
@@ -258,11 +259,7 @@ def case_ranked_page_shows_build_and_writes_item_set(program, env):
     })
     peers.lcu.set_routes(routes)
     write_items = ".ranked-rift-apply button:nth-of-type(2)"
-    s = None
-    try:
-        s = Session(program, env)
-        use_client(s, peers.lcu)
-        open_page(s, "rift", ".ranked-rift-page")
+    with on_page(program, env, peers, "rift", ".ranked-rift-page") as s:
         wait_until("the live champion", lambda: "阿狸" in "".join(
             texts(s, ".ranked-rift-champion strong")), timeout=30)
         # The site's build: its rune builds, its patch and its core items.
@@ -293,10 +290,6 @@ def case_ranked_page_shows_build_and_writes_item_set(program, env):
         build = record["itemBuild"]
         check(blocks.get("出门装") == build["starter"][0]["itemIds"], f"starter block: {blocks}")
         check(blocks.get("核心路线") == build["core"][0]["itemIds"], f"core block: {blocks}")
-    finally:
-        if s:
-            s.close()
-        peers.close()
 
 
 def case_patch_route_loads_its_chunk(program, env):
