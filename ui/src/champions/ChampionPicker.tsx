@@ -2,11 +2,11 @@
 // itself: the caller decides whether a choice or the clear button closes it. Names are shown
 // as text only (a catalogue name is outside input).
 import { Check, Search, ShieldOff, X } from "lucide-react";
-import { useEffect, useEffectEvent, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ChampionIcon } from "./ChampionIcon";
 import type { ChampionEntry } from "../services/types";
-import { filterChampions, indexChampions, kLaneFilters, type LaneFilter } from "./championFilter";
+import { filterIndexed, indexChampions, kLaneFilters, type LaneFilter } from "./championFilter";
 
 export interface ChampionPickerProps {
   /** The heading and the dialog's accessible label. */
@@ -36,6 +36,38 @@ const kLaneLabelKeys: Record<LaneFilter, string> = {
 
 const kNoIds: readonly number[] = [];
 
+interface OptionProps {
+  champion: ChampionEntry;
+  selected: boolean;
+  disabled: boolean;
+  onSelect: (championId: number) => void;
+}
+
+// Memoised with a stable `onSelect`: typing in the search renders none of the buttons that stay.
+const ChampionOption = memo(function ChampionOption({ champion, selected, disabled, onSelect }: OptionProps) {
+  const name = typeof champion.name === "string" ? champion.name : "";
+  return (
+    <button
+      type="button"
+      data-champion-id={champion.id}
+      className={`champion-picker-option${selected ? " selected" : ""}`}
+      title={name}
+      disabled={disabled}
+      onClick={() => onSelect(champion.id)}
+    >
+      <span className="champion-picker-icon">
+        <ChampionIcon championId={champion.id} size={42} />
+        {selected && (
+          <span className="champion-picker-check" aria-hidden="true">
+            <Check size={10} />
+          </span>
+        )}
+      </span>
+      <span className="champion-picker-name">{name}</span>
+    </button>
+  );
+});
+
 export function ChampionPicker({
   title,
   eyebrow,
@@ -51,8 +83,16 @@ export function ChampionPicker({
   const [search, setSearch] = useState("");
   const [lane, setLane] = useState<LaneFilter>("ALL");
   const index = useMemo(() => indexChampions(champions), [champions]);
-  const shown = useMemo(() => filterChampions(index, search, lane), [index, search, lane]);
+  const shown = useMemo(() => filterIndexed(index, search, lane), [index, search, lane]);
   const selected = useMemo(() => new Set(selectedIds), [selectedIds]);
+
+  // The pages hand a new onSelect on every render; the buttons get one function for the
+  // dialog's life that calls the latest.
+  const latestSelect = useRef(onSelect);
+  useLayoutEffect(() => {
+    latestSelect.current = onSelect;
+  });
+  const select = useCallback((championId: number) => latestSelect.current(championId), []);
 
   const searchRef = useRef<HTMLInputElement>(null);
   useEffect(() => {
@@ -119,31 +159,15 @@ export function ChampionPicker({
           </div>
         ) : (
           <div className="champion-picker-grid">
-            {shown.map((champion, i) => {
-              const isSelected = selected.has(champion.id);
-              const name = typeof champion.name === "string" ? champion.name : "";
-              return (
-                <button
-                  key={`${champion.id}:${i}`}
-                  type="button"
-                  data-champion-id={champion.id}
-                  className={`champion-picker-option${isSelected ? " selected" : ""}`}
-                  title={name}
-                  disabled={saving}
-                  onClick={() => onSelect(champion.id)}
-                >
-                  <span className="champion-picker-icon">
-                    <ChampionIcon championId={champion.id} size={42} />
-                    {isSelected && (
-                      <span className="champion-picker-check" aria-hidden="true">
-                        <Check size={10} />
-                      </span>
-                    )}
-                  </span>
-                  <span className="champion-picker-name">{name}</span>
-                </button>
-              );
-            })}
+            {shown.map(({ entry, key }) => (
+              <ChampionOption
+                key={key}
+                champion={entry}
+                selected={selected.has(entry.id)}
+                disabled={saving}
+                onSelect={select}
+              />
+            ))}
           </div>
         )}
         <footer className="champion-picker-footer">

@@ -13,6 +13,9 @@ export interface IndexedChampion {
   /** The id in decimal. */
   idText: string;
   positions: readonly string[];
+  /** Unique within the catalogue and the same for every filter: the id, and for a repeated id
+   * its occurrence ("7", "7#2"), so a shown entry keeps its element while the list changes. */
+  key: string;
 }
 
 const textOf = (value: unknown): string => (typeof value === "string" ? value : "");
@@ -29,26 +32,36 @@ const isChampionId = (value: unknown): value is number => Number.isSafeInteger(v
  */
 export function indexChampions(champions: readonly ChampionEntry[]): IndexedChampion[] {
   const out: IndexedChampion[] = [];
+  const seen = new Map<number, number>();
   for (const entry of Array.isArray(champions) ? champions : []) {
     if (entry === null || typeof entry !== "object" || !isChampionId(entry.id)) continue;
+    const occurrence = (seen.get(entry.id) ?? 0) + 1;
+    seen.set(entry.id, occurrence);
+    const idText = String(entry.id);
     out.push({
       entry,
       lowerName: textOf(entry.name).toLocaleLowerCase(),
-      idText: String(entry.id),
+      idText,
       positions: positionsOf(entry.positions),
+      key: occurrence === 1 ? idText : `${idText}#${occurrence}`,
     });
+  }
+  return out;
+}
+
+/** The indexed champions shown for a search text and a lane, in the catalogue's order. */
+export function filterIndexed(index: readonly IndexedChampion[], search: string, lane: LaneFilter): IndexedChampion[] {
+  const query = search.trim().toLocaleLowerCase();
+  const out: IndexedChampion[] = [];
+  for (const champion of index) {
+    if (lane !== "ALL" && !champion.positions.includes(lane)) continue;
+    if (query && !champion.lowerName.includes(query) && !champion.idText.includes(query)) continue;
+    out.push(champion);
   }
   return out;
 }
 
 /** The champions shown for a search text and a lane, in the catalogue's order. */
 export function filterChampions(index: readonly IndexedChampion[], search: string, lane: LaneFilter): ChampionEntry[] {
-  const query = search.trim().toLocaleLowerCase();
-  const out: ChampionEntry[] = [];
-  for (const champion of index) {
-    if (lane !== "ALL" && !champion.positions.includes(lane)) continue;
-    if (query && !champion.lowerName.includes(query) && !champion.idText.includes(query)) continue;
-    out.push(champion.entry);
-  }
-  return out;
+  return filterIndexed(index, search, lane).map((champion) => champion.entry);
 }
