@@ -88,7 +88,7 @@ std::string process_name_of(const std::vector<std::string>& args,
   return name;
 }
 
-// Every process's files are opened relative to its folder, and only those the
+// Every process's files are opened relative to /proc, and only those the
 // caller needs: the status loop reads the table every two seconds, and a
 // desktop runs hundreds of processes.
 std::vector<ProcessInfo> ProcProcessList::snapshot() const {
@@ -98,15 +98,15 @@ std::vector<ProcessInfo> ProcProcessList::snapshot() const {
   while (const dirent* entry = ::readdir(dir.get())) {
     auto pid = pid_of(entry->d_name);
     if (!pid) continue;
-    const int folder =
-        ::openat(::dirfd(dir.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) continue;
+    const int root = ::dirfd(dir.get());
+    const auto file = [&](const char* name) {
+      return read_all(root, (std::string(entry->d_name) + '/' + name).c_str());
+    };
     ProcessInfo info;
     info.pid = *pid;
-    info.args = split_cmdline(read_all(folder, "cmdline"));
-    info.name = process_name_of(info.args, [&] { return read_all(folder, "comm"); });
-    if (with_parents_) info.parent_pid = parent_of(read_all(folder, "stat"));
-    ::close(folder);
+    info.args = split_cmdline(file("cmdline"));
+    info.name = process_name_of(info.args, [&] { return file("comm"); });
+    if (with_parents_) info.parent_pid = parent_of(file("stat"));
     // A process that ended between listing and reading leaves nothing to show.
     if (info.name.empty() && info.args.empty()) continue;
     out.push_back(std::move(info));
