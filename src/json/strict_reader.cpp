@@ -506,6 +506,19 @@ Result<std::vector<std::int64_t>> StrictReader::read_i64_list() {
   return read_list_of<std::int64_t>([](StrictReader& r) { return r.read_i64(); });
 }
 
+Result<void> StrictReader::open_container(char open, const char* what) {
+  skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+  if (peek() != open) {
+    auto e = invalid_type(what);
+    return std::unexpected(e ? *e : e.error());
+  }
+  if (depth_ + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+  ++depth_;
+  ++pos_;
+  return {};
+}
+
 // Moves to the next element of an open array: true when one follows (the
 // reader stands at it), false at the closing bracket (not consumed).
 Result<bool> StrictReader::next_element(bool& first) {
@@ -542,15 +555,7 @@ Result<void> StrictReader::end_list() {
 
 Result<void> StrictReader::read_list(
     const std::function<Result<void>(StrictReader&)>& read_element) {
-  skip_ws();
-  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
-  if (peek() != '[') {
-    auto e = invalid_type("a sequence");
-    return std::unexpected(e ? *e : e.error());
-  }
-  if (depth_ + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
-  ++depth_;
-  ++pos_;
+  if (auto opened = open_container('[', "a sequence"); !opened) return opened;
   bool first = true;
   for (;;) {
     auto more = next_element(first);
@@ -571,15 +576,7 @@ Result<std::string_view> StrictReader::read_raw_value() {
 
 Result<void> StrictReader::read_map(
     const std::function<Result<void>(std::string key, StrictReader&)>& read_member) {
-  skip_ws();
-  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
-  if (peek() != '{') {
-    auto e = invalid_type("a map");
-    return std::unexpected(e ? *e : e.error());
-  }
-  if (depth_ + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
-  ++depth_;
-  ++pos_;
+  if (auto opened = open_container('{', "a map"); !opened) return opened;
   bool first = true;
   for (;;) {
     auto key = next_key(first);

@@ -113,6 +113,9 @@ class StrictReader {
   // The "invalid type: FOUND, expected WANTED" text for the value at hand.
   Result<std::string> invalid_type(std::string_view wanted);
   Result<void> skip_value(int depth);
+  // Steps into the array or object that stands next (`open` is '[' or '{';
+  // `what` names it in the type error), counting the depth.
+  Result<void> open_container(char open, const char* what);
   Result<bool> next_element(bool& first);
   Result<std::optional<std::string>> next_key(bool& first);
   Result<void> expect_colon();
