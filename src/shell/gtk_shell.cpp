@@ -435,7 +435,9 @@ std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec&
   webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "vorn",
                                                                          nullptr);
 
-  bool automated = impl_->options.automation && spec.label == app::kMainLabel;
+  // Under --automation every view is automation-controlled, so a driver lists the overlay's
+  // view beside the main one as a window handle of its own.
+  const bool automated = impl_->options.automation;
   Window* main = impl_->find(app::kMainLabel);
   GObject* view_object;
   if (main && main->view) {
