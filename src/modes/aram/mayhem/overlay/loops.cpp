@@ -1,6 +1,7 @@
 #include "modes/aram/mayhem/overlay/loops.h"
 
 #include <exception>
+#include <utility>
 
 #include "json/lenient.h"
 #include "logging/log.h"
@@ -89,27 +90,31 @@ void ContextLoop::pass() {
     bool active = tracked && in_game(view.phase);
     std::int64_t current = tracked ? champion_id_ : 0;
 
-    bool was_active = false, held = false;
+    bool show_game = false, show_swap = false, hide_now = false;
     std::int64_t old_champion = 0;
     std::optional<MayhemOverlayPayload> stored;
     {
       std::lock_guard lock(state_->mutex);
-      was_active = state_->active;
+      const bool was_active = state_->active;
       old_champion = state_->champion_id;
       state_->active = active;
       state_->champion_id = current;
       if (current != old_champion) state_->last_payload.reset();
-      held = state_->hotkey_held;
+      const bool held = state_->hotkey_held;
       stored = state_->last_payload;
+      show_game = active && !was_active && held;
+      show_swap = active && held && current != old_champion && current >= 1;
+      hide_now = !active && std::exchange(state_->shown, false);
+      if (show_game || show_swap) state_->shown = true;
     }
 
-    if (!active)
+    if (hide_now)
       actions_.hide();
-    else if (!was_active && held)
+    else if (show_game)
       actions_.show(stored ? std::move(*stored) : loading_payload(store_.get(), current));
 
     if (current != old_champion && current >= 1) {
-      if (held && active) actions_.show(loading_payload(store_.get(), current));
+      if (show_swap) actions_.show(loading_payload(store_.get(), current));
       std::optional<RankedChampion> entry;
       if (store_) entry = store_->ranked_champion(current);
       actions_.start_task(current, std::move(entry));
@@ -141,7 +146,7 @@ void HotkeyLoop::poll() {
     bool held = tracking && key_ && key_->grave_held();
     if (held == last_held_) return;
     last_held_ = held;
-    bool show = false;
+    bool show = false, hide_now = false;
     std::int64_t champion = 0;
     std::optional<MayhemOverlayPayload> stored;
     {
@@ -149,13 +154,16 @@ void HotkeyLoop::poll() {
       state_->hotkey_held = held;
       if (held && state_->active) {
         show = true;
+        state_->shown = true;
         stored = state_->last_payload;
         champion = state_->champion_id;
+      } else {
+        hide_now = std::exchange(state_->shown, false);
       }
     }
     if (show)
       actions_.show(stored ? std::move(*stored) : loading_payload(store_.get(), champion));
-    else
+    else if (hide_now)
       actions_.hide();
   } catch (const std::exception& e) {
     VORN_LOG_ERROR("VORN", "mayhem overlay hotkey poll failed: {}", e.what());

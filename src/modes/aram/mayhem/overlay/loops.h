@@ -39,6 +39,9 @@ struct MayhemOverlayState {
   std::int64_t champion_id = 0;
   bool active = false;
   bool hotkey_held = false;
+  // A show was asked since the last hide. Only then does a loop send a hide, so an idle
+  // program posts nothing to the UI thread for the overlay that is hidden already.
+  bool shown = false;
 };
 
 // The payload of a show is still to be shown: key held, a game active and the
