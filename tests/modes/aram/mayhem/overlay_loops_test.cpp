@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <future>
 #include <map>
+#include <stop_token>
 
 #include "logging/log.h"
 #include "modes/aram/mayhem/overlay/readers.h"
@@ -183,6 +185,35 @@ TEST(HotkeyLoop, ReadsTheKeyOnlyWhileAChampionOrAGameIsTracked) {
   t.key_to(true);
   EXPECT_EQ(t.key->reads(), 1);
   EXPECT_FALSE(t.state->hotkey_held);
+}
+
+// Idle, the hotkey loop blocks instead of waking 60 times a second; the context loop's
+// tracking wakes it, a key still taken as held is let go by one more poll first, and stop
+// ends the wait.
+TEST(HotkeyLoop, WaitsWhileIdleUntilAChampionIsTracked) {
+  using namespace std::chrono_literals;
+  Loops t;
+  std::stop_source stop;
+  auto wait = [&] {
+    return std::async(std::launch::async,
+                      [&] { return t.hotkey->wait_while_idle(stop.get_token()); });
+  };
+  auto idle = wait();
+  EXPECT_EQ(idle.wait_for(50ms), std::future_status::timeout);
+  t.pass(view("ChampSelect", 2400, champ_select(103)));
+  ASSERT_EQ(idle.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(idle.get());
+  EXPECT_TRUE(t.hotkey->wait_while_idle(stop.get_token()));  // tracked: no wait
+
+  t.key_to(true);
+  t.pass(view("None"));
+  EXPECT_TRUE(t.hotkey->wait_while_idle(stop.get_token()));  // the key is let go first
+  t.hotkey->poll();
+  EXPECT_FALSE(t.state->hotkey_held);
+  auto stopped = wait();
+  stop.request_stop();
+  ASSERT_EQ(stopped.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(stopped.get());
 }
 
 TEST(ContextLoop, ChampionSwapClearsThePayloadAndStartsANewTask) {

@@ -15,6 +15,11 @@ bool in_game(std::string_view phase) {
   return phase == "GameStart" || phase == "InProgress";
 }
 
+// Under the state's lock.
+bool tracking(const MayhemOverlayState& state) {
+  return state.active || state.champion_id != 0;
+}
+
 }  // namespace
 
 bool still_wanted(MayhemOverlayState& state, const MayhemOverlayPayload& payload) {
@@ -90,11 +95,12 @@ void ContextLoop::pass() {
     bool active = tracked && in_game(view.phase);
     std::int64_t current = tracked ? champion_id_ : 0;
 
-    bool show_game = false, show_swap = false, hide_now = false;
+    bool show_game = false, show_swap = false, hide_now = false, started = false;
     std::int64_t old_champion = 0;
     std::optional<MayhemOverlayPayload> stored;
     {
       std::lock_guard lock(state_->mutex);
+      const bool was_tracking = tracking(*state_);
       const bool was_active = state_->active;
       old_champion = state_->champion_id;
       state_->active = active;
@@ -106,7 +112,9 @@ void ContextLoop::pass() {
       show_swap = active && held && current != old_champion && current >= 1;
       hide_now = !active && std::exchange(state_->shown, false);
       if (show_game || show_swap) state_->shown = true;
+      started = !was_tracking && tracking(*state_);
     }
+    if (started) state_->tracking_started.notify_all();
 
     if (hide_now)
       actions_.hide();
@@ -136,14 +144,14 @@ HotkeyLoop::HotkeyLoop(std::shared_ptr<MayhemOverlayState> state,
 
 void HotkeyLoop::poll() {
   try {
-    bool tracking = false;
+    bool tracked = false;
     {
       std::lock_guard lock(state_->mutex);
-      tracking = state_->active || state_->champion_id != 0;
+      tracked = tracking(*state_);
     }
     // Outside an ARAM Mayhem champion select or game there is nothing to show: the keyboard
     // is not read, so an idle program makes no X request 60 times a second.
-    bool held = tracking && key_ && key_->grave_held();
+    bool held = tracked && key_ && key_->grave_held();
     if (held == last_held_) return;
     last_held_ = held;
     bool show = false, hide_now = false;
@@ -170,6 +178,13 @@ void HotkeyLoop::poll() {
   } catch (...) {
     VORN_LOG_ERROR("VORN", "mayhem overlay hotkey poll failed");
   }
+}
+
+bool HotkeyLoop::wait_while_idle(std::stop_token stop) {
+  std::unique_lock lock(state_->mutex);
+  // A key still taken as held is let go by the next poll first.
+  if (!last_held_) state_->tracking_started.wait(lock, stop, [this] { return tracking(*state_); });
+  return !stop.stop_requested();
 }
 
 }  // namespace vorn::modes::aram::mayhem::overlay
