@@ -305,7 +305,12 @@ std::expected<void, std::string> GtkShell::window_op(std::string_view label,
 }
 
 std::expected<void, std::string> GtkShell::show_window(std::string_view label) {
-  return window_op(label, [](Impl&, void* w) { gtk_widget_show(GTK_WIDGET(w)); });
+  return window_op(label, [](Impl&, void* w) {
+    gtk_widget_show(GTK_WIDGET(w));
+    // No window manager restacks a popup: it goes above what covered it since the last show.
+    if (gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP)
+      if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_raise(gdk);
+  });
 }
 
 std::expected<void, std::string> GtkShell::hide_window(std::string_view label) {
@@ -394,7 +399,7 @@ std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec&
   w->impl = impl_.get();
   w->label = spec.label;
 
-  GtkWindow* win = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  GtkWindow* win = GTK_WINDOW(gtk_window_new(spec.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL));
   w->window = GTK_WIDGET(win);
   gtk_window_set_title(win, spec.title.c_str());
   gtk_window_set_default_size(win, spec.width, spec.height);
