@@ -2,10 +2,11 @@
  * title and class, mapped at the given place and size, that lives until it is
  * killed (or its display goes away).
  *
- *   fake_game_window X Y WIDTH HEIGHT [TITLE]
+ *   fake_game_window X Y WIDTH HEIGHT [--fullscreen]
  *
  * Once the window is mapped its id is printed on stdout (decimal, one line), so
- * a test can move it with its own tools. The title defaults to the game's. */
+ * a test can move it with its own tools. --fullscreen asks a window manager for
+ * the fullscreen state, as the game does. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,12 +16,13 @@
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    fprintf(stderr, "usage: %s X Y WIDTH HEIGHT [TITLE]\n", argv[0]);
+    fprintf(stderr, "usage: %s X Y WIDTH HEIGHT [--fullscreen]\n", argv[0]);
     return 2;
   }
   int x = atoi(argv[1]), y = atoi(argv[2]);
   int width = atoi(argv[3]), height = atoi(argv[4]);
-  const char* title = argc > 5 ? argv[5] : "League of Legends (TM) Client";
+  const char* title = "League of Legends (TM) Client";
+  const int fullscreen = argc > 5 && strcmp(argv[5], "--fullscreen") == 0;
   if (width <= 0 || height <= 0) {
     fprintf(stderr, "the size must be positive\n");
     return 2;
@@ -45,6 +47,12 @@ int main(int argc, char** argv) {
   size.flags = USPosition | USSize;
   size.x = x, size.y = y, size.width = width, size.height = height;
   XSetWMNormalHints(d, w, &size);
+  if (fullscreen) {
+    /* Read by the window manager when it takes the window on at its map. */
+    Atom state = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    (const unsigned char*)&state, 1);
+  }
   XSelectInput(d, w, StructureNotifyMask);
   XMapWindow(d, w);
 

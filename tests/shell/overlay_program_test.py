@@ -10,12 +10,14 @@ second window handle.
         --program build/src/shell/vorn --fake-lcu build/tests/peers/LeagueClientUx \\
         --fake-web build/tests/peers/fake_web CASE
 
+case_overlay_above_fullscreen_game runs Openbox as the window manager.
 case_overlay_follows_game_monitor needs a wider screen that keeps its RandR
 monitors (Xvfb -noreset -screen 0 3840x1200x24): it sets two monitors itself."""
 import json
 import os
 import re
 import select
+import shutil
 import subprocess
 import sys
 import time
@@ -90,10 +92,10 @@ def client_routes(phase, queue):
 class GameWindow:
     """tests/peers/fake_game_window as a process of this test."""
 
-    def __init__(self, env, x, y, width, height):
+    def __init__(self, env, x, y, width, height, fullscreen=False):
         exe = os.path.join(os.path.dirname(os.path.realpath(env.fake_lcu)), "fake_game_window")
-        self.proc = subprocess.Popen([exe, str(x), str(y), str(width), str(height)],
-                                     stdout=subprocess.PIPE, text=True)
+        args = [exe, str(x), str(y), str(width), str(height)] + (["--fullscreen"] if fullscreen else [])
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
         ready, _, _ = select.select([self.proc.stdout], [], [], 30)
         check(ready, "the fake game window was not mapped")
         self.id = int(self.proc.stdout.readline())
@@ -121,15 +123,21 @@ def window_info(wid):
             int(field("Width")), int(field("Height")), field("Map State") == "IsViewable")
 
 
-def overlay_window(scale):
-    """(x, y, width, height, mapped) of the overlay's X window; None while it has none.
-    It is the program's only top-level window of the overlay's size."""
+def overlay_window_id(scale):
+    """The overlay's X window; None while it has none. It is the program's only
+    top-level window of the overlay's size."""
     size = f"{OVERLAY_SIZE[0] * scale}x{OVERLAY_SIZE[1] * scale}+"
     tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
-    ids = [line.split()[0] for line in tree.splitlines()
+    ids = [int(line.split()[0], 16) for line in tree.splitlines()
            if line.strip().startswith("0x") and f" {size}" in line]
     check(len(ids) <= 1, f"more than one window of the overlay's size: {ids}")
-    return window_info(int(ids[0], 16)) if ids else None
+    return ids[0] if ids else None
+
+
+def overlay_window(scale):
+    """(x, y, width, height, mapped) of the overlay's X window; None while it has none."""
+    wid = overlay_window_id(scale)
+    return window_info(wid) if wid else None
 
 
 def overlay_shown(scale):
@@ -144,6 +152,43 @@ def stays_hidden(what, scale, seconds=1.5):
     while time.monotonic() < end:
         check(not overlay_shown(scale), f"the overlay was shown {what}")
         time.sleep(0.05)
+
+
+def root_property(name):
+    return subprocess.run(["xprop", "-root", name], capture_output=True, text=True).stdout
+
+
+def top_level_of(wid):
+    """The root's child that holds window `wid` (its frame under a window manager)."""
+    while True:
+        out = subprocess.run(["xwininfo", "-id", str(wid), "-children"], capture_output=True,
+                             text=True).stdout
+        parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", out).group(1), 16)
+        root = int(re.search(r"Root window id: (0x[0-9a-f]+)", out).group(1), 16)
+        if parent == root:
+            return wid
+        wid = parent
+
+
+def stacking_top_first():
+    """The root's children, the top one first (the order xwininfo lists them in)."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    return [int(line.split()[0], 16) for line in tree.splitlines() if line.strip().startswith("0x")]
+
+
+class WindowManager:
+    """Openbox on the test's display, up once it published its EWMH check window."""
+
+    def __init__(self):
+        exe = shutil.which("openbox")
+        check(exe, "needs openbox (scripts/packages.txt)")
+        self.proc = subprocess.Popen([exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until("the window manager", lambda: "window id" in root_property(
+            "_NET_SUPPORTING_WM_CHECK"), timeout=30)
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
 
 
 # --- the overlay's page through the driver ---------------------------------------------------
@@ -173,7 +218,7 @@ def overlay_view(s):
 class Stage:
     """The peers, the game's window and the program of one case."""
 
-    def __init__(self, program, env, game_rect, scale=1):
+    def __init__(self, program, env, game_rect, scale=1, fullscreen=False):
         check(env.fake_lcu and env.fake_web, "needs --fake-lcu and --fake-web")
         self.scale = scale
         self.lcu = self.web = self.game = self.s = None
@@ -188,7 +233,7 @@ class Stage:
                              "VORN_GAME_DATA_URL": self.web.base})
             if scale != 1:
                 env.vars["GDK_SCALE"] = str(scale)
-            self.game = GameWindow(env, *game_rect)
+            self.game = GameWindow(env, *game_rect, fullscreen=fullscreen)
             self.s = Session(program, env)
             use_client(self.s, self.lcu)
         except BaseException:
@@ -318,6 +363,38 @@ def case_overlay_follows_game_monitor(program, env):
         wait_until("the overlay hidden after key up", lambda: not overlay_shown(1), timeout=30)
     finally:
         st.close()
+
+
+def case_overlay_above_fullscreen_game(program, env):
+    """Under an EWMH window manager, which keeps a focused fullscreen window above
+    "always on top" ones, the overlay still shows above the game, and the game
+    keeps the focus."""
+    wm = WindowManager()
+    st = None
+    try:
+        st = Stage(program, env, (0, 0, SCREEN_WIDTH, 1080), fullscreen=True)
+        game = st.game.id
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(game)], check=True,
+                       capture_output=True)
+        wait_until("the game focused and fullscreen", lambda: (
+            f"{game:#x}" in root_property("_NET_ACTIVE_WINDOW") and "_NET_WM_STATE_FULLSCREEN" in
+            subprocess.run(["xprop", "-id", str(game), "_NET_WM_STATE"], capture_output=True,
+                           text=True).stdout), timeout=30)
+        st.phase("ChampSelect")
+        wait_until("the champion's recommendations fetched", st.champion_fetched, timeout=30)
+        st.phase("InProgress")
+        key("keydown")
+        shown_at(st, expected_position((0, 0, SCREEN_WIDTH), 1))
+        order = stacking_top_first()
+        check(order.index(overlay_window_id(1)) < order.index(top_level_of(game)),
+              f"the overlay is below the game: {[hex(w) for w in order]}")
+        check(f"{game:#x}" in root_property("_NET_ACTIVE_WINDOW"), "the overlay took the focus")
+        key("keyup")
+        wait_until("the overlay hidden after key up", lambda: not overlay_shown(1), timeout=30)
+    finally:
+        if st:
+            st.close()
+        wm.close()
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
