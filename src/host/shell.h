@@ -35,6 +35,9 @@ struct WindowSpec {
   bool focusable = true;
   bool skip_taskbar = false;
   bool click_through = false;  // an empty input shape: every click goes to what lies below
+  // Override-redirect, raised at each show: no window manager stacks it, so a focused
+  // fullscreen window, which EWMH managers keep above "always on top" ones, does not cover it.
+  bool popup = false;
 };
 
 // A monitor in physical pixels, with its scale factor (physical pixels per

@@ -305,7 +305,12 @@ std::expected<void, std::string> GtkShell::window_op(std::string_view label,
 }
 
 std::expected<void, std::string> GtkShell::show_window(std::string_view label) {
-  return window_op(label, [](Impl&, void* w) { gtk_widget_show(GTK_WIDGET(w)); });
+  return window_op(label, [](Impl&, void* w) {
+    gtk_widget_show(GTK_WIDGET(w));
+    // No window manager restacks a popup: it goes above what covered it since the last show.
+    if (gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP)
+      if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_raise(gdk);
+  });
 }
 
 std::expected<void, std::string> GtkShell::hide_window(std::string_view label) {
@@ -394,7 +399,7 @@ std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec&
   w->impl = impl_.get();
   w->label = spec.label;
 
-  GtkWindow* win = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  GtkWindow* win = GTK_WINDOW(gtk_window_new(spec.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL));
   w->window = GTK_WIDGET(win);
   gtk_window_set_title(win, spec.title.c_str());
   gtk_window_set_default_size(win, spec.width, spec.height);
@@ -435,7 +440,9 @@ std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec&
   webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "vorn",
                                                                          nullptr);
 
-  bool automated = impl_->options.automation && spec.label == app::kMainLabel;
+  // Under --automation every view is automation-controlled, so a driver lists the overlay's
+  // view beside the main one as a window handle of its own.
+  const bool automated = impl_->options.automation;
   Window* main = impl_->find(app::kMainLabel);
   GObject* view_object;
   if (main && main->view) {

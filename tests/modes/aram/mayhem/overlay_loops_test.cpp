@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <future>
 #include <map>
+#include <stop_token>
 
 #include "logging/log.h"
 #include "modes/aram/mayhem/overlay/readers.h"
@@ -146,14 +148,14 @@ struct Loops {
 TEST(ContextLoop, ChampSelectTracksThenGameStartShowsWhileHeld) {
   Loops t;
   t.pass(view("ChampSelect", 2400, champ_select(0)));  // no champion yet
-  EXPECT_EQ(t.take(), (std::vector<std::string>{"hide"}));
+  EXPECT_TRUE(t.take().empty());                       // nothing was shown, so nothing to hide
   t.pass(view("ChampSelect", 2400, champ_select(103)));
-  EXPECT_EQ(t.take(), (std::vector<std::string>{"hide", "task 103"}));
+  EXPECT_EQ(t.take(), (std::vector<std::string>{"task 103"}));
   ASSERT_EQ(t.tasks.size(), 1u);
   EXPECT_EQ(t.tasks[0].second->key, "ahri");
   // Key pressed in champion select: nothing shown, but the state remembers it.
   t.key_to(true);
-  EXPECT_EQ(t.take(), (std::vector<std::string>{"hide"}));
+  EXPECT_TRUE(t.take().empty());
   EXPECT_TRUE(t.state->hotkey_held);
   // GameStart with the key still down: shown in that pass, with no request.
   t.pass(view("GameStart"));
@@ -183,6 +185,35 @@ TEST(HotkeyLoop, ReadsTheKeyOnlyWhileAChampionOrAGameIsTracked) {
   t.key_to(true);
   EXPECT_EQ(t.key->reads(), 1);
   EXPECT_FALSE(t.state->hotkey_held);
+}
+
+// Idle, the hotkey loop blocks instead of waking 60 times a second; the context loop's
+// tracking wakes it, a key still taken as held is let go by one more poll first, and stop
+// ends the wait.
+TEST(HotkeyLoop, WaitsWhileIdleUntilAChampionIsTracked) {
+  using namespace std::chrono_literals;
+  Loops t;
+  std::stop_source stop;
+  auto wait = [&] {
+    return std::async(std::launch::async,
+                      [&] { return t.hotkey->wait_while_idle(stop.get_token()); });
+  };
+  auto idle = wait();
+  EXPECT_EQ(idle.wait_for(50ms), std::future_status::timeout);
+  t.pass(view("ChampSelect", 2400, champ_select(103)));
+  ASSERT_EQ(idle.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(idle.get());
+  EXPECT_TRUE(t.hotkey->wait_while_idle(stop.get_token()));  // tracked: no wait
+
+  t.key_to(true);
+  t.pass(view("None"));
+  EXPECT_TRUE(t.hotkey->wait_while_idle(stop.get_token()));  // the key is let go first
+  t.hotkey->poll();
+  EXPECT_FALSE(t.state->hotkey_held);
+  auto stopped = wait();
+  stop.request_stop();
+  ASSERT_EQ(stopped.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(stopped.get());
 }
 
 TEST(ContextLoop, ChampionSwapClearsThePayloadAndStartsANewTask) {
@@ -266,12 +297,40 @@ TEST(ContextLoop, ClientGoneClearsAndHides) {
   t.pass(view("ChampSelect", 2400, champ_select(103)));
   t.pass(view("InProgress"));
   EXPECT_TRUE(t.state->active);
+  t.key_to(true);
   t.take();
   t.context->view.reset();
   t.loop->pass();
   EXPECT_EQ(t.take(), (std::vector<std::string>{"hide"}));
   EXPECT_FALSE(t.state->active);
   EXPECT_EQ(t.state->champion_id, 0);
+}
+
+// A hide goes out only after a show: hiding the overlay that is hidden already would post
+// to the UI thread four times a second for nothing.
+TEST(OverlayLoops, HideOnlyAfterAShow) {
+  Loops t;
+  for (int i = 0; i < 3; ++i) t.pass(view("None"));
+  t.pass(view("ChampSelect", 2400, champ_select(103)));
+  t.key_to(true);
+  t.key_to(false);
+  EXPECT_EQ(t.take(), (std::vector<std::string>{"task 103"}));
+  // Shown in the game, hidden on key up, and then not hidden again.
+  t.pass(view("InProgress"));
+  t.key_to(true);
+  t.key_to(false);
+  t.pass(view("InProgress"));
+  t.pass(view("None"));
+  t.pass(view("None"));
+  EXPECT_EQ(t.take(), (std::vector<std::string>{"show 103 loading", "hide"}));
+  // Shown, then the game ends with the key still down: one hide, from the context pass.
+  t.pass(view("ChampSelect", 2400, champ_select(103)));
+  t.pass(view("GameStart"));
+  t.key_to(true);
+  t.pass(view("None"));
+  t.pass(view("None"));
+  t.key_to(false);
+  EXPECT_EQ(t.take(), (std::vector<std::string>{"task 103", "show 103 loading", "hide"}));
 }
 
 TEST(ContextLoop, KeyHeldInGameShowsStoredPayloadWithoutRequest) {
@@ -387,6 +446,17 @@ TEST(RecommendationTask, EmptyCachedRecordIsRefreshedAndNotShownWhenKeyUp) {
   EXPECT_TRUE(r.t.state->last_payload->augments.empty());  // the refreshed list, even empty
   EXPECT_EQ(r.t.state->last_payload->message, "");
   EXPECT_EQ(r.t.store->log.back(), "refresh ahri");
+}
+
+TEST(RecommendationTask, ItsShowIsHiddenWhenTheGameEnds) {
+  TaskRun r;
+  r.t.store->cached_champions["ahri"] = {augment(1)};
+  r.track(103, true, true);
+  r.run(103);
+  ASSERT_EQ(r.shown.size(), 1u);
+  r.t.pass(view("None"));
+  r.t.pass(view("None"));
+  EXPECT_EQ(r.t.take(), (std::vector<std::string>{"hide"}));
 }
 
 TEST(RecommendationTask, FailureStoresTheFailurePayloadAndLogs) {

@@ -40,6 +40,7 @@ TEST(OverlayWindow, CreatedHiddenAndPlacedOnce) {
   EXPECT_FALSE(spec->visible);
   EXPECT_FALSE(spec->focusable);
   EXPECT_TRUE(spec->click_through);
+  EXPECT_TRUE(spec->popup);
   EXPECT_EQ(spec->width, 680);
   EXPECT_EQ(spec->height, 390);
   EXPECT_EQ(o.t.shell.window_visible(kOverlayLabel), false);

@@ -1,6 +1,7 @@
 #include "modes/aram/mayhem/overlay/loops.h"
 
 #include <exception>
+#include <utility>
 
 #include "json/lenient.h"
 #include "logging/log.h"
@@ -12,6 +13,11 @@ namespace {
 
 bool in_game(std::string_view phase) {
   return phase == "GameStart" || phase == "InProgress";
+}
+
+// Under the state's lock.
+bool tracking(const MayhemOverlayState& state) {
+  return state.active || state.champion_id != 0;
 }
 
 }  // namespace
@@ -89,27 +95,34 @@ void ContextLoop::pass() {
     bool active = tracked && in_game(view.phase);
     std::int64_t current = tracked ? champion_id_ : 0;
 
-    bool was_active = false, held = false;
+    bool show_game = false, show_swap = false, hide_now = false, started = false;
     std::int64_t old_champion = 0;
     std::optional<MayhemOverlayPayload> stored;
     {
       std::lock_guard lock(state_->mutex);
-      was_active = state_->active;
+      const bool was_tracking = tracking(*state_);
+      const bool was_active = state_->active;
       old_champion = state_->champion_id;
       state_->active = active;
       state_->champion_id = current;
       if (current != old_champion) state_->last_payload.reset();
-      held = state_->hotkey_held;
+      const bool held = state_->hotkey_held;
       stored = state_->last_payload;
+      show_game = active && !was_active && held;
+      show_swap = active && held && current != old_champion && current >= 1;
+      hide_now = !active && std::exchange(state_->shown, false);
+      if (show_game || show_swap) state_->shown = true;
+      started = !was_tracking && tracking(*state_);
     }
+    if (started) state_->tracking_started.notify_all();
 
-    if (!active)
+    if (hide_now)
       actions_.hide();
-    else if (!was_active && held)
+    else if (show_game)
       actions_.show(stored ? std::move(*stored) : loading_payload(store_.get(), current));
 
     if (current != old_champion && current >= 1) {
-      if (held && active) actions_.show(loading_payload(store_.get(), current));
+      if (show_swap) actions_.show(loading_payload(store_.get(), current));
       std::optional<RankedChampion> entry;
       if (store_) entry = store_->ranked_champion(current);
       actions_.start_task(current, std::move(entry));
@@ -131,17 +144,17 @@ HotkeyLoop::HotkeyLoop(std::shared_ptr<MayhemOverlayState> state,
 
 void HotkeyLoop::poll() {
   try {
-    bool tracking = false;
+    bool tracked = false;
     {
       std::lock_guard lock(state_->mutex);
-      tracking = state_->active || state_->champion_id != 0;
+      tracked = tracking(*state_);
     }
     // Outside an ARAM Mayhem champion select or game there is nothing to show: the keyboard
     // is not read, so an idle program makes no X request 60 times a second.
-    bool held = tracking && key_ && key_->grave_held();
+    bool held = tracked && key_ && key_->grave_held();
     if (held == last_held_) return;
     last_held_ = held;
-    bool show = false;
+    bool show = false, hide_now = false;
     std::int64_t champion = 0;
     std::optional<MayhemOverlayPayload> stored;
     {
@@ -149,19 +162,29 @@ void HotkeyLoop::poll() {
       state_->hotkey_held = held;
       if (held && state_->active) {
         show = true;
+        state_->shown = true;
         stored = state_->last_payload;
         champion = state_->champion_id;
+      } else {
+        hide_now = std::exchange(state_->shown, false);
       }
     }
     if (show)
       actions_.show(stored ? std::move(*stored) : loading_payload(store_.get(), champion));
-    else
+    else if (hide_now)
       actions_.hide();
   } catch (const std::exception& e) {
     VORN_LOG_ERROR("VORN", "mayhem overlay hotkey poll failed: {}", e.what());
   } catch (...) {
     VORN_LOG_ERROR("VORN", "mayhem overlay hotkey poll failed");
   }
+}
+
+bool HotkeyLoop::wait_while_idle(std::stop_token stop) {
+  std::unique_lock lock(state_->mutex);
+  // A key still taken as held is let go by the next poll first.
+  if (!last_held_) state_->tracking_started.wait(lock, stop, [this] { return tracking(*state_); });
+  return !stop.stop_requested();
 }
 
 }  // namespace vorn::modes::aram::mayhem::overlay

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,10 +36,15 @@ inline constexpr std::string_view kNotInCatalog =
 
 struct MayhemOverlayState {
   std::mutex mutex;
+  // Notified when a champion or a game starts being tracked (champion_id or active set).
+  std::condition_variable_any tracking_started;
   std::optional<MayhemOverlayPayload> last_payload;
   std::int64_t champion_id = 0;
   bool active = false;
   bool hotkey_held = false;
+  // A show was asked since the last hide. Only then does a loop send a hide, so an idle
+  // program posts nothing to the UI thread for the overlay that is hidden already.
+  bool shown = false;
 };
 
 // The payload of a show is still to be shown: key held, a game active and the
@@ -101,6 +107,10 @@ class HotkeyLoop {
              std::unique_ptr<platform::KeyState> key, OverlayActions actions);
   // One poll without the sleep before it. Never throws.
   void poll();
+  // Outside a tracked champion select or game, once a poll has let go of the key, blocks
+  // until the context loop tracks one again, so an idle program wakes this loop not at all.
+  // False when `stop` was requested.
+  bool wait_while_idle(std::stop_token stop);
 
  private:
   std::shared_ptr<MayhemOverlayState> state_;

@@ -84,6 +84,7 @@ void recommendation_task(const std::shared_ptr<RecommendationSource>& store,
       if (state->champion_id == champion) {
         state->last_payload = payload;
         do_show = state->active && state->hotkey_held;
+        if (do_show) state->shown = true;
       }
     }
     if (do_show) show(std::move(payload));

@@ -81,7 +81,10 @@ void spawn_tasks(host::App& app) {
       "mayhem-overlay-hotkey", [state, store, open_key, actions](std::stop_token stop) {
         // The key state opens its X connection on this thread, which alone uses it.
         HotkeyLoop hotkey(state, store, open_key ? open_key() : nullptr, actions);
-        while (util::sleep_for(stop, kHotkeyPeriod)) hotkey.poll();
+        while (util::sleep_for(stop, kHotkeyPeriod)) {
+          hotkey.poll();
+          if (!hotkey.wait_while_idle(stop)) break;
+        }
       });
 }
 

@@ -32,6 +32,7 @@ host::WindowSpec window_spec() {
   w.focusable = false;
   w.skip_taskbar = true;
   w.click_through = true;
+  w.popup = true;
   return w;
 }
 
