@@ -72,7 +72,11 @@ it("renders a 50-match page within a frame", async () => {
     },
   });
   await p.page.route(/^https:\/\//, (route) => route.fulfill({ status: 404, body: "" }));
+  await p.page.locator(".app-shell").waitFor();
   await p.page.locator(".nav-item[data-route='search']").click();
+  await p.page.locator(".search-career-page").waitFor();
+  // The start page's own career view asked first; its deferred answers are left behind.
+  await p.startOver();
   await p.page.getByLabel("Name#Tag").fill("Ann#EUW");
   await p.page.locator(".search-career-form button[type='submit']").click();
   const one = pageOf(1);
