@@ -12,7 +12,7 @@ const kRounds = Number(process.env.BENCH_ROUNDS ?? 40);
 let server: StaticServer;
 let browser: Awaited<ReturnType<typeof launchBrowser>>;
 beforeAll(async () => {
-  server = await serveDist(resolve(__dirname, "../dist"));
+  server = await serveDist(process.env.BENCH_DIST ?? resolve(__dirname, "../dist"));
   browser = await launchBrowser();
 });
 afterAll(async () => {
@@ -72,7 +72,11 @@ it("renders a 50-match page within a frame", async () => {
     },
   });
   await p.page.route(/^https:\/\//, (route) => route.fulfill({ status: 404, body: "" }));
+  await p.page.locator(".app-shell").waitFor();
   await p.page.locator(".nav-item[data-route='search']").click();
+  await p.page.locator(".search-career-page").waitFor();
+  // The start page's own career view asked first; its deferred answers are left behind.
+  await p.startOver();
   await p.page.getByLabel("Name#Tag").fill("Ann#EUW");
   await p.page.locator(".search-career-form button[type='submit']").click();
   const one = pageOf(1);
@@ -91,6 +95,10 @@ it("renders a 50-match page within a frame", async () => {
   let firstOneToTwo = 0;
   for (let round = 0; round < kRounds; round++) {
     const forward = round % 2 === 0;
+    // The rows' pictures end in their empty frame here (the image cache refuses them and the
+    // mirror answers 404); a round starts once the last page's have, so that their requests,
+    // which pass through this process, do not fall into the next round's time.
+    await p.page.waitForFunction(() => document.querySelectorAll(".career-match-row img:not(.cached-asset-image-failed)").length === 0);
     await p.page.locator(`.career-page-buttons button[aria-label='${forward ? "›" : "‹"}']`).click();
     await waitDeferred(p);
     const [ms, commit] = await settleAndTime(p, forward ? two : one, forward ? `Champion ${kRows + 1}` : "Champion 1");

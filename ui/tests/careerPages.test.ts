@@ -296,6 +296,42 @@ describe("match rows", () => {
   });
 });
 
+describe("rows below the fold", () => {
+  // Rows out of view are not laid out until they come near it; the height they hold meanwhile
+  // must be their real one, or the list (and a pager button about to be clicked) moves as
+  // they come in.
+  const widths = [
+    { name: "wide window", width: 1280 },
+    { name: "narrow window, no loadout column", width: 800 },
+  ];
+  const matches = Array.from({ length: 50 }, (_, i) =>
+    i % 2 ? careerMatch(i + 1) : careerMatch(i + 1, { queueId: 2400, queueKey: "aram", augmentIds: [1205, 2065, 1205] }),
+  );
+
+  it.each(widths)("keep their height as they come into view: $name", async ({ width }) => {
+    const p = await searchAnn({ replies: { get_career_page: ok(careerPage({ matches, total: 50, pageSize: 50 })) } });
+    await p.page.setViewportSize({ width, height: 820 });
+    await expect.poll(() => rows(p).count()).toBe(50);
+    const measure = () =>
+      p.page.evaluate(
+        () =>
+          new Promise<number>((done) =>
+            requestAnimationFrame(() =>
+              requestAnimationFrame(() => done(document.querySelector(".career-match-list")!.getBoundingClientRect().height)),
+            ),
+          ),
+      );
+    const before = await measure();
+    // Every row once in view: from then on each keeps its laid-out height.
+    for (let i = 0; i < 50; i += 10) {
+      await rows(p).nth(i).scrollIntoViewIfNeeded();
+      await measure();
+    }
+    expect(await measure()).toBe(before);
+    await p.close();
+  });
+});
+
 describe("paging and filters", () => {
   const pagingCases = [
     { name: "empty history", total: 0, clicks: [], want: { label: "Page 1 / 1", numbers: ["1"], disabled: [true, true, true, true], empty: true, page: 1 } },

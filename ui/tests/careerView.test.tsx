@@ -156,6 +156,42 @@ describe("embedded career view", () => {
     }
   });
 
+  it("renders its rows again for late catalogues, a language switch and the opened match", async () => {
+    holding = new Set(["list_champions", "list_items"]);
+    act(() => root.render(<CareerView embedded onOpenCareer={noop} />));
+    await flush();
+    const rows = () => [...host.querySelectorAll(".career-match-row")];
+    const shown = () =>
+      rows().map((r) => [r.querySelector(".career-match-result strong")?.textContent, r.querySelector(".career-match-champion strong")?.textContent]);
+    const items = () => rows().map((r) => r.querySelectorAll(".career-match-items img").length);
+    expect(shown()).toEqual([["Victory", "Champion 103"], ["Defeat", "Champion 103"]]);
+    expect(items()).toEqual([0, 0]);
+
+    const settle = async (cmd: string, data: unknown) => {
+      held.find((h) => h.cmd === cmd)!.settle({ ok: true, data });
+      await flush();
+    };
+    await settle("list_champions", [{ id: 103, name: "Ahri" }]);
+    await settle("list_items", [{ id: 3031, name: "Infinity Edge", iconUrl: "https://cdn.example/3031.png" }]);
+    expect(shown()).toEqual([["Victory", "Ahri"], ["Defeat", "Ahri"]]);
+    expect(items()).toEqual([1, 1]);
+
+    const { i18n } = await import("../src/i18n");
+    try {
+      await act(() => i18n.changeLanguage("zh-CN"));
+      expect(shown()).toEqual([["胜利", "Ahri"], ["失败", "Ahri"]]);
+    } finally {
+      await act(() => i18n.changeLanguage("en"));
+    }
+    expect(shown()[0][0]).toBe("Victory");
+
+    act(() => (rows()[1] as HTMLButtonElement).click());
+    await flush();
+    expect(rows().map((r) => r.classList.contains("active"))).toEqual([false, true]);
+    act(() => (host.querySelector(".match-detail-close") as HTMLButtonElement).click());
+    expect(rows().map((r) => r.classList.contains("active"))).toEqual([false, false]);
+  });
+
   it("highlights nobody with an empty focus puuid", async () => {
     const detail = matchDetail(9001);
     for (const p of detail.participants) p.puuid = "";

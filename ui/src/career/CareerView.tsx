@@ -5,32 +5,20 @@
 // Three kinds of request run here, each "newest wins" (useCommand): the first load (by name),
 // the page reloads (by puuid, filters and page) and the match detail. An answer of an
 // overtaken request, or one arriving after the view has gone, changes nothing.
-import { useCallback, useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import type { TFunction } from "i18next";
-import { AugmentIconRow, distinctAugmentIds } from "../mayhem/AugmentIconRow";
-import { GameAssetIcon } from "../services/CachedAssetImage";
 import { getCareerPage, getMatchDetail, refreshCareer } from "../services/commands";
 import { errorText } from "../services/errorText";
 import { useEvent, kEvents } from "../services/events";
-import { findItem } from "../services/findItem";
-import {
-  formatDuration,
-  formatKda,
-  formatMatchTime,
-  kMissing,
-  queueNameKey,
-  rankText,
-  winRatePercent,
-} from "../services/format";
+import { formatKda, formatMatchTime, kMissing, rankText, winRatePercent } from "../services/format";
 import { kBlankImage, profileIconUrl } from "../services/images";
 import type { CareerMatchDto, CareerPageDto, RankQueueDto } from "../services/types";
 import { useCommand } from "../services/useCommand";
-import { useCatalogMaps, type CatalogMaps } from "./catalogs";
-import { MatchAwardPortrait } from "./MatchAwardPortrait";
+import { useCatalogMaps } from "./catalogs";
 import { MatchDetailModal } from "./MatchDetailModal";
+import { MatchRow, matchRowTexts } from "./MatchRow";
 import { kPageSizes, pageButtons, pageCount } from "./paging";
-import { awardOf, itemSlots, kMayhemQueueId, matchResult, num, openableGameId, records, scoreText, text } from "./values";
+import { num, openableGameId, records, text } from "./values";
 
 export const kQueueFilters = ["all", "solo", "flex", "aram", "normal"] as const;
 export const kResultFilters = [
@@ -77,6 +65,7 @@ export function CareerView({
 }: CareerViewProps) {
   const { t, i18n } = useTranslation();
   const catalogs = useCatalogMaps();
+  const rowTexts = useMemo(() => matchRowTexts(t, i18n.language), [t, i18n.language]);
   // An effect event: a caller's inline function must not restart the first load on every render.
   const announceResolved = useEffectEvent((displayName: string) => onResolved?.(displayName));
   const alive = useRef(true);
@@ -230,10 +219,15 @@ export function CareerView({
 
   // ---- match detail ----
   const detail = useCommand(() => getMatchDetail(selected as number), [selected], { auto: selected !== undefined });
-  const select = (gameId: number | undefined) => {
-    detail.set(undefined);
-    setSelected(gameId);
-  };
+  const setDetail = detail.set;
+  // Stable, so that the rows (memoised) render again only when their own match changes.
+  const select = useCallback(
+    (gameId: number | undefined) => {
+      setDetail(undefined);
+      setSelected(gameId);
+    },
+    [setDetail],
+  );
   // A new initial id opens its match.
   const [shownInitial, setShownInitial] = useState(initialGameId);
   if (shownInitial !== initialGameId) {
@@ -322,9 +316,8 @@ export function CareerView({
             match={match}
             active={selected !== undefined && selected === openableGameId(match.gameId)}
             catalogs={catalogs}
+            texts={rowTexts}
             onSelect={select}
-            t={t}
-            language={i18n.language}
           />
         ))}
         {!loading && matches.length === 0 && <div className="career-empty">{t("career.empty")}</div>}
@@ -438,79 +431,5 @@ function Identity({ careerPage }: { careerPage: CareerPageDto }) {
         </small>
       </div>
     </section>
-  );
-}
-
-interface MatchRowProps {
-  // The owner's text function: one subscription to language changes for the whole list.
-  t: TFunction;
-  language: string;
-  match: CareerMatchDto;
-  active: boolean;
-  catalogs: CatalogMaps;
-  onSelect: (gameId: number) => void;
-}
-
-function MatchRow({ match, active, catalogs, onSelect, t, language }: MatchRowProps) {
-  const outcome = matchResult(match);
-  const gameId = openableGameId(match.gameId);
-  const championId = num(match.championId);
-  const award = awardOf(match.award);
-  const mayhem = num(match.queueId) === kMayhemQueueId;
-  const withAugments = mayhem && distinctAugmentIds(match.augmentIds).length > 0;
-  const resultKey = outcome === "remake" ? "career.remake" : outcome === "win" ? "career.victory" : "career.defeat";
-  return (
-    <button
-      type="button"
-      className={`career-match-row ${outcome}${withAugments ? " with-augments" : ""}${active ? " active" : ""}`}
-      disabled={gameId === undefined}
-      onClick={() => gameId !== undefined && onSelect(gameId)}
-    >
-      <span className="career-match-result">
-        <strong>{t(resultKey)}</strong>
-        <small>{t(`queues.${queueNameKey(num(match.queueId), text(match.queueKey))}`)}</small>
-      </span>
-      <span className="career-match-champion">
-        <MatchAwardPortrait
-          championId={championId}
-          size={42}
-          award={award}
-          hint={award ? t(award === "mvp" ? "detail.mvpHint" : "detail.svpHint") : undefined}
-        />
-        <span>
-          <strong>{catalogs.championNames.get(championId) ?? t("start.championFallback", { id: championId })}</strong>
-          <small>{formatMatchTime(num(match.gameCreation), language)}</small>
-        </span>
-      </span>
-      <span className="career-match-metric">
-        <strong>{formatKda(num(match.kills), num(match.deaths), num(match.assists))}</strong>
-        <small>KDA</small>
-      </span>
-      <span className="career-match-metric">
-        <strong>{num(match.cs)}</strong>
-        <small>{t("detail.cs")}</small>
-      </span>
-      <span className="career-match-metric">
-        <strong>{formatDuration(num(match.gameDuration))}</strong>
-        <small>{t("career.duration")}</small>
-      </span>
-      <span className="career-match-loadout">
-        <span className="career-match-items">
-          {itemSlots(match.itemIds).map((id, i) => (
-            <GameAssetIcon key={i} kind="item" size={24} entry={id > 0 ? findItem(id, catalogs.itemCatalog) : undefined} />
-          ))}
-        </span>
-        {mayhem && (
-          <AugmentIconRow augmentIds={match.augmentIds} className="career-augment-icons" label={t("detail.augments")} />
-        )}
-      </span>
-      <span className="career-match-metric career-match-score" title={t("career.performanceScoreHint")}>
-        <strong>{scoreText(match.performanceScore)}</strong>
-        <small>{t("career.performanceScore")}</small>
-      </span>
-      <span className="career-match-arrow" aria-hidden="true">
-        ›
-      </span>
-    </button>
   );
 }

@@ -36,5 +36,6 @@ export function useCatalogMaps(): CatalogMaps {
   }, [champions.data]);
   const itemCatalog = useMemo(() => entriesById(items.data), [items.data]);
   const spellCatalog = useMemo(() => entriesById(spells.data), [spells.data]);
-  return { championNames, itemCatalog, spellCatalog };
+  // One object while the lists stand, so that memoised rows taking it keep their last render.
+  return useMemo(() => ({ championNames, itemCatalog, spellCatalog }), [championNames, itemCatalog, spellCatalog]);
 }

@@ -1,0 +1,217 @@
+#!/usr/bin/python3
+"""The career pages of the real program beside the fake League client: a
+player searched by Name#Tag, their history paged from the career database the
+program fills, a match's detail, a participant's career and the way back, and
+a refresh that brings new games. The caller provides the display and a session
+bus:
+
+    dbus-run-session -- xvfb-run -a career_program_test.py --program build/src/shell/vorn \
+        --fake-lcu build/tests/peers/LeagueClientUx --fake-web build/tests/peers/fake_web CASE
+"""
+import sys
+
+from program_support import (FakeLeagueClient, Session, bridge_call, check, run_cases, use_client,
+                             wait_until)
+
+PLAYER = ("Night Owl", "EUW", "3d4e5f60-7a8b-4c9d-8e1f-203142536475")
+RIVAL = ("Rival", "EUW", "9a8b7c6d-5e4f-4a3b-9c2d-1e0f1a2b3c4d")
+HOUR_MS = 3_600_000
+NEWEST_MS = 1_765_000_000_000
+
+
+def history_game(game_id, creation, cs, win, champion=103):
+    """One game as the client's match history lists it: only the player's own
+    participant. `cs` tells the rows apart on the page."""
+    return {
+        "gameId": game_id, "gameCreation": creation, "gameDuration": 1800, "queueId": 420,
+        "participantIdentities": [], "participants": [{
+            "participantId": 1, "championId": champion, "teamId": 100, "spell1Id": 4,
+            "spell2Id": 14,
+            "stats": {"win": win, "kills": 4, "deaths": 3, "assists": 9, "totalMinionsKilled": cs,
+                      "neutralMinionsKilled": 0, "champLevel": 15, "goldEarned": 11000,
+                      "totalDamageDealtToChampions": 18000, "visionScore": 20,
+                      "item0": 0, "item1": 0, "item2": 0, "item3": 0, "item4": 0, "item5": 0,
+                      "item6": 0, "gameEndedInEarlySurrender": False}}],
+    }
+
+
+def games(first_id, count, cs_from, newest):
+    """`count` games an hour apart, newest first."""
+    return [history_game(first_id + i, newest - i * HOUR_MS, cs_from + i, win=i % 3 != 0)
+            for i in range(count)]
+
+
+def match_detail(game, player, rival):
+    """The detail of `game`: the player on team 100, the rival on team 200 and
+    eight others, the player's team winning as the history says."""
+    won = game["participants"][0]["stats"]["win"]
+    people = [player] + [(f"Mate{i}", "EUW", f"00000000-0000-4000-8000-00000000000{i}")
+                         for i in range(1, 5)]
+    people += [rival] + [(f"Foe{i}", "EUW", f"00000000-0000-4000-8000-00000000001{i}")
+                         for i in range(1, 5)]
+    participants, identities = [], []
+    for n, (name, tag, puuid) in enumerate(people, start=1):
+        team = 100 if n <= 5 else 200
+        participants.append({
+            "participantId": n, "teamId": team, "championId": 100 + n, "spell1Id": 4,
+            "spell2Id": 14,
+            "stats": {"win": won == (team == 100), "kills": n, "deaths": 3, "assists": 5,
+                      "totalMinionsKilled": 150 + n, "neutralMinionsKilled": 0, "champLevel": 14,
+                      "goldEarned": 10000 + n, "totalDamageDealtToChampions": 15000 + 100 * n,
+                      "visionScore": 10 + n}})
+        identities.append({"participantId": n,
+                           "player": {"gameName": name, "tagLine": tag, "puuid": puuid}})
+    return {"gameId": game["gameId"], "gameCreation": game["gameCreation"],
+            "gameDuration": game["gameDuration"], "queueId": game["queueId"],
+            "participants": participants, "participantIdentities": identities,
+            "teams": [{"teamId": 100, "towerKills": 8, "dragonKills": 3, "baronKills": 1,
+                       "inhibitorKills": 2},
+                      {"teamId": 200, "towerKills": 3, "dragonKills": 1, "baronKills": 0,
+                       "inhibitorKills": 0}]}
+
+
+def player_routes(who, history, delay_ms=0):
+    """The client's answers about one player: the search by Name#Tag, the rank
+    and the history pages the program asks for (50 games a page)."""
+    name, tag, puuid = who
+    summoner = {"puuid": puuid, "gameName": name, "tagLine": tag, "displayName": "",
+                "summonerLevel": 88, "profileIconId": 1}
+    routes = {
+        f"GET /lol-summoner/v1/summoners?name={name}#{tag}": {"status": 200, "json": summoner},
+        f"GET /lol-ranked/v1/ranked-stats/{puuid}": {"status": 200, "json": {"queueMap": {
+            "RANKED_SOLO_5x5": {"tier": "GOLD", "division": "II", "leaguePoints": 40,
+                                "wins": 29, "losses": 171}}}},
+    }
+    for begin in range(0, 200, 50):
+        route = {"status": 200, "json": {"games": {"games": history[begin:begin + 50]}}}
+        if delay_ms:
+            route["delayMs"] = delay_ms
+        routes[f"GET /lol-match-history/v1/products/lol/{puuid}/matches"
+               f"?begIndex={begin}&endIndex={begin + 49}"] = route
+    return routes
+
+
+def click_xpath(s, xpath):
+    """A real click on the first element `xpath` finds."""
+    found = s.request("POST", f"/session/{s.id}/element", {"using": "xpath", "value": xpath})
+    element = next(iter(found["value"].values()))
+    s.request("POST", f"/session/{s.id}/element/{element}/click", {})
+
+
+def type_into(s, css, text):
+    s.request("POST", f"/session/{s.id}/element/{s.find(css)}/value", {"text": text})
+
+
+ROW_CS = ("return [...document.querySelectorAll('.career-match-row')]"
+          ".map(r => r.querySelectorAll('.career-match-metric strong')[1].textContent)")
+TOTAL = "return document.querySelector('.career-sync-line span:last-child').textContent"
+SHOWN_NAME = "const h = document.querySelector('.career-display-name'); return h && h.textContent"
+DIALOG_ID = ("const m = document.querySelector('.match-detail-modal');"
+             "return m && [...m.querySelectorAll('.match-detail-summary-cell strong')]"
+             ".map(c => c.textContent)")
+
+
+def case_career_search_detail_refresh(program, env):
+    check(env.fake_lcu, "needs --fake-lcu")
+    lcu = FakeLeagueClient(env.fake_lcu, env, name="lcu-career")
+    env.vars.update({"VORN_LCU_ROOT_CA": lcu.root_ca, "VORN_ASSET_MAIN_HOST": "127.0.0.1",
+                     "VORN_ASSET_ALLOW_HTTP": "1", "VORN_WEB_ALLOW_HTTP": "1"})
+    # The page follows the system language; the texts below are the English ones.
+    env.vars.pop("LANGUAGE", None)
+    env.vars.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+    history = games(7_100_000_000, 60, 100, NEWEST_MS)
+    rival_history = games(7_200_000_000, 3, 300, NEWEST_MS)
+    # The two games at the top of page 2 (ten a page) have their detail.
+    opened, other = history[10], history[11]
+    details = {f"GET /lol-match-history/v1/games/{g['gameId']}":
+               {"status": 200, "json": match_detail(g, PLAYER, RIVAL)} for g in (opened, other)}
+    routes = {**player_routes(PLAYER, history), **player_routes(RIVAL, rival_history), **details}
+    lcu.set_routes(routes)
+    s = Session(program, env)
+    try:
+        use_client(s, lcu)
+        # The payloads of the "career://updated" events that reach the page.
+        s.run("window.__updates = []; const page = window.__VORN_IPC__;"
+              "window.__VORN_IPC__ = {dispatch(e, p) {"
+              "  if (e === 'career://updated') window.__updates.push(JSON.parse(p));"
+              "  page.dispatch(e, p); }}; return null")
+        wait_until("the sidebar", lambda: s.run(
+            "return !!document.querySelector('.nav-item[data-route=search]')"))
+        s.click(".nav-item[data-route=search]")
+        wait_until("the search box", lambda: s.run(
+            "return !!document.querySelector('.search-career-form input')"))
+        type_into(s, ".search-career-form input", "Night Owl#EUW")
+        s.click(".search-career-form button[type=submit]")
+        wait_until("the searched player", lambda: s.run(SHOWN_NAME) == "Night Owl#EUW", timeout=30)
+        wait_until("page 1", lambda: s.run(ROW_CS) == [str(100 + i) for i in range(10)],
+                   timeout=30)
+        # The first answer stored the newest 50; the sync it starts stores the other 10.
+        wait_until("all 60 games in the career database", lambda: s.run(TOTAL) == "60 matches",
+            timeout=30)
+
+        click_xpath(s, "//button[contains(@class,'career-page-number') and text()='2']")
+        wait_until("page 2", lambda: s.run(ROW_CS) == [str(110 + i) for i in range(10)],
+                   timeout=30)
+        check(s.run("return document.querySelector('.career-page-label').textContent")
+              == "Page 2 / 6", "page label")
+
+        s.click(".career-match-list .career-match-row:nth-child(1)")
+        wait_until("the match detail", lambda: str(opened["gameId"]) in (s.run(DIALOG_ID) or []),
+                   timeout=30)
+        names = s.run("return [...document.querySelectorAll('.match-detail-names strong')]"
+                      ".map(n => n.textContent)")
+        check(len(names) == 10 and "Night Owl#EUW" in names and "Rival#EUW" in names,
+              f"participants: {names}")
+        check(s.run("return document.querySelector('.match-detail-player.focus "
+                    ".match-detail-names strong').textContent") == "Night Owl#EUW",
+              "the searched player is not the highlighted one")
+
+        click_xpath(s, "//button[contains(@class,'match-detail-identity')]"
+                       "[.//strong[@title='Rival#EUW']]")
+        wait_until("the rival's career", lambda: s.run(SHOWN_NAME) == "Rival#EUW", timeout=30)
+        wait_until("the rival's games", lambda: s.run(ROW_CS) == ["300", "301", "302"],
+                   timeout=30)
+        check(s.run(DIALOG_ID) is None, "the dialog stayed open on the rival's page")
+
+        s.click(".search-back-detail")
+        wait_until("the first player again", lambda: s.run(SHOWN_NAME) == "Night Owl#EUW",
+                   timeout=30)
+        wait_until("the same dialog", lambda: str(opened["gameId"]) in (s.run(DIALOG_ID) or []),
+                   timeout=30)
+        asked = [r["query"] for r in lcu.requests() if r["path"] == "/lol-summoner/v1/summoners"]
+        check(asked == ["name=Night Owl#EUW", "name=Rival#EUW"],
+              f"searches the client got (each player once, later from the database): {asked}")
+
+        s.click(".match-detail-close")
+        wait_until("the dialog to close", lambda: s.run(DIALOG_ID) is None)
+        # The sync started by coming back ends before the client has new games.
+        wait_until("the idle Refresh button", lambda: s.run(
+            "const b = document.querySelector('.career-refresh');"
+            "return b && !b.disabled && b.textContent") == "Refresh", timeout=30)
+        wait_until("the sync to end", lambda: bridge_call(s, "get_career_page", {
+            "targetPuuid": PLAYER[2], "page": 1, "pageSize": 10})["data"]["syncStatus"]
+            != "syncing", timeout=30)
+
+        # Three new games; the client holds its history answer past the view's own
+        # reload after Refresh, so the new rows come with the sync's event.
+        newer = games(7_300_000_000, 3, 500, NEWEST_MS + 3 * HOUR_MS)
+        lcu.set_routes({**routes, **player_routes(PLAYER, newer + history, delay_ms=3000)})
+        seen = s.run("return window.__updates.length")
+        s.click(".career-refresh")
+        wait_until("the new games on page 1", lambda: s.run(ROW_CS)[:4] == ["500", "501", "502",
+                                                                            "100"], timeout=30)
+        updates = s.run("return window.__updates")[seen:]
+        check(PLAYER[2] in updates, f"no career://updated for the player: {updates}")
+        check(s.run(TOTAL) == "63 matches", "total after the refresh")
+        wait_until("Refresh usable again", lambda: s.run(
+            "const b = document.querySelector('.career-refresh');"
+            "return !b.disabled && b.textContent") == "Refresh", timeout=30)
+    finally:
+        s.close()
+        lcu.close()
+
+
+CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+if __name__ == "__main__":
+    sys.exit(run_cases(CASES))
