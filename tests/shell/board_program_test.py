@@ -102,27 +102,25 @@ def in_game_routes():
 def start(program, env, *routes_per_client):
     """The fake web server and one fake client per routes table (all signed by
     the first one's root), the settings that point the program at them, and the
-    session. Returns (session, web, clients)."""
+    session in English. Returns (session, web, clients)."""
     web = FakeWeb(env.fake_web, env)
     clients = []
-    for i, routes in enumerate(routes_per_client):
-        lcu = FakeLeagueClient(env.fake_lcu, env, name=f"lcu{i + 1}", token=f"board-token-{i + 1}",
-                               ca_from=clients[0] if clients else None)
-        lcu.set_routes(routes)
-        clients.append(lcu)
-    env.vars.update({"VORN_LCU_ROOT_CA": clients[0].root_ca, "VORN_WEB_ALLOW_HTTP": "1",
-                     "VORN_ASSET_ALLOW_HTTP": "1", "VORN_ASSET_MAIN_HOST": "127.0.0.1",
-                     "VORN_GAME_DATA_URL": web.base})
     try:
+        for i, routes in enumerate(routes_per_client):
+            lcu = FakeLeagueClient(env.fake_lcu, env, name=f"lcu{i + 1}", token=f"board-token-{i + 1}",
+                                   ca_from=clients[0] if clients else None)
+            clients.append(lcu)
+            lcu.set_routes(routes)
+        env.vars.update({"VORN_LCU_ROOT_CA": clients[0].root_ca, "VORN_WEB_ALLOW_HTTP": "1",
+                         "VORN_ASSET_ALLOW_HTTP": "1", "VORN_ASSET_MAIN_HOST": "127.0.0.1",
+                         "VORN_GAME_DATA_URL": web.base})
         s = Session(program, env)
+        try:
+            in_english(s)
+        except BaseException:
+            s.close()
+            raise
     except BaseException:
-        for peer in (web, *clients):
-            peer.close()
-        raise
-    try:
-        in_english(s)
-    except BaseException:
-        s.close()
         for peer in (web, *clients):
             peer.close()
         raise
@@ -246,7 +244,9 @@ def case_board_waiting_panel(program, env):
         use_client(s, first)
         got = bridge_call(s, "select_lcu_client", {"pid": second.pid})
         check(got["ok"], f"select: {got}")
-        for_pid = lambda lcu: f"//button[contains(@class,'start-client-button')][contains(., 'PID {lcu.pid}')]"
+        # The button whose label is exactly this client's (another run's pid may hold this one's digits).
+        for_pid = lambda lcu: (f"//button[contains(@class,'start-client-button')]"
+                               f"[span[normalize-space(.)='EUW1 · PID {lcu.pid}']]")
         # A button's text ends "PID <pid>" then its "Connect": no pid matches a longer one.
         buttons = lambda: texts(s, ".start-client-button")
         listed = lambda: all(any(b.endswith(f"PID {lcu.pid}Connect") for b in buttons())
