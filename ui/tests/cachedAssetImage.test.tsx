@@ -85,6 +85,21 @@ describe("CachedAssetImage", () => {
     ]);
   });
 
+  it("an element made after its address is known shows it from its first render and asks nothing", async () => {
+    act(() => root.render(<CachedAssetImage assetKind="champion" assetId={266} remoteUrl={kRemote} />));
+    await act(async () => pending[0].resolve("/c/quor-images/champion/266.png"));
+    const local = "asset://localhost/%2Fc%2Fquor-images%2Fchampion%2F266.png";
+    const srcs: (string | null)[] = [];
+    const observer = new MutationObserver(() => srcs.push(host.querySelector("img")?.getAttribute("src") ?? null));
+    observer.observe(host, { subtree: true, childList: true, attributes: true });
+    act(() => root.render(<CachedAssetImage key="later" assetKind="champion" assetId={266} remoteUrl={kRemote} className="b" />));
+    expect(images()).toEqual([{ src: local, cls: "b" }]);
+    await flush();
+    observer.disconnect();
+    expect(srcs.every((src) => src === local)).toBe(true);
+    expect(calls).toHaveLength(1);
+  });
+
   it("falls back to the remote address, then to the blank failed image, and asks again next time", async () => {
     act(() => root.render(<CachedAssetImage assetKind="item" assetId={4001} remoteUrl="https://elsewhere.example/4001.png" />));
     await act(async () => pending[0].reject("asset host not allowed"));

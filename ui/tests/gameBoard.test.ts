@@ -299,6 +299,25 @@ describe("live board: following the snapshot", () => {
     await p.close();
   });
 
+  it("a newer match keeps the older rows' elements and asks the image cache for its row only", async () => {
+    const older = recentMatches(4, 500);
+    const p = await openBoard({ replies: { get_game_snapshot: ok(gameSnapshot({ ally: [livePlayer(1, { recentMatches: older })] })) } });
+    const rows = p.page.locator(".game-recent-row");
+    await expect.poll(() => rows.count()).toBe(4);
+    await p.page.evaluate(() => new Promise((done) => setTimeout(done, 100)));
+    const asked = (await p.calls("cache_asset_image")).length;
+    await p.page.evaluate(() => document.querySelectorAll(".game-recent-row").forEach((row) => Object.assign(row, { __kept: true })));
+    const newer = careerMatch(499, { championId: 64 });
+    await p.emit("lcu://game", gameSnapshot({ ally: [livePlayer(1, { recentMatches: [newer, ...older] })] }));
+    await expect.poll(() => rows.count()).toBe(5);
+    const kept = () => [...document.querySelectorAll(".game-recent-row")].map((row) => "__kept" in row);
+    expect(await p.page.evaluate(kept)).toEqual([false, true, true, true, true]);
+    await p.page.evaluate(() => new Promise((done) => setTimeout(done, 100)));
+    expect((await p.calls("cache_asset_image")).slice(asked).map((call) => call.args.assetId)).toEqual([64]);
+    await expectClean(p);
+    await p.close();
+  });
+
   it("a status every 2 s with the same pid reloads nothing; a pid change asks again; disconnect ends the subscription", async () => {
     const p = await openBoard();
     await expect.poll(() => columns(p).count()).toBe(5);

@@ -1,6 +1,7 @@
 // The live board's pure rules: party marks, row fitting, column identity, what the board shows.
 import { describe, expect, it } from "vitest";
-import { boardState, columnKeys, fitRows, premadeMark, readSnapshot } from "../src/game/snapshot";
+import { boardState, columnKeys, fitRows, premadeMark, readSnapshot, rowKeys } from "../src/game/snapshot";
+import { careerMatch } from "./support/careerFixtures";
 import { gameSnapshot, kEmptyGame, livePlayer } from "./support/gameFixtures";
 import { table } from "./support/table";
 
@@ -46,6 +47,17 @@ table(
     { name: "two players with one identity", input: [livePlayer(1), livePlayer(1)], want: ["ally:puuid-1:1", "ally:puuid-1:1#2"] },
   ],
   (players: ReturnType<typeof livePlayer>[]) => columnKeys("ally", players),
+);
+
+table(
+  "row keys",
+  [
+    { name: "by game id", input: [careerMatch(12), careerMatch(11)], want: ["12", "11"] },
+    { name: "a newer match keeps the older rows' keys", input: [careerMatch(13), careerMatch(12), careerMatch(11)], want: ["13", "12", "11"] },
+    { name: "a repeated id carries its occurrence", input: [careerMatch(12), careerMatch(12), careerMatch(12)], want: ["12", "12#2", "12#3"] },
+    { name: "missing and mistyped ids are 0", input: [careerMatch(0), { gameId: "12" }, {}], want: ["0", "0#2", "0#3"] },
+  ],
+  (matches: Record<string, unknown>[]) => rowKeys(matches),
 );
 
 table(

@@ -2,13 +2,14 @@
 // rank, recent record, the ARAM badge, and the recent matches fitted to the column's height.
 // Every name and balance text is outside input and is shown as text.
 import type { TFunction } from "i18next";
-import { memo, useRef } from "react";
-import { num, text } from "../career/values";
+import { memo, useCallback, useRef } from "react";
+import { matchResult, num, openableGameId, text } from "../career/values";
 import { ChampionIcon } from "../champions/ChampionIcon";
-import { formatKda, rankText, winRatePercent } from "../services/format";
+import { formatKda, queueNameKey, rankText, winRatePercent } from "../services/format";
 import type { LivePlayerDto } from "../services/types";
 import { GameRecentRow } from "./GameRecentRow";
-import { count, matchesOf, premadeMark, type Side } from "./snapshot";
+import type { BoardTexts } from "./boardTexts";
+import { count, matchesOf, premadeMark, rowKeys, type Side } from "./snapshot";
 import { useRowFit } from "./useRowFit";
 
 export interface GamePlayerColumnProps {
@@ -17,29 +18,31 @@ export interface GamePlayerColumnProps {
   /** The player's JSON text: columns whose player did not change skip rendering. */
   signature: string;
   isAram: boolean;
-  championName: (championId: number) => string;
   /** The selected match's id when its focus is this player, else undefined. */
   selectedGameId: number | undefined;
   onSelectMatch: (gameId: number, focusPuuid: string) => void;
   onOpenCareer: (name: string) => void;
   t: TFunction;
+  /** The texts columns and rows share, made once per language and catalogue by the board. */
+  texts: BoardTexts;
   language: string;
 }
 
 function PlayerColumn({
   player,
   isAram,
-  championName,
   selectedGameId,
   onSelectMatch,
   onOpenCareer,
   t,
+  texts,
   language,
 }: GamePlayerColumnProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const rows = useRowFit(listRef);
 
   const puuid = text(player.puuid);
+  const selectRow = useCallback((gameId: number) => onSelectMatch(gameId, puuid), [onSelectMatch, puuid]);
   const displayName = text(player.displayName);
   const championId = num(player.championId);
   const wins = count(player.wins);
@@ -48,6 +51,7 @@ function PlayerColumn({
   const lane = text(player.selectedPosition).toUpperCase();
   const buff = player.aramBuff !== null && typeof player.aramBuff === "object" ? player.aramBuff : undefined;
   const shownMatches = matchesOf(player).slice(0, rows);
+  const shownKeys = rowKeys(shownMatches);
   const self = player.isSelf === true;
 
   const classes = ["game-player-column"];
@@ -75,7 +79,7 @@ function PlayerColumn({
         )}
         <span className="game-player-names">
           <strong className="game-player-name">{self ? `${displayName} · ${t("game.you")}` : displayName}</strong>
-          <small className="game-player-champion">{championName(championId)}</small>
+          <small className="game-player-champion">{texts.championName(championId)}</small>
         </span>
       </button>
       <div className="game-player-meta">
@@ -111,16 +115,23 @@ function PlayerColumn({
         {shownMatches.length === 0 ? (
           <div className="game-recent-empty">{t("game.noRecent")}</div>
         ) : (
-          shownMatches.map((match, i) => (
-            <GameRecentRow
-              key={`${num(match.gameId)}:${i}`}
-              match={match}
-              championName={championName(num(match.championId))}
-              active={selectedGameId !== undefined && selectedGameId === match.gameId}
-              onSelect={(gameId) => onSelectMatch(gameId, puuid)}
-              t={t}
-            />
-          ))
+          shownMatches.map((match, i) => {
+            const championOfMatch = num(match.championId);
+            return (
+              <GameRecentRow
+                key={shownKeys[i]}
+                gameId={openableGameId(match.gameId)}
+                championId={championOfMatch}
+                championName={texts.championName(championOfMatch)}
+                outcome={matchResult(match)}
+                kda={formatKda(num(match.kills), num(match.deaths), num(match.assists))}
+                queueName={texts.queue(queueNameKey(num(match.queueId), text(match.queueKey)))}
+                active={selectedGameId !== undefined && selectedGameId === match.gameId}
+                onSelect={selectRow}
+                texts={texts}
+              />
+            );
+          })
         )}
       </div>
     </article>

@@ -1,40 +1,41 @@
 // One recent match of a live-board player. Pressing it selects the match with the column's
 // player as focus; a match without an openable id is shown but cannot be opened.
-import type { TFunction } from "i18next";
-import { matchResult, num, openableGameId, text } from "../career/values";
+import { memo } from "react";
 import { ChampionIcon } from "../champions/ChampionIcon";
-import { formatKda, queueNameKey } from "../services/format";
-import type { CareerMatchDto } from "../services/types";
+import type { BoardTexts, Outcome } from "./boardTexts";
 
+// Plain values only: a new payload parses into new match objects, and a row whose values did
+// not change is not drawn again.
 export interface GameRecentRowProps {
-  match: CareerMatchDto;
+  /** The openable game id, else undefined (shown, not pressable). */
+  gameId: number | undefined;
+  championId: number;
   championName: string;
+  outcome: Outcome;
+  kda: string;
+  queueName: string;
   active: boolean;
+  /** Selects with the column's player as focus; stable while the player's puuid stays. */
   onSelect: (gameId: number) => void;
-  // The owner's text function: one subscription to language changes for the whole board.
-  t: TFunction;
+  // The board's shared texts: one subscription to language changes and one lookup per text
+  // for the whole board.
+  texts: BoardTexts;
 }
 
-const kResultKeys = { win: "career.victory", lose: "career.defeat", remake: "career.remake" } as const;
-
-export function GameRecentRow({ match, championName, active, onSelect, t }: GameRecentRowProps) {
-  const outcome = matchResult(match);
-  const gameId = openableGameId(match.gameId);
-  const championId = num(match.championId);
-  const kda = formatKda(num(match.kills), num(match.deaths), num(match.assists));
-  const result = t(kResultKeys[outcome]);
+function RecentRow({ gameId, championId, championName, outcome, kda, queueName, active, onSelect, texts }: GameRecentRowProps) {
+  const result = texts.result(outcome);
   return (
     <button
       type="button"
       className={`game-recent-row ${outcome}${active ? " active" : ""}`}
       disabled={gameId === undefined}
-      aria-label={t("game.openMatch", { champion: championName, result, kda })}
+      aria-label={texts.openMatch(championName, result, kda)}
       onClick={() => gameId !== undefined && onSelect(gameId)}
     >
       <ChampionIcon championId={championId} size={25} className="game-recent-icon" />
       <span className="game-recent-text">
         <strong>{championName}</strong>
-        <small>{t(`queues.${queueNameKey(num(match.queueId), text(match.queueKey))}`)}</small>
+        <small>{queueName}</small>
       </span>
       <span className="game-recent-result">
         <strong>{result}</strong>
@@ -43,3 +44,5 @@ export function GameRecentRow({ match, championName, active, onSelect, t }: Game
     </button>
   );
 }
+
+export const GameRecentRow = memo(RecentRow);

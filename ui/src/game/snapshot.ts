@@ -82,13 +82,26 @@ export function fitRows(height: number, current: number): number {
  * one column each: a repeat carries its occurrence number.
  */
 export function columnKeys(side: Side, players: readonly LivePlayerDto[]): string[] {
+  return withOccurrences(
+    players.map((player) => `${side}:${text(player.puuid) || `summoner:${num(player.summonerId)}`}:${num(player.cellId)}`),
+  );
+}
+
+/**
+ * Keys of a player's recent rows: the game id, so that a row keeps its element (and its icon)
+ * when a newer match pushes the list down; a repeated id carries its occurrence number.
+ */
+export function rowKeys(matches: readonly CareerMatchDto[]): string[] {
+  return withOccurrences(matches.map((match) => String(num(match.gameId))));
+}
+
+/** Each repeat of a key gets "#n", its occurrence number. */
+function withOccurrences(keys: readonly string[]): string[] {
   const seen = new Map<string, number>();
-  return players.map((player) => {
-    const who = text(player.puuid) || `summoner:${num(player.summonerId)}`;
-    const base = `${side}:${who}:${num(player.cellId)}`;
-    const count = (seen.get(base) ?? 0) + 1;
-    seen.set(base, count);
-    return count === 1 ? base : `${base}#${count}`;
+  return keys.map((key) => {
+    const count = (seen.get(key) ?? 0) + 1;
+    seen.set(key, count);
+    return count === 1 ? key : `${key}#${count}`;
   });
 }
 

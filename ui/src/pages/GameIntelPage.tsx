@@ -7,6 +7,7 @@ import { useCatalogMaps } from "../career/catalogs";
 import { MatchDetailModal } from "../career/MatchDetailModal";
 import { openableGameId, text } from "../career/values";
 import { GamePlaceholderColumn, GamePlayerColumn } from "../game/GamePlayerColumn";
+import { boardTexts } from "../game/boardTexts";
 import { boardState, columnKeys, type Side } from "../game/snapshot";
 import { followKey, useGameSnapshot } from "../game/useGameSnapshot";
 import { getMatchDetail } from "../services/commands";
@@ -72,10 +73,7 @@ export function GameIntelPage({ status, initialMatch, onOpenCareer }: GameIntelP
     };
   }, [selection]);
 
-  const championName = useCallback(
-    (championId: number) => championNames.get(championId) ?? t("start.championFallback", { id: championId }),
-    [championNames, t],
-  );
+  const texts = useMemo(() => boardTexts(t, championNames), [t, championNames]);
   const selectMatch = useCallback((gameId: number, focusPuuid: string) => setSelection({ gameId, focusPuuid }), []);
   const openPlayerCareer = useCallback((name: string) => onOpenCareer(name), [onOpenCareer]);
 
@@ -146,13 +144,13 @@ export function GameIntelPage({ status, initialMatch, onOpenCareer }: GameIntelP
                       player={player}
                       signature={signature}
                       isAram={snapshot.isAram}
-                      championName={championName}
                       selectedGameId={
                         selection && selection.focusPuuid === text(player.puuid) ? selection.gameId : undefined
                       }
                       onSelectMatch={selectMatch}
                       onOpenCareer={openPlayerCareer}
                       t={t}
+                      texts={texts}
                       language={i18n.language}
                     />
                   ))}

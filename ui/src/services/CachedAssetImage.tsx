@@ -10,13 +10,23 @@ export type AssetKind = "champion" | "perk" | "item" | "spell";
 // remote address on purpose: later callers share the first request. Failures are removed so the
 // next element asks again.
 const imageMemo = new Map<string, Promise<string>>();
+// The same key to the local address once its request succeeded: an element made later (a board
+// redraw mounts a hundred icons) shows it from its first render, with no blank image to load
+// and no second render.
+const knownAddresses = new Map<string, string>();
+
+const memoKey = (kind: AssetKind, assetId: number) => `${kind}:${assetId}`;
 
 function localAddress(kind: AssetKind, assetId: number, remoteUrl: string): Promise<string> {
-  const key = `${kind}:${assetId}`;
+  const key = memoKey(kind, assetId);
   let request = imageMemo.get(key);
   if (!request) {
     request = cacheAssetImage(kind, assetId, remoteUrl).then(
-      (path) => convertFileSrc(path),
+      (path) => {
+        const address = convertFileSrc(path);
+        knownAddresses.set(key, address);
+        return address;
+      },
       (failure: unknown) => {
         imageMemo.delete(key);
         throw failure;
@@ -42,23 +52,30 @@ export function CachedAssetImage({
   ...rest
 }: CachedAssetImageProps) {
   // What is shown for one kind, id and address; a change of any of them starts again from the
-  // blank image (set during render, so no frame shows the previous picture).
+  // known local address or the blank image (set during render, so no frame shows the previous
+  // picture).
   const key = `${assetKind}:${assetId}:${remoteUrl}`;
-  const [view, setView] = useState({ key, src: kBlankImage, failed: false });
+  const requestable = assetId > 0 && Boolean(remoteUrl);
+  const first = () => ({
+    key,
+    src: (requestable && knownAddresses.get(memoKey(assetKind, assetId))) || kBlankImage,
+    failed: false,
+  });
+  const [view, setView] = useState(first);
   let shown = view;
   if (view.key !== key) {
-    shown = { key, src: kBlankImage, failed: false };
+    shown = first();
     setView(shown);
   }
-  const requestable = assetId > 0 && Boolean(remoteUrl);
   const src = shown.src;
   const failed = !requestable || shown.failed;
 
   useEffect(() => {
     if (!requestable) return;
     let current = true;
+    // A known address is already shown (set at the first render): nothing changes then.
     const show = (address: string) => {
-      if (current) setView((v) => (v.key === key ? { ...v, src: address } : v));
+      if (current) setView((v) => (v.key === key && v.src !== address ? { ...v, src: address } : v));
     };
     localAddress(assetKind, assetId, remoteUrl).then(show, () => show(remoteUrl));
     return () => {
