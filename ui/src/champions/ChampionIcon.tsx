@@ -1,16 +1,26 @@
 import { CachedAssetImage } from "../services/CachedAssetImage";
 import { championIconUrl } from "../services/images";
 
-/** A champion's square icon through the image cache (blank for an id of 0 or less). */
-export function ChampionIcon({ championId, size, className }: { championId: number; size: number; className?: string }) {
+export interface ChampionIconProps {
+  championId: number;
+  size: number;
+  className?: string;
+  alt?: string;
+  loading?: "lazy" | "eager";
+}
+
+/** A champion's square icon through the image cache: the mirror's address as the fallback, blank for an id of 0 or less. */
+export function ChampionIcon({ championId, size, className, alt, loading }: ChampionIconProps) {
   return (
     <CachedAssetImage
       assetKind="champion"
       assetId={championId}
       remoteUrl={championIconUrl(championId)}
+      alt={alt}
       width={size}
       height={size}
       className={className}
+      loading={loading}
     />
   );
 }

@@ -2,7 +2,7 @@ import { Sparkles, X } from "lucide-react";
 import { useEffect, useEffectEvent, useId } from "react";
 import { useTranslation } from "react-i18next";
 import { augmentDescription, type MayhemAugment } from "./augmentCatalog";
-import { ChampionPicture } from "./ChampionPicture";
+import { ChampionIcon } from "../champions/ChampionIcon";
 import type { MayhemSuitableChampion } from "./records";
 
 export interface MayhemAugmentDetailProps {
@@ -78,7 +78,7 @@ export function MayhemAugmentDetail({ augment, champions, onClose, onChooseChamp
                     title={t("mayhem.openChampionRecommendation", { name: c.name })}
                     onClick={() => onChooseChampion(c)}
                   >
-                    <ChampionPicture id={c.championId} size={38} />
+                    <ChampionIcon championId={c.championId} size={38} loading="lazy" />
                     <span>{c.name}</span>
                   </button>
                 ))}

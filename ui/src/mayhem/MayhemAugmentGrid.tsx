@@ -2,7 +2,7 @@ import { Search } from "lucide-react";
 import { useMemo, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { augmentDescription, type MayhemAugment } from "./augmentCatalog";
-import { ChampionPicture } from "./ChampionPicture";
+import { ChampionIcon } from "../champions/ChampionIcon";
 import {
   filterCatalog,
   indexCatalog,
@@ -120,7 +120,7 @@ export function MayhemAugmentGrid({ catalog, suitability, onOpenAugment, onChoos
                         }}
                         onKeyDown={(e) => e.stopPropagation()}
                       >
-                        <ChampionPicture id={c.championId} size={24} alt={c.name} />
+                        <ChampionIcon championId={c.championId} size={24} loading="lazy" alt={c.name} />
                       </button>
                     ))}
                   </div>

@@ -7,7 +7,7 @@ import { kEvents, useEvent } from "../services/events";
 import type { LcuStatus } from "../services/types";
 import { MayhemAugmentCatalog, type MayhemAugment } from "./augmentCatalog";
 import { filterRanking, type TierFilter } from "./catalogFilter";
-import { ChampionPicture } from "./ChampionPicture";
+import { ChampionIcon } from "../champions/ChampionIcon";
 import { FilterButtons } from "./FilterButtons";
 import {
   augmentDescription,
@@ -155,7 +155,7 @@ export function MayhemPage({ status }: MayhemPageProps) {
           onClick={() => select(c.key)}
         >
           <span className="mayhem-ranking-rank">#{c.rank}</span>
-          <ChampionPicture id={c.championId} size={32} />
+          <ChampionIcon championId={c.championId} size={32} loading="lazy" />
           <span className="mayhem-ranking-name">{c.name}</span>
           <span className={`mayhem-tier-badge ${label.toLowerCase()}`}>{label}</span>
         </button>
@@ -272,7 +272,7 @@ export function MayhemPage({ status }: MayhemPageProps) {
             <div className="mayhem-recommendation-main">
               {selectedChampion && (
                 <div className="mayhem-selected-champion">
-                  <ChampionPicture id={selectedChampion.championId} size={52} />
+                  <ChampionIcon championId={selectedChampion.championId} size={52} loading="lazy" />
                   <div>
                     <span>当前英雄</span>
                     <strong>{selectedChampion.name}</strong>

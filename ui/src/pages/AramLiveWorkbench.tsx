@@ -15,7 +15,7 @@ import {
   swapStatusText,
   type MayhemBenchView,
 } from "../mayhem/benchView";
-import { ChampionPicture } from "../mayhem/ChampionPicture";
+import { ChampionIcon } from "../champions/ChampionIcon";
 import { cleanAuxConfig } from "../services/auxConfigClean";
 import { getAuxConfig, getMayhemBench, listChampions, setAuxConfig, setMayhemSwapTarget } from "../services/commands";
 import { errorText } from "../services/errorText";
@@ -188,7 +188,7 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
       <div className="mayhem-live-summary">
         <article className="mayhem-live-card current">
           {view.localChampionId > 0 ? (
-            <ChampionPicture id={view.localChampionId} size={42} />
+            <ChampionIcon championId={view.localChampionId} size={42} loading="lazy" />
           ) : (
             <ShieldCheck size={22} aria-hidden="true" />
           )}
@@ -226,7 +226,7 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
         <div className={`mayhem-target-card${target > 0 ? " filled" : ""}`}>
           {target > 0 ? (
             <>
-              <ChampionPicture id={target} size={34} />
+              <ChampionIcon championId={target} size={34} loading="lazy" />
               <div>
                 <small>已预定</small>
                 <strong>{targetLabel}</strong>
@@ -265,7 +265,7 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
                 disabled={busy || held}
                 onClick={() => void reserve(id)}
               >
-                <ChampionPicture id={id} size={48} />
+                <ChampionIcon championId={id} size={48} loading="lazy" />
                 {reserved && <Check size={14} className="mayhem-candidate-check" aria-hidden="true" />}
                 <strong>{championLabel(id, names, kChampionPlaceholder)}</strong>
                 <small>{held ? "当前持有" : reserved ? "已预定" : "点击预定"}</small>
