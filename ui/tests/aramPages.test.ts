@@ -1,29 +1,12 @@
 // The ARAM module and its bench-swap workbench in headless Chromium against a scripted backend,
 // on a fake clock: the 160 ms poll moves only when a test says so.
-import { resolve } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { auxConfig, benchView, kAhriAugments, kAnnieAugments, kChampions, kRanking, recommendations } from "./support/aramFixtures";
-import { launchBrowser, ScriptedPage, type Fixture, type Reply } from "./support/scriptedBridge";
-import { serveDist, type StaticServer } from "./support/staticServer";
+import { ScriptedPage, type Fixture, type Reply } from "./support/scriptedBridge";
+import { fail, kDefer, ok, pageServer } from "./support/pageHarness";
 
-const dist = resolve(__dirname, "../dist");
+const pages = pageServer();
 
-let server: StaticServer;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
-
-beforeAll(async () => {
-  server = await serveDist(dist);
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const ok = (data: unknown = null) => ({ ok: true as const, data });
-const fail = (error: string): Reply => ({ ok: false, error });
-const kDefer: Reply = { defer: true };
 const kConnected = { connected: true, pid: 7, port: 1, platform: "HN1", summonerName: "Ann#1", error: null };
 
 const kBaseReplies: Record<string, Reply> = {
@@ -40,10 +23,7 @@ const kBaseReplies: Record<string, Reply> = {
 };
 
 async function openAram(fixture: Fixture = {}, route: "aram" | "mayhem" = "mayhem") {
-  const p = await ScriptedPage.open(
-    browser.browser,
-    server.origin,
-    { language: "zh-CN", ...fixture, replies: { ...kBaseReplies, ...fixture.replies } },
+  const p = await pages.open({ language: "zh-CN", ...fixture, replies: { ...kBaseReplies, ...fixture.replies } },
     { fakeClock: true },
   );
   p.page.setDefaultTimeout(8000);

@@ -2,30 +2,15 @@
 // scripted backend.
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { careerMatch, careerPage, kAnn, matchDetail, participant } from "./support/careerFixtures";
-import { launchBrowser, ScriptedPage, type Fixture, type PageOptions, type Reply } from "./support/scriptedBridge";
-import { serveDist, type StaticServer } from "./support/staticServer";
+import { ScriptedPage, type Fixture, type PageOptions, type Reply } from "./support/scriptedBridge";
+import { fail, kDefer, ok, pageServer } from "./support/pageHarness";
 
-const dist = resolve(__dirname, "../dist");
 const shots = resolve(__dirname, "../test-results");
 
-let server: StaticServer;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
+const pages = pageServer();
 
-beforeAll(async () => {
-  server = await serveDist(dist);
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const ok = (data: unknown = null): Reply => ({ ok: true, data });
-const fail = (error: string): Reply => ({ ok: false, error });
-const kDefer: Reply = { defer: true };
 const kXss = "<img src=x onerror=alert(1)>&amp;";
 const kOnePixelPng = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAwS2OUAAAAABJRU5ErkJggg==",
@@ -43,10 +28,7 @@ const kBaseReplies: Record<string, Reply> = {
 };
 
 async function openSearch(fixture: Fixture = {}, opts: PageOptions = {}) {
-  const p = await ScriptedPage.open(
-    browser.browser,
-    server.origin,
-    { language: "en", ...fixture, queues: {}, replies: { ...kBaseReplies, ...fixture.replies } },
+  const p = await pages.open({ language: "en", ...fixture, queues: {}, replies: { ...kBaseReplies, ...fixture.replies } },
     opts,
   );
   // A step that cannot happen fails on its own line rather than at the test's time-out.

@@ -1,29 +1,12 @@
 // The live game board in headless Chromium against a scripted backend.
-import { resolve } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { careerMatch, matchDetail } from "./support/careerFixtures";
 import { gameSnapshot, kEmptyGame, livePlayer, recentMatches } from "./support/gameFixtures";
-import { launchBrowser, ScriptedPage, type Fixture, type PageOptions, type Reply } from "./support/scriptedBridge";
-import { serveDist, type StaticServer } from "./support/staticServer";
+import { ScriptedPage, type Fixture, type PageOptions, type Reply } from "./support/scriptedBridge";
+import { fail, kDefer, ok, pageServer } from "./support/pageHarness";
 
-const dist = resolve(__dirname, "../dist");
+const pages = pageServer();
 
-let server: StaticServer;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
-
-beforeAll(async () => {
-  server = await serveDist(dist);
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const ok = (data: unknown = null) => ({ ok: true, data }) as const;
-const fail = (error: string) => ({ ok: false, error }) as const;
-const kDefer: Reply = { defer: true };
 const kXss = "<img src=x onerror=alert(1)>&amp;";
 const kConnected = { connected: true, pid: 7, port: 1, platform: "EUW1", summonerName: "Ann#EUW", error: null };
 
@@ -39,10 +22,7 @@ const kBaseReplies: Record<string, Reply> = {
 };
 
 async function openBoard(fixture: Fixture = {}, opts: PageOptions & { viewport?: { width: number; height: number } } = {}) {
-  const p = await ScriptedPage.open(
-    browser.browser,
-    server.origin,
-    { language: "en", ...fixture, replies: { ...kBaseReplies, ...fixture.replies } },
+  const p = await pages.open({ language: "en", ...fixture, replies: { ...kBaseReplies, ...fixture.replies } },
     opts,
   );
   p.page.setDefaultTimeout(8000);

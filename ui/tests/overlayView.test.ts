@@ -1,27 +1,17 @@
 // The overlay view in headless Chromium: payloads arrive as the shell sends them and the view
 // draws the last one alone.
 import { resolve } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, ScriptedPage } from "./support/scriptedBridge";
-import { serveDist, type StaticServer } from "./support/staticServer";
+import { beforeAll, describe, expect, it } from "vitest";
+import { ScriptedPage } from "./support/scriptedBridge";
+import { pageServer } from "./support/pageHarness";
 
-const dist = resolve(__dirname, "../dist");
-let server: StaticServer;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
+const pages = pageServer();
 let p: ScriptedPage;
 
 beforeAll(async () => {
-  server = await serveDist(dist);
-  browser = await launchBrowser();
-  p = await ScriptedPage.open(browser.browser, server.origin, { label: "mayhem-overlay" });
+  p = await pages.open({ label: "mayhem-overlay" });
   await p.page.setViewportSize({ width: 680, height: 390 });
   await p.page.locator("html.mayhem-overlay-window").waitFor({ state: "attached" });
-});
-
-afterAll(async () => {
-  await p?.close();
-  await browser?.close();
-  await server?.close();
 });
 
 const augment = (i: number, extra: Record<string, unknown> = {}) => ({

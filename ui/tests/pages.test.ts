@@ -1,35 +1,18 @@
 // The built page in headless Chromium against a scripted backend.
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, ScriptedPage, type Fixture, type PageOptions, type Reply } from "./support/scriptedBridge";
-import { serveDist, type StaticServer } from "./support/staticServer";
+import { describe, expect, it } from "vitest";
+import { ScriptedPage, type Fixture, type PageOptions } from "./support/scriptedBridge";
+import { fail, ok, pageServer } from "./support/pageHarness";
 
-const dist = resolve(__dirname, "../dist");
 const shots = resolve(__dirname, "../test-results");
 
-let server: StaticServer;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
-const open: ScriptedPage[] = [];
+const pages = pageServer();
 
-beforeAll(async () => {
-  server = await serveDist(dist);
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await Promise.all(open.map((p) => p.close()));
-  await browser?.close();
-  await server?.close();
-});
-
-const ok = (data: unknown = null): Reply => ({ ok: true, data });
-const fail = (error: string): Reply => ({ ok: false, error });
 
 // Commands a test does not script answer with the real handlers' replies (the fixtures).
 async function openPage(fixture: Fixture = {}, opts: PageOptions & { ready?: string } = {}) {
-  const page = await ScriptedPage.open(browser.browser, server.origin, fixture, opts);
-  open.push(page);
+  const page = await pages.open(fixture, opts);
   await page.page.locator(opts.ready ?? ".app-shell").waitFor({ state: "attached" });
   return page;
 }

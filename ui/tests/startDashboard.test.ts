@@ -1,29 +1,12 @@
 // The start dashboard in headless Chromium against a scripted backend.
-import { resolve } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { careerMatch, careerPage, kAnn, matchDetail } from "./support/careerFixtures";
 import { gameSnapshot, livePlayer } from "./support/gameFixtures";
-import { fixtureReply, launchBrowser, ScriptedPage, type Fixture, type Reply } from "./support/scriptedBridge";
-import { serveDist, type StaticServer } from "./support/staticServer";
+import { fixtureReply, ScriptedPage, type Fixture, type Reply } from "./support/scriptedBridge";
+import { fail, kDefer, ok, pageServer } from "./support/pageHarness";
 
-const dist = resolve(__dirname, "../dist");
+const pages = pageServer();
 
-let server: StaticServer;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
-
-beforeAll(async () => {
-  server = await serveDist(dist);
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const ok = (data: unknown = null) => ({ ok: true, data }) as const;
-const fail = (error: string) => ({ ok: false, error }) as const;
-const kDefer: Reply = { defer: true };
 const kOnePixelPng = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAwS2OUAAAAABJRU5ErkJggg==",
   "base64",
@@ -80,7 +63,7 @@ const kBaseReplies: Record<string, Reply> = {
 };
 
 async function openStart(fixture: Fixture = {}) {
-  const p = await ScriptedPage.open(browser.browser, server.origin, {
+  const p = await pages.open({
     language: "en",
     ...fixture,
     replies: { ...kBaseReplies, ...fixture.replies },

@@ -5,35 +5,47 @@ import { afterAll, beforeAll, expect } from "vitest";
 import { launchBrowser, ScriptedPage, type Fixture, type PageOptions, type Reply } from "./scriptedBridge";
 import { serveDist, type StaticServer } from "./staticServer";
 
-export const ok = (data: unknown = null): Reply => ({ ok: true, data });
-export const fail = (error: string): Reply => ({ ok: false, error });
+export const ok = (data: unknown = null) => ({ ok: true, data }) as const;
+export const fail = (error: string) => ({ ok: false, error }) as const;
 export const kDefer: Reply = { defer: true };
 export const kConnected = ok({ connected: true, pid: 7, port: 1, platform: "HN1", summonerName: "Ann", error: null });
 
-export function pageHarness() {
+/**
+ * One server of the built page and one browser for a test file, started before its tests; the
+ * pages opened through it are closed after them, then the browser and the server.
+ */
+export function pageServer() {
   const dist = resolve(__dirname, "../../dist");
   let server: StaticServer;
   let browser: Awaited<ReturnType<typeof launchBrowser>>;
-  const open: ScriptedPage[] = [];
+  const opened: ScriptedPage[] = [];
   beforeAll(async () => {
     server = await serveDist(dist);
     browser = await launchBrowser();
   });
   afterAll(async () => {
-    await Promise.all(open.map((p) => p.close().catch(() => undefined)));
+    await Promise.all(opened.map((p) => p.close().catch(() => undefined)));
     await browser?.close();
     await server?.close();
   });
   return {
+    async open(fixture: Fixture, opts: PageOptions = {}) {
+      const p = await ScriptedPage.open(browser.browser, server.origin, fixture, opts);
+      opened.push(p);
+      return p;
+    },
+  };
+}
+
+export function pageHarness() {
+  const pages = pageServer();
+  return {
     /** Opens the interface, collects the console, and clicks the sidebar entry or the selector. */
     async open(fixture: Fixture, opts: PageOptions & { route?: string; click?: string } = {}) {
-      const p = await ScriptedPage.open(
-        browser.browser,
-        server.origin,
+      const p = await pages.open(
         { language: "en", ...fixture, replies: { get_game_session_context: ok(null), ...fixture.replies } },
         opts,
       );
-      open.push(p);
       p.page.setDefaultTimeout(8000);
       const consoleLines: string[] = [];
       p.page.on("console", (message) => consoleLines.push(message.text()));
