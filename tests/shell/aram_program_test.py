@@ -13,8 +13,8 @@ import json
 import os
 import sys
 
-from program_support import (FakeLeagueClient, FakeWeb, Session, check, read_config, run_cases,
-                             use_client, wait_until)
+from program_support import (FakeLeagueClient, FakeWeb, Session, check, flight_page, read_config,
+                             run_cases, use_client, wait_until)
 from real_program_test import CONFIG_DEFAULTS
 
 # The player holds Garen; Ashe, Caitlyn and Lux wait on the bench.
@@ -49,11 +49,6 @@ WANT_ROWS = [
 ]
 
 
-def flight_page(chunks):
-    """A server-rendered page streaming `chunks` as its flight data."""
-    calls = "".join(f"<script>self.__next_f.push([1,{json.dumps(c, ensure_ascii=False)}])</script>"
-                    for c in chunks)
-    return f"<!DOCTYPE html><html><body><div>[not data]</div>{calls}</body></html>"
 
 
 def mode_page():
@@ -122,8 +117,6 @@ def click_when_shown(s, css):
     s.click(css)
 
 
-def text_of(s, css):
-    return s.run("const e = document.querySelector(arguments[0]); return e && e.textContent", css)
 
 
 def case_aram_mayhem_workbench(program, env):
@@ -164,8 +157,8 @@ def case_aram_mayhem_workbench(program, env):
 
             s.click(f"{candidates}:nth-child({BENCH.index(RESERVED) + 1})")
             wait_config(env, True)
-            wait_until("the reservation shown", lambda: text_of(
-                s, ".mayhem-target-card.filled strong") == NAMES[RESERVED], timeout=30)
+            wait_until("the reservation shown", lambda: s.text(".mayhem-target-card.filled strong")
+                == NAMES[RESERVED], timeout=30)
             swap = f"/lol-champ-select/v1/session/bench/swap/{RESERVED}"
             wait_until("the swap loop's request", lambda: any(
                 r["method"] == "POST" and r["path"] == swap for r in lcu.requests()), timeout=30)
@@ -179,9 +172,9 @@ def case_aram_mayhem_workbench(program, env):
                 wait_until(f"the switch {on}", lambda: s.run(shown, box) == [on, False], timeout=30)
 
             # The Mayhem tab: the ranking's first champion is chosen, its augments listed.
-            wait_until("the first champion", lambda: text_of(
-                s, ".mayhem-selected-champion strong") == NAMES[222], timeout=30)
-            active = text_of(s, ".mayhem-ranking-list button.active .mayhem-ranking-name")
+            wait_until("the first champion", lambda: s.text(".mayhem-selected-champion strong")
+                == NAMES[222], timeout=30)
+            active = s.text(".mayhem-ranking-list button.active .mayhem-ranking-name")
             check(active == NAMES[222], f"ranking's active entry: {active!r}")
             rows = ("return [...document.querySelectorAll('.mayhem-recommended-augment')].map(li => ["
                     "li.querySelector('.mayhem-recommendation-order').textContent,"
@@ -208,10 +201,10 @@ def case_aram_mayhem_workbench(program, env):
             click_when_shown(s, ".settings-choice[data-choice=en]")
             click_when_shown(s, ".nav-item[data-route=aram]")
             wait_until("the English Mayhem page", lambda: [
-                text_of(s, ".mayhem-hero h1"), text_of(s, ".mayhem-augment-head h2")] == [
+                s.text(".mayhem-hero h1"), s.text(".mayhem-augment-head h2")] == [
                 "ARAM Mayhem Center", "Mayhem augment catalog"], timeout=30)
-            wait_until("the reservation in English", lambda: text_of(
-                s, ".mayhem-target-card.filled strong") == NAMES[RESERVED], timeout=30)
+            wait_until("the reservation in English", lambda: s.text(".mayhem-target-card.filled strong")
+                == NAMES[RESERVED], timeout=30)
             wait_until("the augments in English", lambda: s.run(rows) == WANT_ROWS, timeout=30)
         finally:
             s.close()

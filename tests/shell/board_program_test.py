@@ -142,19 +142,12 @@ def in_english(s):
         " !!document.querySelector('.nav-item[data-route=game]')"))
 
 
-def click_xpath(s, xpath):
-    """A real click on the first element `xpath` finds."""
-    found = s.request("POST", f"/session/{s.id}/element", {"using": "xpath", "value": xpath})
-    element = next(iter(found["value"].values()))
-    s.request("POST", f"/session/{s.id}/element/{element}/click", {})
 
 
-def texts(s, css):
-    return s.run("return [...document.querySelectorAll(arguments[0])].map(e => e.textContent)", css)
 
 
 def board_names(s):
-    return texts(s, ".game-player-column:not(.placeholder) .game-player-name")
+    return s.texts(".game-player-column:not(.placeholder) .game-player-name")
 
 
 def shown_name(name, sid):
@@ -170,25 +163,25 @@ def case_board_champ_select_and_in_game(program, env):
         by_cell = sorted(ALLIES, key=lambda p: p[1])
         want = [shown_name(name, sid) for sid, _, _, _, name in by_cell]
         wait_until("the five allies of champion select", lambda: board_names(s) == want, timeout=30)
-        check(texts(s, ".game-player-lane") == [lane.upper() for _, _, _, lane, _ in by_cell],
-              f"lanes: {texts(s, '.game-player-lane')}")
+        check(s.texts(".game-player-lane") == [lane.upper() for _, _, _, lane, _ in by_cell],
+              f"lanes: {s.texts('.game-player-lane')}")
         check(s.run("return document.querySelectorAll('.game-player-column.self').length") == 1,
               "not one own column")
         check(s.run("return document.querySelectorAll('.game-player-column b').length") == 0,
               "a name's markup became an element")
         # The own column: rank and the recent matches fitted to the column (5 at least).
         own = ".game-player-column.self"
-        check(texts(s, f"{own} .game-player-rank") == ["GOLD II · 40 LP"],
-              f"own rank: {texts(s, f'{own} .game-player-rank')}")
+        check(s.texts(f"{own} .game-player-rank") == ["GOLD II · 40 LP"],
+              f"own rank: {s.texts(f'{own} .game-player-rank')}")
         rows = s.run(f"return document.querySelectorAll('{own} .game-recent-row').length")
         check(5 <= rows <= len(GAMES), f"own recent rows: {rows}")
-        check(texts(s, ".game-side-count") == ["5/5", "0/5"], f"side counts: {texts(s, '.game-side-count')}")
+        check(s.texts(".game-side-count") == ["5/5", "0/5"], f"side counts: {s.texts('.game-side-count')}")
 
         # The game starts: the board follows with both teams.
         lcu.set_routes(in_game_routes())
         want_allies = [shown_name(name, sid) for sid, _, _, _, name in ALLIES]
         wait_until("the allies in game", lambda: board_names(s) == want_allies, timeout=30)
-        check(texts(s, ".game-side-count") == ["5/5", "5/5"], f"side counts: {texts(s, '.game-side-count')}")
+        check(s.texts(".game-side-count") == ["5/5", "5/5"], f"side counts: {s.texts('.game-side-count')}")
         s.click(".game-side-switch button.enemy")
         want_enemies = [f"{name}#EUW" for _, _, _, _, name in ENEMIES]
         wait_until("the enemies in game", lambda: board_names(s) == want_enemies)
@@ -209,9 +202,9 @@ def case_board_start_page_summoner(program, env):
     s, web, clients = start(program, env, own_routes())
     try:
         use_client(s, clients[0])
-        wait_until("the greeting", lambda: texts(s, ".start-dashboard-title") == [f"Welcome back, {SELF_NAME}"],
+        wait_until("the greeting", lambda: s.texts(".start-dashboard-title") == [f"Welcome back, {SELF_NAME}"],
                    timeout=30)
-        stats = lambda: texts(s, ".start-dashboard-stat strong")
+        stats = lambda: s.texts(".start-dashboard-stat strong")
         want = ["GOLD II · 40 LP", "3W 2L", "60%", "6.00"]
         wait_until(f"the rank and last five {want}", lambda: stats() == want, timeout=30)
 
@@ -221,7 +214,7 @@ def case_board_start_page_summoner(program, env):
             f"return document.querySelector('{box}')?.disabled === false"), timeout=30)
         check(s.run(f"return document.querySelector('{box}').checked") is False, "Accept shown on")
         for want_on in (True, False):
-            click_xpath(s, accept)
+            s.click_xpath(accept)
             got = wait_until(f"config.json with autoAccept {want_on}", lambda: (
                 c := read_config(env)) and dict(c[1]).get("autoAccept") is want_on and c)
             expected = [(k, want_on if k == "autoAccept" else v) for k, v in seeded]
@@ -248,13 +241,13 @@ def case_board_waiting_panel(program, env):
         for_pid = lambda lcu: (f"//button[contains(@class,'start-client-button')]"
                                f"[span[normalize-space(.)='EUW1 · PID {lcu.pid}']]")
         # A button's text ends "PID <pid>" then its "Connect": no pid matches a longer one.
-        buttons = lambda: texts(s, ".start-client-button")
+        buttons = lambda: s.texts(".start-client-button")
         listed = lambda: all(any(b.endswith(f"PID {lcu.pid}Connect") for b in buttons())
                              for lcu in clients)
         wait_until("both clients in the waiting panel", listed, timeout=30)
-        check(texts(s, ".start-disconnected-title") == ["Waiting for the League client"],
-              f"title: {texts(s, '.start-disconnected-title')}")
-        click_xpath(s, "//details[contains(@class,'start-diagnostics')]/summary")
+        check(s.texts(".start-disconnected-title") == ["Waiting for the League client"],
+              f"title: {s.texts('.start-disconnected-title')}")
+        s.click_xpath("//details[contains(@class,'start-diagnostics')]/summary")
         wait_until("the open diagnostics", lambda: s.run(
             "return document.querySelector('details.start-diagnostics').open"))
         shown = lambda: s.run(
@@ -269,8 +262,8 @@ def case_board_waiting_panel(program, env):
         asked_second = lambda since: [r for r in second.requests() if r["steadyNs"] > since
                                       and r["path"] == "/lol-summoner/v1/current-summoner"]
         clicked = time.monotonic_ns()
-        click_xpath(s, for_pid(first))
-        wait_until("the dashboard of the first client", lambda: texts(s, ".start-dashboard-title") ==
+        s.click_xpath(for_pid(first))
+        wait_until("the dashboard of the first client", lambda: s.texts(".start-dashboard-title") ==
                    [f"Welcome back, {SELF_NAME}"], timeout=30)
         status = bridge_call(s, "get_lcu_status")["data"]
         check(status["connected"] and status["pid"] == first.pid, f"status: {status}")

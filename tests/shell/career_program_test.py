@@ -91,15 +91,8 @@ def player_routes(who, history, delay_ms=0):
     return routes
 
 
-def click_xpath(s, xpath):
-    """A real click on the first element `xpath` finds."""
-    found = s.request("POST", f"/session/{s.id}/element", {"using": "xpath", "value": xpath})
-    element = next(iter(found["value"].values()))
-    s.request("POST", f"/session/{s.id}/element/{element}/click", {})
 
 
-def type_into(s, css, text):
-    s.request("POST", f"/session/{s.id}/element/{s.find(css)}/value", {"text": text})
 
 
 ROW_CS = ("return [...document.querySelectorAll('.career-match-row')]"
@@ -140,7 +133,7 @@ def case_career_search_detail_refresh(program, env):
         s.click(".nav-item[data-route=search]")
         wait_until("the search box", lambda: s.run(
             "return !!document.querySelector('.search-career-form input')"))
-        type_into(s, ".search-career-form input", "Night Owl#EUW")
+        s.type_text(".search-career-form input", "Night Owl#EUW")
         s.click(".search-career-form button[type=submit]")
         wait_until("the searched player", lambda: s.run(SHOWN_NAME) == "Night Owl#EUW", timeout=30)
         wait_until("page 1", lambda: s.run(ROW_CS) == [str(100 + i) for i in range(10)],
@@ -149,7 +142,7 @@ def case_career_search_detail_refresh(program, env):
         wait_until("all 60 games in the career database", lambda: s.run(TOTAL) == "60 matches",
             timeout=30)
 
-        click_xpath(s, "//button[contains(@class,'career-page-number') and text()='2']")
+        s.click_xpath("//button[contains(@class,'career-page-number') and text()='2']")
         wait_until("page 2", lambda: s.run(ROW_CS) == [str(110 + i) for i in range(10)],
                    timeout=30)
         check(s.run("return document.querySelector('.career-page-label').textContent")
@@ -166,7 +159,7 @@ def case_career_search_detail_refresh(program, env):
                     ".match-detail-names strong').textContent") == "Night Owl#EUW",
               "the searched player is not the highlighted one")
 
-        click_xpath(s, "//button[contains(@class,'match-detail-identity')]"
+        s.click_xpath("//button[contains(@class,'match-detail-identity')]"
                        "[.//strong[@title='Rival#EUW']]")
         wait_until("the rival's career", lambda: s.run(SHOWN_NAME) == "Rival#EUW", timeout=30)
         wait_until("the rival's games", lambda: s.run(ROW_CS) == ["300", "301", "302"],

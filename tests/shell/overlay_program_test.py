@@ -22,8 +22,8 @@ import subprocess
 import sys
 import time
 
-from program_support import (FakeLeagueClient, FakeWeb, Session, check, run_cases, use_client,
-                             wait_until)
+from program_support import (FakeLeagueClient, FakeWeb, Session, check, flight_page, run_cases,
+                             use_client, wait_until)
 
 SUMMONER_ID = 98123456  # the fake client's current summoner
 CHAMPION_ID = 103
@@ -38,12 +38,6 @@ SCREEN_WIDTH = 1920
 
 # --- the statistics site's pages -------------------------------------------------------------
 
-def flight_page(chunks):
-    """An HTML page carrying `chunks` as the site's flight chunks, in order."""
-    page = "<!DOCTYPE html><html><body><div>[not data]</div>"
-    for c in chunks:
-        page += "<script>self.__next_f.push([1," + json.dumps(c, ensure_ascii=False) + "])</script>"
-    return page + "</body></html>"
 
 
 def mode_page():

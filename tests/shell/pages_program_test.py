@@ -77,13 +77,8 @@ def lcu_requests(lcu, method, path):
     return [r for r in lcu.requests() if r["method"] == method and r["path"] == path]
 
 
-def type_text(s, css, text):
-    """Types `text` into the element through the driver's key events."""
-    s.request("POST", f"/session/{s.id}/element/{s.find(css)}/value", {"text": text})
 
 
-def texts(s, css):
-    return s.run("return [...document.querySelectorAll(arguments[0])].map(e => e.textContent)", css)
 
 
 def enabled(s, css):
@@ -141,17 +136,17 @@ def case_automation_page_saves_and_creates_lobby(program, env):
 
         # A champion typed into the picker and chosen lands in its lane's list.
         s.click(".aux-priority-row[data-list=autoPickMid] .aux-add-champion")
-        wait_until("the picker", lambda: len(texts(s, ".champion-picker-option")) == len(CHAMPIONS),
+        wait_until("the picker", lambda: len(s.texts(".champion-picker-option")) == len(CHAMPIONS),
                    timeout=30)
-        type_text(s, ".champion-picker-search input", "10")
-        wait_until("the filtered picker", lambda: texts(
-            s, ".champion-picker-option .champion-picker-name") == ["阿狸"], timeout=30)
+        s.type_text(".champion-picker-search input", "10")
+        wait_until("the filtered picker", lambda: s.texts(".champion-picker-option .champion-picker-name")
+            == ["阿狸"], timeout=30)
         s.click(f".champion-picker-option[data-champion-id='{AHRI}']")
         wait_until("config.json with the chosen champion", lambda: (
             c := read_config(env)) and dict(c[1]).get("autoPickMid") == [AHRI], timeout=30)
         s.click(".champion-picker-close")
 
-        type_text(s, field, password)
+        s.type_text(field, password)
         wait_until("the lobby button", lambda: enabled(s, create), timeout=30)
         s.click(create)
         posts = wait_until("the lobby request", lambda: lcu_requests(
@@ -214,12 +209,12 @@ def case_classic_page_shows_and_writes_runes(program, env):
     with on_page(program, env, peers, "classic", ".mode-loadout-page") as s:
         # The live champion and the fake's two recommendations, the first shown.
         wait_until("the detected champion", lambda: "阿狸" in "".join(
-            texts(s, ".mode-champion-select strong")), timeout=30)
-        wait_until("the recommendations", lambda: texts(
-            s, ".mode-rune-tabs button span") == ["电刑", "召唤：艾黎"], timeout=30)
-        perks = texts(s, ".mode-rune-perks .mode-rune-perk > span")
+            s.texts(".mode-champion-select strong")), timeout=30)
+        wait_until("the recommendations", lambda: s.texts(".mode-rune-tabs button span")
+            == ["电刑", "召唤：艾黎"], timeout=30)
+        perks = s.texts(".mode-rune-perks .mode-rune-perk > span")
         check(perks == [p["name"] for p in RUNE_PAGE["perks"]], f"perks shown: {perks}")
-        check(texts(s, ".mode-rune-lane") == ["中路"], f"lane: {texts(s, '.mode-rune-lane')}")
+        check(s.texts(".mode-rune-lane") == ["中路"], f"lane: {s.texts('.mode-rune-lane')}")
 
         wait_until("the apply button", lambda: enabled(s, apply), timeout=30)
         s.click(apply)
@@ -261,13 +256,13 @@ def case_ranked_page_shows_build_and_writes_item_set(program, env):
     write_items = ".ranked-rift-apply button:nth-of-type(2)"
     with on_page(program, env, peers, "rift", ".ranked-rift-page") as s:
         wait_until("the live champion", lambda: "阿狸" in "".join(
-            texts(s, ".ranked-rift-champion strong")), timeout=30)
+            s.texts(".ranked-rift-champion strong")), timeout=30)
         # The site's build: its rune builds, its patch and its core items.
         want_keystones = [b["keystoneName"] for b in record["runeBuilds"]]
-        wait_until("the site's rune builds", lambda: texts(
-            s, ".ranked-rune-options button strong") == want_keystones, timeout=30)
-        check(record["patch"] in "".join(texts(s, ".ranked-rift-summary strong")),
-              f"patch: {texts(s, '.ranked-rift-summary strong')}")
+        wait_until("the site's rune builds", lambda: s.texts(".ranked-rune-options button strong")
+            == want_keystones, timeout=30)
+        check(record["patch"] in "".join(s.texts(".ranked-rift-summary strong")),
+              f"patch: {s.texts('.ranked-rift-summary strong')}")
         core = s.run("return document.querySelectorAll("
                      "'[data-stage=core] .ranked-item-variant').length")
         check(core == len(record["itemBuild"]["core"]), f"{core} core variants shown")

@@ -161,15 +161,34 @@ class Session:
         return self.request("POST", f"/session/{self.id}/execute/async",
                             {"script": script, "args": list(args)})["value"]
 
-    def find(self, css):
-        """The WebDriver reference of the first element matching `css`."""
+    def find(self, css, using="css selector"):
+        """The WebDriver reference of the first element matching `css` (or another
+        locator of the strategy `using`)."""
         value = self.request("POST", f"/session/{self.id}/element",
-                             {"using": "css selector", "value": css})["value"]
+                             {"using": using, "value": css})["value"]
         return next(iter(value.values()))
 
-    def click(self, css):
+    def click(self, css, using="css selector"):
         """A real click, at the element's centre, through the driver's input events."""
-        self.request("POST", f"/session/{self.id}/element/{self.find(css)}/click", {})
+        self.request("POST", f"/session/{self.id}/element/{self.find(css, using)}/click", {})
+
+    def click_xpath(self, xpath):
+        """A real click on the first element `xpath` finds."""
+        self.click(xpath, "xpath")
+
+    def type_text(self, css, text):
+        """Types `text` into the element through the driver's key events."""
+        self.request("POST", f"/session/{self.id}/element/{self.find(css)}/value", {"text": text})
+
+    def text(self, css):
+        """The text of the first element matching `css`; None when there is none."""
+        return self.run("const e = document.querySelector(arguments[0]); return e && e.textContent",
+                        css)
+
+    def texts(self, css):
+        """The texts of every element matching `css`, in document order."""
+        return self.run("return [...document.querySelectorAll(arguments[0])].map(e => e.textContent)",
+                        css)
 
     def call(self, message_text):
         """Posts a raw bridge message; returns the reply text."""
@@ -419,3 +438,10 @@ def run_cases(cases):
         finally:
             env.close()
     return 1 if failed else 0
+
+
+def flight_page(chunks):
+    """A page of the statistics site streaming `chunks` as its flight data, in order."""
+    calls = "".join(f"<script>self.__next_f.push([1,{json.dumps(c, ensure_ascii=False)}])</script>"
+                    for c in chunks)
+    return f"<!DOCTYPE html><html><body><div>[not data]</div>{calls}</body></html>"
