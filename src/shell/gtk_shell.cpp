@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "app/asset_scope.h"
 #include "app/web_config.h"
@@ -27,6 +29,11 @@ struct GtkShell::Impl {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* content = nullptr;
+    // The page not yet asked for: a hidden window's page waits for the main one.
+    std::string pending_uri;
+    bool loaded = false;
+    // Events for a page still loading, the last of each name, delivered once it has loaded.
+    std::vector<std::pair<std::string, std::string>> held;
   };
 
   GtkShell* shell = nullptr;
@@ -44,6 +51,9 @@ struct GtkShell::Impl {
   std::atomic<bool> tray_connected{false};
   GMainLoop* loop = nullptr;
   int exit_code = 0;
+
+  bool secondary_timer = false;
+  guint secondary_source = 0;
 
   Window* find(std::string_view label) {
     auto it = windows.find(label);
@@ -92,6 +102,58 @@ struct GtkShell::Impl {
     }
     return FALSE;
   }
+
+  static void start_load(Window& w) {
+    if (w.pending_uri.empty() || !w.view) return;
+    std::string uri = std::move(w.pending_uri);
+    w.pending_uri.clear();
+    webkit_web_view_load_uri(w.view, uri.c_str());
+  }
+
+  static void deliver(Window& w, const std::string& name, const std::string& text) {
+    // Both values travel as arguments of the call, never as script text.
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(name.c_str()));
+    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(text.c_str()));
+    webkit_web_view_call_async_javascript_function(
+        w.view,
+        "const ipc = window.__VORN_IPC__;"
+        "if (ipc && typeof ipc.dispatch === 'function') ipc.dispatch(event, payload);",
+        -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  static void hold(Window& w, std::string name, std::string text) {
+    std::erase_if(w.held, [&](const auto& e) { return e.first == name; });
+    w.held.emplace_back(std::move(name), std::move(text));
+  }
+
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    auto* w = static_cast<Window*>(data);
+    w->loaded = true;
+    auto held = std::move(w->held);
+    w->held.clear();
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && app::is_own_page_uri(uri))
+      for (const auto& [name, text] : held) deliver(*w, name, text);
+    Impl* impl = w->impl;
+    if (w->label != app::kMainLabel || impl->secondary_timer) return;
+    // The hidden windows' pages share the main page's web process: loaded beside it
+    // they would hold its first frame back. They follow a second after it.
+    impl->secondary_timer = true;
+    impl->secondary_source = g_timeout_add(
+        kSecondaryLoadDelayMs,
+        [](gpointer p) -> gboolean {
+          auto* self = static_cast<Impl*>(p);
+          self->secondary_source = 0;
+          for (auto& [label, other] : self->windows) start_load(*other);
+          return G_SOURCE_REMOVE;
+        },
+        impl);
+  }
+
+  static constexpr guint kSecondaryLoadDelayMs = 1000;
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;  // no new windows
@@ -199,6 +261,12 @@ GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
   if (hide_egl) setenv(kEglVendors, "/dev/null", 1);
   impl_->context = webkit_web_context_new();
   if (hide_egl) unsetenv(kEglVendors);
+  // The page's scripts are event handlers and renders, never long computations,
+  // which alone pay for JavaScriptCore's optimizing tiers (DFG, and FTL above
+  // it). Without them the web process, which inherits this variable, holds
+  // about 4.5 MB less and starts no compiler threads; the baseline JIT stays.
+  // A value the user set wins.
+  setenv("JSC_useDFGJIT", "false", 0);
   register_schemes(impl_->context, &impl_->schemes);
   if (impl_->options.automation) {
     webkit_web_context_set_automation_allowed(impl_->context, TRUE);
@@ -221,6 +289,7 @@ GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
 }
 
 GtkShell::~GtkShell() {
+  if (impl_->secondary_source) g_source_remove(impl_->secondary_source);
   for (auto& [label, w] : impl_->windows)
     if (w->window) {
       g_signal_handlers_disconnect_by_data(w->window, w.get());
@@ -273,18 +342,16 @@ void GtkShell::emit(std::string_view event, const nlohmann::ordered_json& payloa
   run_on_ui([this, name = std::move(name), text = std::move(text)] {
     for (auto& [label, w] : impl_->windows) {
       if (!w->view) continue;
+      if (!w->loaded) {
+        // A page that is not up yet would drop it: it follows the load. A page still
+        // waiting for its turn is wanted now.
+        Impl::hold(*w, name, text);
+        Impl::start_load(*w);
+        continue;
+      }
       const char* uri = webkit_web_view_get_uri(w->view);
       if (!uri || !app::is_own_page_uri(uri)) continue;
-      // Both values travel as arguments of the call, never as script text.
-      GVariantBuilder args;
-      g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-      g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(name.c_str()));
-      g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(text.c_str()));
-      webkit_web_view_call_async_javascript_function(
-          w->view,
-          "const ipc = window.__VORN_IPC__;"
-          "if (ipc && typeof ipc.dispatch === 'function') ipc.dispatch(event, payload);",
-          -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+      Impl::deliver(*w, name, text);
     }
   });
 }
@@ -305,7 +372,9 @@ std::expected<void, std::string> GtkShell::window_op(std::string_view label,
 }
 
 std::expected<void, std::string> GtkShell::show_window(std::string_view label) {
-  return window_op(label, [](Impl&, void* w) {
+  std::string name(label);
+  return window_op(label, [name](Impl& impl, void* w) {
+    if (Window* record = impl.find(name)) Impl::start_load(*record);
     gtk_widget_show(GTK_WIDGET(w));
     // No window manager restacks a popup: it goes above what covered it since the last show.
     if (gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP)
@@ -470,6 +539,7 @@ std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec&
                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
   }
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(Impl::on_load_changed), w.get());
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), nullptr);
   g_signal_connect(w->view, "create", G_CALLBACK(Impl::on_create), nullptr);
   // No file drops: the page takes none, and a drop must not navigate the view.
@@ -478,8 +548,9 @@ std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec&
   g_signal_connect(w->window, "delete-event", G_CALLBACK(Impl::on_delete), w.get());
   g_signal_connect(w->window, "destroy", G_CALLBACK(Impl::on_destroy), w.get());
 
-  std::string uri = std::string(app::kPageOrigin) + "/" + spec.page;
-  webkit_web_view_load_uri(w->view, uri.c_str());
+  w->pending_uri = std::string(app::kPageOrigin) + "/" + spec.page;
+  Window* first = impl_->find(app::kMainLabel);
+  if (spec.visible || !first || first->loaded) Impl::start_load(*w);
   gtk_widget_show(GTK_WIDGET(w->view));
   if (spec.visible) gtk_widget_show(w->window);
 

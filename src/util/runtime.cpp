@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 #include "logging/log.h"
 
 namespace vorn::util {
@@ -122,6 +124,9 @@ void Runtime::spawn_loop(std::string name, std::function<void(std::stop_token)> 
   try {
     std::thread([core = core_, name = std::move(name), body = std::move(body)] {
       current_runtime = core.get();
+      // A loop's thread carries its name (cut to the 15 bytes Linux keeps), so a
+      // per-thread profile shows which loop costs what.
+      pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
       run_guarded("loop ", name, [&] { body(core->stop_source.get_token()); });
       std::lock_guard lock(core->mutex);
       --core->loops;

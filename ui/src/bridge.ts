@@ -34,8 +34,12 @@ interface ListenEntry {
   callback: EventCallback;
   changesOnly: boolean;
   lastText?: string;
+  /** Set once a payload reached it: a later dispatch outdates the one kept from before. */
+  handed?: boolean;
 }
 const listeners = new Map<string, Set<ListenEntry>>();
+// The last payload text of every event, for subscriptions made after it arrived.
+const lastTexts = new Map<string, string>();
 
 function handler(): VornMessageHandler | undefined {
   return window.webkit?.messageHandlers?.vorn;
@@ -78,6 +82,11 @@ export interface ListenOptions {
    * costs no parse and no render.
    */
   changesOnly?: boolean;
+  /**
+   * Hand the subscription at once the last payload of the event this page received before it
+   * subscribed. For state events: a page that subscribes after the state arrived still shows it.
+   */
+  latest?: boolean;
 }
 
 /** Subscribes to a backend event; the callback receives the parsed payload alone. */
@@ -90,16 +99,28 @@ export function listen(event: string, callback: EventCallback, options: ListenOp
   // An entry per subscription, so the same function subscribed twice is two subscriptions.
   const entry: ListenEntry = { callback, changesOnly: options.changesOnly === true };
   set.add(entry);
+  const earlier = options.latest === true ? lastTexts.get(event) : undefined;
+  if (earlier !== undefined) {
+    // After the caller has its handle, and only while the subscription lasts.
+    queueMicrotask(() => {
+      if (listeners.get(event)?.has(entry) && !entry.handed) deliver(event, [entry], earlier);
+    });
+  }
   return () => {
     listeners.get(event)?.delete(entry);
   };
 }
 
 function dispatch(event: string, payloadText: string): void {
+  lastTexts.set(event, payloadText);
   const set = listeners.get(event);
   if (!set || set.size === 0) return;
   // Copied first: a listener may end its own or another subscription while being called.
-  const due = [...set].filter((entry) => !entry.changesOnly || entry.lastText !== payloadText);
+  deliver(event, [...set], payloadText);
+}
+
+function deliver(event: string, entries: ListenEntry[], payloadText: string): void {
+  const due = entries.filter((entry) => !entry.changesOnly || entry.lastText !== payloadText);
   if (due.length === 0) return;
   let payload: unknown;
   try {
@@ -109,6 +130,7 @@ function dispatch(event: string, payloadText: string): void {
     return;
   }
   for (const entry of due) {
+    entry.handed = true;
     if (entry.changesOnly) entry.lastText = payloadText;
     try {
       entry.callback(payload);

@@ -107,6 +107,32 @@ describe("events", () => {
     expect(all).toEqual([{ pid: 1 }, { pid: 1 }, { pid: 2 }, { pid: 2 }, { pid: 1 }]);
     expect(changes).toEqual([{ pid: 1 }, { pid: 2 }, { pid: 1 }]);
   });
+
+  it("hands a latest listener the payload that came before it subscribed, once and only while it lasts", async () => {
+    dispatch("mayhem://overlay-data", '{"championId":1}');
+    dispatch("mayhem://overlay-data", '{"championId":2}');
+    const latest: unknown[] = [];
+    const plain: unknown[] = [];
+    const ended: unknown[] = [];
+    const offLatest = bridge.listen("mayhem://overlay-data", (p) => latest.push(p), { latest: true, changesOnly: true });
+    const offPlain = bridge.listen("mayhem://overlay-data", (p) => plain.push(p));
+    const offEnded = bridge.listen("mayhem://overlay-data", (p) => ended.push(p), { latest: true });
+    offEnded();
+    await Promise.resolve();
+    // The same state again is no change for it.
+    dispatch("mayhem://overlay-data", '{"championId":2}');
+    expect(latest).toEqual([{ championId: 2 }]);
+    expect(plain).toEqual([{ championId: 2 }]);
+    expect(ended).toEqual([]);
+
+    // A payload that arrives between the subscription and the hand-over outdates the kept one.
+    const fresh: unknown[] = [];
+    const offFresh = bridge.listen("mayhem://overlay-data", (p) => fresh.push(p), { latest: true });
+    dispatch("mayhem://overlay-data", '{"championId":3}');
+    await Promise.resolve();
+    expect(fresh).toEqual([{ championId: 3 }]);
+    for (const off of [offLatest, offPlain, offFresh]) off();
+  });
 });
 
 describe("window label and asset address", () => {

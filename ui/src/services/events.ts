@@ -20,7 +20,8 @@ export interface Subscription {
 
 // Events that carry a whole state, repeated by the backend while nothing changes: a listener
 // is handed such a payload only when it differs from the last one it got, so an idle page does
-// not parse or render every few seconds.
+// not parse or render every few seconds; and it gets at once the state the page received before
+// it subscribed.
 const kStateEvents: ReadonlySet<string> = new Set([kEvents.lcuStatus, kEvents.lcuGame, kEvents.mayhemOverlayData]);
 
 /** Subscribes; the listener gets the payload alone and stops the moment `end` is called. */
@@ -31,7 +32,7 @@ export function subscribe<T>(event: string, listener: (payload: T) => void): Sub
     (payload) => {
       if (!gone) listener(payload as T);
     },
-    { changesOnly: kStateEvents.has(event) },
+    { changesOnly: kStateEvents.has(event), latest: kStateEvents.has(event) },
   );
   return {
     end() {
