@@ -38,6 +38,8 @@ struct WindowSpec {
   // Override-redirect, raised at each show: no window manager stacks it, so a focused
   // fullscreen window, which EWMH managers keep above "always on top" ones, does not cover it.
   bool popup = false;
+  // The events the page listens to, when it is a few: the shell sends it no other. Empty: all.
+  std::vector<std::string> events;
 };
 
 // A monitor in physical pixels, with its scale factor (physical pixels per

@@ -34,6 +34,11 @@ struct GtkShell::Impl {
     bool loaded = false;
     // Events for a page still loading, the last of each name, delivered once it has loaded.
     std::vector<std::pair<std::string, std::string>> held;
+    std::vector<std::string> events;  // empty: every event
+
+    bool wants(std::string_view name) const {
+      return events.empty() || std::find(events.begin(), events.end(), name) != events.end();
+    }
   };
 
   GtkShell* shell = nullptr;
@@ -263,10 +268,14 @@ GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
   if (hide_egl) unsetenv(kEglVendors);
   // The page's scripts are event handlers and renders, never long computations,
   // which alone pay for JavaScriptCore's optimizing tiers (DFG, and FTL above
-  // it). Without them the web process, which inherits this variable, holds
-  // about 4.5 MB less and starts no compiler threads; the baseline JIT stays.
-  // A value the user set wins.
+  // it). Without them the web process, which inherits these variables, holds
+  // about 4.5 MB less and starts no compiler threads. The baseline JIT stays for
+  // code that runs ten times as often as by default before it is compiled: the
+  // start-up code, run a few times, stays interpreted (3 MB less), a long list's
+  // render still gets compiled. A value the user set wins.
   setenv("JSC_useDFGJIT", "false", 0);
+  setenv("JSC_thresholdForJITAfterWarmUp", "5000", 0);
+  setenv("JSC_thresholdForJITSoon", "5000", 0);
   register_schemes(impl_->context, &impl_->schemes);
   if (impl_->options.automation) {
     webkit_web_context_set_automation_allowed(impl_->context, TRUE);
@@ -341,7 +350,8 @@ void GtkShell::emit(std::string_view event, const nlohmann::ordered_json& payloa
   std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   run_on_ui([this, name = std::move(name), text = std::move(text)] {
     for (auto& [label, w] : impl_->windows) {
-      if (!w->view) continue;
+      // A page that ignores the event is not woken for it.
+      if (!w->view || !w->wants(name)) continue;
       if (!w->loaded) {
         // A page that is not up yet would drop it: it follows the load. A page still
         // waiting for its turn is wanted now.
@@ -467,6 +477,7 @@ std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec&
   auto w = std::make_unique<Window>();
   w->impl = impl_.get();
   w->label = spec.label;
+  w->events = spec.events;
 
   GtkWindow* win = GTK_WINDOW(gtk_window_new(spec.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL));
   w->window = GTK_WIDGET(win);

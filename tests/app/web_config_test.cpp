@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 
@@ -128,6 +129,27 @@ TEST(Windows, MainAndOverlayAttributes) {
   EXPECT_FALSE(overlay.visible || overlay.decorated || overlay.focusable);
   EXPECT_TRUE(overlay.transparent && overlay.always_on_top && overlay.skip_taskbar &&
               overlay.click_through);
+}
+
+// The shell sends the overlay only the events its spec names: they must be exactly the ones
+// its page subscribes to, or the panel would miss its data (or be woken for nothing).
+TEST(Windows, OverlayGetsTheEventsItsPageListensTo) {
+  EXPECT_TRUE(main_window_spec().events.empty());
+  auto ui = testing::source_dir() / "ui" / "src";
+  std::string names = testing::read_text(ui / "services" / "events.ts");
+  std::string view = testing::read_text(ui / "overlay" / "MayhemOverlayView.tsx");
+  std::set<std::string> used;
+  const std::regex use(R"(kEvents\.(\w+))");
+  for (auto it = std::sregex_iterator(view.begin(), view.end(), use); it != std::sregex_iterator();
+       ++it) {
+    std::smatch name;
+    const std::regex entry("\\b" + (*it)[1].str() + R"re(: "([^"]+)")re");
+    ASSERT_TRUE(std::regex_search(names, name, entry)) << (*it)[1];
+    used.insert(name[1]);
+  }
+  ASSERT_FALSE(used.empty());
+  auto events = overlay_window_spec().events;
+  EXPECT_EQ(std::set<std::string>(events.begin(), events.end()), used);
 }
 
 // The main window paints the page's base colour before the page's first frame: it must be the

@@ -33,6 +33,8 @@ host::WindowSpec window_spec() {
   w.skip_taskbar = true;
   w.click_through = true;
   w.popup = true;
+  // The panel listens to its data alone; the hidden page is not woken for the rest.
+  w.events = {std::string(kOverlayDataEvent)};
   return w;
 }
 
