@@ -32,7 +32,9 @@ struct GtkShell::Impl {
     // The page not yet asked for: a hidden window's page waits for the main one.
     std::string pending_uri;
     bool loaded = false;
-    // Events for a page still loading, the last of each name, delivered once it has loaded.
+    // While a page that waited for its turn loads, its events wait for it, the last
+    // of each name, and follow its load: sent earlier, the page would drop them.
+    bool holds = false;
     std::vector<std::pair<std::string, std::string>> held;
     std::vector<std::string> events;  // empty: every event
 
@@ -137,11 +139,14 @@ struct GtkShell::Impl {
     if (event != WEBKIT_LOAD_FINISHED) return;
     auto* w = static_cast<Window*>(data);
     w->loaded = true;
-    auto held = std::move(w->held);
-    w->held.clear();
-    const char* uri = webkit_web_view_get_uri(view);
-    if (uri && app::is_own_page_uri(uri))
-      for (const auto& [name, text] : held) deliver(*w, name, text);
+    if (w->holds) {
+      w->holds = false;
+      auto held = std::move(w->held);
+      w->held.clear();
+      const char* uri = webkit_web_view_get_uri(view);
+      if (uri && app::is_own_page_uri(uri))
+        for (const auto& [name, text] : held) deliver(*w, name, text);
+    }
     Impl* impl = w->impl;
     if (w->label != app::kMainLabel || impl->secondary_timer) return;
     // The hidden windows' pages share the main page's web process: loaded beside it
@@ -352,9 +357,8 @@ void GtkShell::emit(std::string_view event, const nlohmann::ordered_json& payloa
     for (auto& [label, w] : impl_->windows) {
       // A page that ignores the event is not woken for it.
       if (!w->view || !w->wants(name)) continue;
-      if (!w->loaded) {
-        // A page that is not up yet would drop it: it follows the load. A page still
-        // waiting for its turn is wanted now.
+      if (w->holds) {
+        // A page still waiting for its turn is wanted now.
         Impl::hold(*w, name, text);
         Impl::start_load(*w);
         continue;
@@ -561,7 +565,10 @@ std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec&
 
   w->pending_uri = std::string(app::kPageOrigin) + "/" + spec.page;
   Window* first = impl_->find(app::kMainLabel);
-  if (spec.visible || !first || first->loaded) Impl::start_load(*w);
+  if (spec.visible || !first || first->loaded)
+    Impl::start_load(*w);
+  else
+    w->holds = true;
   gtk_widget_show(GTK_WIDGET(w->view));
   if (spec.visible) gtk_widget_show(w->window);
 
