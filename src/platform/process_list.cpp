@@ -95,10 +95,10 @@ std::vector<ProcessInfo> ProcProcessList::snapshot() const {
   std::vector<ProcessInfo> out;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(root_.c_str()), &::closedir);
   if (!dir) return out;
+  const int root = ::dirfd(dir.get());
   while (const dirent* entry = ::readdir(dir.get())) {
     auto pid = pid_of(entry->d_name);
     if (!pid) continue;
-    const int root = ::dirfd(dir.get());
     const auto file = [&](const char* name) {
       return read_all(root, (std::string(entry->d_name) + '/' + name).c_str());
     };

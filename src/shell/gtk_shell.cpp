@@ -59,7 +59,6 @@ struct GtkShell::Impl {
   GMainLoop* loop = nullptr;
   int exit_code = 0;
 
-  bool secondary_timer = false;
   guint secondary_source = 0;
 
   Window* find(std::string_view label) {
@@ -138,7 +137,7 @@ struct GtkShell::Impl {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     auto* w = static_cast<Window*>(data);
-    w->loaded = true;
+    const bool first_load = !std::exchange(w->loaded, true);
     if (w->holds) {
       w->holds = false;
       auto held = std::move(w->held);
@@ -148,10 +147,9 @@ struct GtkShell::Impl {
         for (const auto& [name, text] : held) deliver(*w, name, text);
     }
     Impl* impl = w->impl;
-    if (w->label != app::kMainLabel || impl->secondary_timer) return;
+    if (w->label != app::kMainLabel || !first_load) return;
     // The hidden windows' pages share the main page's web process: loaded beside it
     // they would hold its first frame back. They follow a second after it.
-    impl->secondary_timer = true;
     impl->secondary_source = g_timeout_add(
         kSecondaryLoadDelayMs,
         [](gpointer p) -> gboolean {
