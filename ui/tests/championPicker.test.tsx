@@ -3,7 +3,7 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { filterChampions, indexChampions, type LaneFilter } from "../src/champions/championFilter";
+import { filterIndexed, indexChampions, type IndexedChampion, type LaneFilter } from "../src/champions/championFilter";
 import type { ChampionEntry } from "../src/services/types";
 import { table } from "./support/table";
 
@@ -31,7 +31,7 @@ const kCatalogue: ChampionEntry[] = [
   champ(9, "A.B", []),
 ];
 
-const ids = (entries: ChampionEntry[]) => entries.map((entry) => entry.id);
+const ids = (shown: IndexedChampion[]) => shown.map((champion) => champion.entry.id);
 
 table<{ search: string; lane: LaneFilter; catalogue?: ChampionEntry[] }, number[]>(
   "picker filter",
@@ -64,7 +64,7 @@ table<{ search: string; lane: LaneFilter; catalogue?: ChampionEntry[] }, number[
       want: [12, 13],
     },
   ],
-  ({ search, lane, catalogue = kCatalogue }) => ids(filterChampions(indexChampions(catalogue), search, lane)),
+  ({ search, lane, catalogue = kCatalogue }) => ids(filterIndexed(indexChampions(catalogue), search, lane)),
 );
 
 describe("picker index", () => {
@@ -74,7 +74,7 @@ describe("picker index", () => {
       const index = indexChampions(kCatalogue);
       expect(spy).toHaveBeenCalledTimes(kCatalogue.length);
       spy.mockClear();
-      for (const search of ["a", "an", "ann", "annie", "10"]) filterChampions(index, search, "ALL");
+      for (const search of ["a", "an", "ann", "annie", "10"]) filterIndexed(index, search, "ALL");
       expect(spy).toHaveBeenCalledTimes(5);
     } finally {
       spy.mockRestore();

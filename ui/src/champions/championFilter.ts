@@ -60,8 +60,3 @@ export function filterIndexed(index: readonly IndexedChampion[], search: string,
   }
   return out;
 }
-
-/** The champions shown for a search text and a lane, in the catalogue's order. */
-export function filterChampions(index: readonly IndexedChampion[], search: string, lane: LaneFilter): ChampionEntry[] {
-  return filterIndexed(index, search, lane).map((champion) => champion.entry);
-}
