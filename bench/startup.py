@@ -2,19 +2,19 @@
 """Start-up and idle figures of the real program under Xvfb, beside a bare
 reference window (bench/bare_window.c) run alternately in the same Xvfb:
 
-- first paint: the time from start to the first frame of the 1280x820 window
-  whose X capture shows more than a few colours;
+- first paint: the time from start to the first drawing into the 1280x820
+  window after which it shows more than a few colours (bench/first_frame_probe.c
+  watches it);
 - memory: the summed proportional memory (PSS) of the process and every
   process below it (the WebKit processes) ten seconds after start;
 - idle CPU: the CPU time of all those processes over the next IDLE seconds, in
   percent of one core (no League client runs, the main page stays open).
 
-    startup.py PROGRAM [--reference BARE_WINDOW] [--runs N] [--idle S]
+    startup.py PROGRAM --probe FIRST_FRAME_PROBE [--reference BARE_WINDOW] [--runs N] [--idle S]
 
 The reference runs twice per round: as it is, and calling a script every 2 s as
 the program's page receives "lcu://status". Medians and ratios are printed last."""
 import os
-import struct
 import subprocess
 import sys
 import tempfile
@@ -59,27 +59,6 @@ def comm(pid):
         return "?"
 
 
-def colours_in_xwd(xwd, stride=7):
-    """Distinct pixel values of an XWD capture (every stride-th pixel), read here: an outside
-    converter per poll is slow enough on a loaded machine to miss the first frame."""
-    if len(xwd) < 100:
-        return 0
-    header = struct.unpack(">25I", xwd[:100])
-    header_size, bits_per_pixel, ncolors = header[0], header[11], header[19]
-    step = max(1, bits_per_pixel // 8)
-    pixels = memoryview(xwd)[header_size + ncolors * 12:]
-    return len({bytes(pixels[i:i + step]) for i in range(0, len(pixels) - step + 1, step * stride)})
-
-
-def painted():
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-    ids = [l.split()[0] for l in tree.splitlines() if " 1280x820+" in l]
-    if not ids:
-        return False
-    xwd = subprocess.run(["xwd", "-silent", "-id", ids[0]], capture_output=True).stdout
-    return colours_in_xwd(xwd) > 8
-
-
 def cpu_ticks(pids):
     total = 0
     for pid in pids:
@@ -92,7 +71,7 @@ def cpu_ticks(pids):
     return total
 
 
-def run_once(argv, idle):
+def run_once(argv, idle, probe):
     home = tempfile.mkdtemp(prefix="vorn-bench-")
     env = dict(os.environ)
     for var, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
@@ -100,13 +79,17 @@ def run_once(argv, idle):
         os.makedirs(os.path.join(home, sub), mode=0o700)
         env[var] = os.path.join(home, sub)
     start = time.monotonic()
+    # Up before the program, so that it sees the window's first drawing.
+    watcher = subprocess.Popen([probe, repr(start)], stdout=subprocess.PIPE, text=True)
     proc = subprocess.Popen(argv, env=env, stderr=subprocess.DEVNULL)
     first_paint = None
-    while time.monotonic() - start < 10:
-        if first_paint is None and painted():
-            first_paint = time.monotonic() - start
-        if first_paint is not None:
-            break
+    try:
+        times = watcher.communicate(timeout=12)[0].split()
+        if watcher.returncode == 0 and len(times) == 2:
+            first_paint = float(times[1])
+    except subprocess.TimeoutExpired:
+        watcher.kill()
+        watcher.wait()
     time.sleep(max(0.0, 10 - (time.monotonic() - start)))
     pids = descendants(proc.pid)
     parts = [(comm(p), pss_kib(p)) for p in pids]
@@ -134,22 +117,26 @@ def median(values):
 def main():
     args = sys.argv[1:]
     program = os.path.realpath(args.pop(0))
-    reference, runs, idle = None, 5, 60.0
+    probe, reference, runs, idle = None, None, 5, 60.0
     while args:
         flag, value = args.pop(0), args.pop(0)
-        if flag == "--reference":
+        if flag == "--probe":
+            probe = os.path.realpath(value)
+        elif flag == "--reference":
             reference = os.path.realpath(value)
         elif flag == "--runs":
             runs = int(value)
         elif flag == "--idle":
             idle = float(value)
+    if not probe:
+        sys.exit("startup.py: --probe names the first-paint probe (vorn_first_frame_probe)")
     subjects = [("program", [program])]
     if reference:
         subjects += [("bare", [reference]), ("bare+events", [reference, "--tick-ms", "2000"])]
     results = {name: [] for name, _ in subjects}
     for i in range(runs):
         for name, argv in subjects:
-            paint, parts, cpu = run_once(argv, idle)
+            paint, parts, cpu = run_once(argv, idle, probe)
             total = sum(k for _, k in parts) / 1024
             results[name].append((paint, total, cpu))
             detail = ", ".join(f"{n} {kib / 1024:.1f}" for n, kib in parts)
