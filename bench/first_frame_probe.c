@@ -1,18 +1,22 @@
 // The first-paint probe of the start-up bench (bench/startup.py runs it).
 //
-//   vorn_first_frame_probe START [WIDTHxHEIGHT]
+//   vorn_first_frame_probe [WIDTHxHEIGHT]
 //
-// START is the CLOCK_MONOTONIC time, in seconds, at which the measured program
-// was started. The probe waits for a viewable window of the given size (1280x820
-// unless told), then watches it through the DAMAGE extension: after each drawing
-// into it, it reads the window back and counts its colours. When more than eight
-// show (the theme's or the page's flat background is one), it prints the two
-// times since START, "MAPPED PAINTED" in seconds, and ends; exit 2 when either
-// does not happen within 10 s.
+// The probe connects to the X server and prints "ready". Then it reads from its
+// standard input one line: the CLOCK_MONOTONIC time, in seconds, at which the
+// measured program was started. It waits for a viewable window of the given size
+// (1280x820 unless told), then watches it through the DAMAGE extension: after
+// each drawing into it, it reads the window back and counts its colours. When
+// more than eight show (the theme's or the page's flat background is one), it
+// prints the two times since the start, "MAPPED PAINTED" in seconds, and ends;
+// exit 2 when either does not happen within 10 s.
 //
 // Being told of every drawing, it sees the first frame when it is drawn; a
 // capture taken on a timer sees it up to a poll later, and its captures load the
-// X server and the machine while the programs start.
+// X server and the machine while the programs start. Connected before the
+// program starts, it also keeps the server from resetting under the program: a
+// server resets when its last client has gone, and refuses connections while it
+// does.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -71,18 +75,23 @@ static int shows_content(Display* display, Window window, int width, int height)
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    fputs("usage: vorn_first_frame_probe START [WIDTHxHEIGHT]\n", stderr);
-    return 1;
-  }
-  const double start = atof(argv[1]);
   int width = 1280, height = 820;
-  if (argc > 2 && sscanf(argv[2], "%dx%d", &width, &height) != 2) return 1;
-  Display* display = XOpenDisplay(NULL);
-  if (!display) {
-    fputs("vorn_first_frame_probe: cannot open the display\n", stderr);
+  if (argc > 1 && sscanf(argv[1], "%dx%d", &width, &height) != 2) {
+    fputs("usage: vorn_first_frame_probe [WIDTHxHEIGHT]\n", stderr);
     return 1;
   }
+  // The last run's program may just have left: the server then resets first.
+  Display* display = NULL;
+  for (const double asked = now(); !(display = XOpenDisplay(NULL)); usleep(2000)) {
+    if (now() - asked > kTimeoutSeconds) {
+      fputs("vorn_first_frame_probe: cannot open the display\n", stderr);
+      return 1;
+    }
+  }
+  puts("ready");
+  fflush(stdout);
+  double start = 0;
+  if (scanf("%lf", &start) != 1) return 1;
   int damage_event = 0, damage_error = 0;
   if (!XDamageQueryExtension(display, &damage_event, &damage_error)) {
     fputs("vorn_first_frame_probe: the X server has no DAMAGE extension\n", stderr);

@@ -78,13 +78,15 @@ def run_once(argv, idle, probe):
                      ("XDG_RUNTIME_DIR", "run")):
         os.makedirs(os.path.join(home, sub), mode=0o700)
         env[var] = os.path.join(home, sub)
+    # Connected before the program starts: it sees the window's first drawing.
+    watcher = subprocess.Popen([probe], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    if watcher.stdout.readline().strip() != "ready":
+        sys.exit("startup.py: the first-paint probe could not connect to the display")
     start = time.monotonic()
-    # Up before the program, so that it sees the window's first drawing.
-    watcher = subprocess.Popen([probe, repr(start)], stdout=subprocess.PIPE, text=True)
     proc = subprocess.Popen(argv, env=env, stderr=subprocess.DEVNULL)
     first_paint = None
     try:
-        times = watcher.communicate(timeout=12)[0].split()
+        times = watcher.communicate(repr(start) + "\n", timeout=12)[0].split()
         if watcher.returncode == 0 and len(times) == 2:
             first_paint = float(times[1])
     except subprocess.TimeoutExpired:
