@@ -8,8 +8,8 @@
 // (1280x820 unless told), then watches it through the DAMAGE extension: after
 // each drawing into it, it reads the window back and counts its colours. When
 // more than eight show (the theme's or the page's flat background is one), it
-// prints the two times since the start, "MAPPED PAINTED" in seconds, and ends;
-// exit 2 when either does not happen within 10 s.
+// prints the time since the start in seconds and ends; exit 2 when that does not
+// happen within 10 s.
 //
 // Being told of every drawing, it sees the first frame when it is drawn; a
 // capture taken on a timer sees it up to a poll later, and its captures load the
@@ -22,7 +22,6 @@
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -104,7 +103,6 @@ int main(int argc, char** argv) {
     if (now() - start > kTimeoutSeconds) return 2;
     usleep(2000);
   }
-  const double mapped = now() - start;
   // Created before the first read, so no drawing between the two goes unseen.
   XDamageCreate(display, window, XDamageReportNonEmpty);
   XSync(display, False);
@@ -124,6 +122,6 @@ int main(int argc, char** argv) {
     XDamageSubtract(display, ((XDamageNotifyEvent*)&event)->damage, None, None);
     painted = shows_content(display, window, width, height);
   }
-  printf("%.4f %.4f\n", mapped, now() - start);
+  printf("%.4f\n", now() - start);
   return 0;
 }

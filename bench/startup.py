@@ -86,9 +86,9 @@ def run_once(argv, idle, probe):
     proc = subprocess.Popen(argv, env=env, stderr=subprocess.DEVNULL)
     first_paint = None
     try:
-        times = watcher.communicate(repr(start) + "\n", timeout=12)[0].split()
-        if watcher.returncode == 0 and len(times) == 2:
-            first_paint = float(times[1])
+        painted = watcher.communicate(repr(start) + "\n", timeout=12)[0].strip()
+        if watcher.returncode == 0 and painted:
+            first_paint = float(painted)
     except subprocess.TimeoutExpired:
         watcher.kill()
         watcher.wait()
