@@ -24,6 +24,7 @@ std::string select_identity(const runtime::RuntimeSnapshot& snapshot,
 }  // namespace
 
 void AutomationLoop::pass(const host::App& app) {
+  idle_ = false;
   try {
     pass_inner(app);
   } catch (const std::exception& e) {
@@ -44,6 +45,7 @@ void AutomationLoop::pass_inner(const host::App& app) {
     last_phase_.clear();
     last_select_.clear();
     state_->reset();
+    idle_ = true;
     return;
   }
   auto client =
@@ -89,7 +91,11 @@ void AutomationLoop::run_on(const runtime::RuntimeSnapshot& snapshot,
 void automation_loop(host::App app, std::shared_ptr<AutomationState> state, std::stop_token stop) {
   AutomationLoop loop(std::move(state),
                       [stop](std::chrono::milliseconds d) { return util::sleep_for(stop, d); });
-  while (util::sleep_for(stop, kPassPeriod)) loop.pass(app);
+  auto lcu = app.states().try_get<state::LcuState>();
+  while (util::sleep_for(stop, kPassPeriod)) {
+    loop.pass(app);
+    if (loop.idle() && lcu && !lcu->wait_connected(stop)) return;
+  }
 }
 
 void spawn_tasks(host::App& app) {

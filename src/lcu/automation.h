@@ -122,6 +122,8 @@ class AutomationLoop {
 
   const std::string& last_phase() const { return last_phase_; }
   AutomationState& state() { return *state_; }
+  // The last pass found no client: nothing changes until one connects.
+  bool idle() const { return idle_; }
 
  private:
   void pass_inner(const host::App& app);
@@ -133,10 +135,12 @@ class AutomationLoop {
   // "session:ID"); a new one resets the flags even without a phase change in
   // between, which a long wait inside a pass can hide.
   std::string last_select_;
+  bool idle_ = false;
 };
 
 // The task body: a pass every 800 ms (counted from the end of the previous
-// one) until stopped.
+// one) until stopped; after a pass without a client, the pause starts when one
+// connects.
 void automation_loop(host::App app, std::shared_ptr<AutomationState> state, std::stop_token stop);
 
 // Starts the automation loop, then the bench-swap loop.

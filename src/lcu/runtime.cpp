@@ -177,6 +177,7 @@ std::optional<GameSessionContext> resolve_session_context(RuntimeData& data, con
 }
 
 void RuntimeLoop::round(const host::App& app) {
+  idle_ = false;
   try {
     round_inner(app);
   } catch (const std::exception& e) {
@@ -193,6 +194,7 @@ void RuntimeLoop::round_inner(const host::App& app) {
   auto connection = state->connection();
   if (!connection) {
     runtime->write([](RuntimeData& d) { d.snapshot.reset(); });
+    idle_ = true;
     interval_ms_ = 800;
     last_phase_.clear();
     metadata_ = {};
@@ -275,6 +277,11 @@ void runtime_loop(host::App app, std::stop_token stop) {
       .name = "runtime", .target = "LCU", .first_delay = first, .period = first};
   util::run_periodic_loop(periodic, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
     loop.round(app);
+    if (loop.idle())
+      if (auto state = app.states().try_get<state::LcuState>()) {
+        state->wait_connected(stop);  // a stop ends the loop in the pause that follows
+        return std::chrono::nanoseconds::zero();
+      }
     return std::chrono::milliseconds(loop.interval_ms());
   });
 }

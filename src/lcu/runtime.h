@@ -9,6 +9,7 @@
 // LcuState's lock.
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -69,15 +70,30 @@ class LcuRuntime {
     std::shared_lock lock(mutex_);
     return data_.snapshot;
   }
+  // Blocks while there is no snapshot; false when `stop` came first. The loops
+  // that have nothing to do without one wait here instead of waking on their
+  // period.
+  bool wait_for_snapshot(std::stop_token stop) const {
+    std::shared_lock lock(mutex_);
+    return stored_.wait(lock, stop, [&] { return data_.snapshot.has_value(); });
+  }
   // Runs `fn(RuntimeData&)` under the write lock (the loop, and tests).
   template <class F>
   auto write(F&& fn) {
     std::unique_lock lock(mutex_);
+    // Declared after the lock, so it wakes the waiters while the lock is still held.
+    struct WakeWaiters {
+      const LcuRuntime& runtime;
+      ~WakeWaiters() {
+        if (runtime.data_.snapshot) runtime.stored_.notify_all();
+      }
+    } wake{*this};
     return fn(data_);
   }
 
  private:
   mutable std::shared_mutex mutex_;
+  mutable std::condition_variable_any stored_;  // a snapshot was stored
   RuntimeData data_;
 };
 
@@ -113,6 +129,8 @@ class RuntimeLoop {
   // One round without the pause before it. Never throws.
   void round(const host::App& app);
   std::uint64_t interval_ms() const { return interval_ms_; }
+  // The last round found no client: nothing changes until one connects.
+  bool idle() const { return idle_; }
   // The round's client, kept while the connection's port and token stay the
   // same, so its TLS connection is reused (the 120 ms rounds would otherwise
   // pay a handshake each). Test and benchmark view.
@@ -128,6 +146,7 @@ class RuntimeLoop {
 
   client::RetrySleep retry_sleep_;
   std::uint64_t interval_ms_ = 800;
+  bool idle_ = false;
   std::string last_phase_;
   GameflowMetadata metadata_;
   std::optional<std::tuple<std::string, game_mode::ModeKind, std::optional<game_mode::ModeVariant>>>
@@ -135,7 +154,8 @@ class RuntimeLoop {
   std::optional<CachedClient> client_;
 };
 
-// Sleeps interval_ms, runs a round, until stopped.
+// Sleeps interval_ms, runs a round, until stopped. After a round without a
+// client it waits for one instead, and the next round starts as it connects.
 void runtime_loop(host::App app, std::stop_token stop);
 void spawn_runtime_loop(host::App& app);
 

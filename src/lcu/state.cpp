@@ -37,6 +37,11 @@ std::optional<LcuClientCandidate> LcuState::connection() const {
   return connection_;
 }
 
+bool LcuState::wait_connected(std::stop_token stop) const {
+  std::shared_lock lock(mutex_);
+  return connected_.wait(lock, stop, [&] { return connection_.has_value(); });
+}
+
 LcuStatus LcuState::status() const {
   std::shared_lock lock(mutex_);
   return status_;
@@ -115,6 +120,8 @@ LcuStatus status_round(const host::App& app, LcuState& state) {
       state.last_refresh_.reset();
     }
     state.status_ = status;
+    lock.unlock();
+    if (status.connected) state.connected_.notify_all();
   }
   app.emit("lcu://status", nlohmann::ordered_json(status));
   return status;

@@ -6,6 +6,7 @@
 // event. The status loop is its main writer (every 2 s).
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -50,6 +51,10 @@ class LcuState {
   // Transport (the client cannot be built).
   std::expected<client::LcuClient, LcuError> client() const;
   std::optional<LcuClientCandidate> connection() const;
+  // Blocks while no client is connected; false when `stop` came first. The loops
+  // that have nothing to do without a client wait here instead of waking on
+  // their period.
+  bool wait_connected(std::stop_token stop) const;
   LcuStatus status() const;
   // Prefers `pid` from the next status round on; "client pid N not found"
   // when no running client has it.
@@ -70,6 +75,7 @@ class LcuState {
   client::RetrySleep retry_sleep_;
   std::stop_token stop_;
   mutable std::shared_mutex mutex_;
+  mutable std::condition_variable_any connected_;  // a connection was stored
   LcuStatus status_;
   std::optional<LcuClientCandidate> connection_;
   std::optional<std::uint32_t> selected_pid_;

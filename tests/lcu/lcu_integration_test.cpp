@@ -112,6 +112,49 @@ TEST_F(LcuIntegration, CertificateOfAnotherRootIsReportedInTheStatus) {
   EXPECT_EQ(fake.count("GET", "/lol-summoner/v1/current-summoner"), 0u) << "nothing was sent";
 }
 
+// Without a client the loops block instead of waking on their periods: a round that
+// connects ends the wait for a connection, and the runtime round that stores a snapshot
+// ends the wait for one. A stop ends either wait.
+TEST_F(LcuIntegration, LoopsWithoutAClientWaitUntilOneConnects) {
+  using namespace std::chrono_literals;
+  runtime::RuntimeLoop loop([](auto) {});
+  loop.round(t.app);
+  EXPECT_TRUE(loop.idle());
+  EXPECT_FALSE(runtime->snapshot());
+
+  std::stop_source stop;
+  auto connected =
+      std::async(std::launch::async, [&] { return state->wait_connected(stop.get_token()); });
+  auto stored =
+      std::async(std::launch::async, [&] { return runtime->wait_for_snapshot(stop.get_token()); });
+  (void)state::status_round(t.app, *state);  // no client yet
+  runtime->write([](runtime::RuntimeData& d) { d.snapshot.reset(); });
+  EXPECT_EQ(connected.wait_for(50ms), std::future_status::timeout);
+  EXPECT_EQ(stored.wait_for(0ms), std::future_status::timeout);
+
+  FakeLcu fake;
+  ASSERT_TRUE(state::status_round(t.app, *state).connected);
+  ASSERT_EQ(connected.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(connected.get());
+  EXPECT_EQ(stored.wait_for(50ms), std::future_status::timeout);
+  loop.round(t.app);
+  EXPECT_FALSE(loop.idle());
+  ASSERT_EQ(stored.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(stored.get());
+
+  state::LcuState unconnected(std::make_shared<platform::FakeProcessList>());
+  runtime::LcuRuntime empty;
+  auto stopped =
+      std::async(std::launch::async, [&] { return unconnected.wait_connected(stop.get_token()); });
+  auto stopped_runtime =
+      std::async(std::launch::async, [&] { return empty.wait_for_snapshot(stop.get_token()); });
+  stop.request_stop();
+  ASSERT_EQ(stopped.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(stopped.get());
+  ASSERT_EQ(stopped_runtime.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(stopped_runtime.get());
+}
+
 TEST_F(LcuIntegration, ChampSelectAramResolvesTheMode) {
   FakeLcu fake;
   ASSERT_TRUE(state::status_round(t.app, *state).connected);

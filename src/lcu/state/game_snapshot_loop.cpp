@@ -30,6 +30,7 @@ GameSnapshotLoop::GameSnapshotLoop(util::Clock::SteadyTime started)
                                                             : util::Clock::SteadyTime{}) {}
 
 void GameSnapshotLoop::cycle(const host::App& app) {
+  idle_ = false;
   try {
     cycle_inner(app);
   } catch (const std::exception& e) {
@@ -50,6 +51,7 @@ void GameSnapshotLoop::cycle_inner(const host::App& app) {
 
   auto snapshot = rt->snapshot();
   if (!snapshot) {
+    idle_ = true;
     if (last_phase_ == "None") return;
     emit_snapshot(app, game::empty_snapshot());
     last_phase_ = "None";
@@ -82,10 +84,13 @@ void GameSnapshotLoop::cycle_inner(const host::App& app) {
 
 void game_snapshot_loop(host::App app, std::stop_token stop) {
   GameSnapshotLoop loop(app.clock().steady_now());
+  auto runtime = app.states().try_get<runtime::LcuRuntime>();
   util::run_periodic_loop(
       util::PeriodicLoop{"game snapshot", "LCU", kSnapshotLoopPeriod, kSnapshotLoopPeriod}, stop,
       [&](std::stop_token) -> std::chrono::nanoseconds {
         loop.cycle(app);
+        // A stop ends the loop in the pause that follows.
+        if (loop.idle() && runtime) runtime->wait_for_snapshot(stop);
         return kSnapshotLoopPeriod;
       });
 }

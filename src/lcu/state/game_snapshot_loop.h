@@ -30,6 +30,8 @@ class GameSnapshotLoop {
 
   const std::string& last_phase() const { return last_phase_; }
   std::uint64_t last_revision() const { return last_revision_; }
+  // The last cycle found no runtime snapshot: nothing changes until there is one.
+  bool idle() const { return idle_; }
 
  private:
   void cycle_inner(const host::App& app);
@@ -37,9 +39,11 @@ class GameSnapshotLoop {
   std::string last_phase_;
   std::uint64_t last_revision_ = 0;
   util::Clock::SteadyTime last_build_;
+  bool idle_ = false;
 };
 
-// Cycles until stopped, each after 800 ms.
+// Cycles until stopped, each after 800 ms; after a cycle without a runtime
+// snapshot, the pause starts when there is one.
 void game_snapshot_loop(host::App app, std::stop_token stop);
 // Starts the loop on a loop thread of the app's runtime and returns at once.
 void spawn_game_snapshot_loop(host::App& app);

@@ -622,12 +622,14 @@ TEST_F(AutomationPass, NoClientMeansNoRequestAndAFreshState) {
   put_snapshot("Reconnect");
   loop.pass(t.app);
   EXPECT_TRUE(loop.state().copy().reconnect_done);
+  EXPECT_FALSE(loop.idle());
   table->set({});
   (void)state::status_round(t.app, *lcu);
   fake.clear_requests();
   loop.pass(t.app);
   EXPECT_EQ(loop.state().copy(), AutomationFlags{});
   EXPECT_EQ(loop.last_phase(), "");
+  EXPECT_TRUE(loop.idle());  // the loop may sleep until a client connects
   EXPECT_TRUE(fake.requests().empty());
 }
 

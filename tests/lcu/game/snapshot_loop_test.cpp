@@ -44,6 +44,7 @@ struct SnapshotLoop : LiveFixture {
 
 TEST_F(SnapshotLoop, WithoutARuntimeViewTheEmptySnapshotGoesOutOnce) {
   EXPECT_EQ(cycle(), 1u);
+  EXPECT_TRUE(loop.idle());  // sent: the loop may sleep until the runtime stores a view
   EXPECT_EQ(last_payload().dump(),
             R"({"phase":"None","queueId":null,"isAram":false,"skipped":false,)"
             R"("ally":[],"enemy":[],"error":null})");
@@ -55,6 +56,7 @@ TEST_F(SnapshotLoop, WithoutARuntimeViewTheEmptySnapshotGoesOutOnce) {
   set_view("Lobby", 2);
   EXPECT_EQ(cycle(), 1u);
   EXPECT_EQ(last_payload()["phase"], "Lobby");
+  EXPECT_FALSE(loop.idle());
 }
 
 TEST_F(SnapshotLoop, ChampSelectRebuildsOnANewRevisionOrAfterFiveSeconds) {

@@ -98,6 +98,9 @@ class SwapLoop {
   void round(const host::App& app);
   std::chrono::milliseconds interval() const { return interval_; }
   std::uint32_t attempts() const { return attempts_; }
+  // The last round found no client or no runtime snapshot: nothing changes until
+  // the runtime stores one.
+  bool idle() const { return idle_; }
   const lcu::client::LcuClient* client() const { return client_ ? &client_->client : nullptr; }
 
  private:
@@ -114,9 +117,11 @@ class SwapLoop {
   std::uint32_t attempts_ = 0;
   std::optional<std::chrono::steady_clock::time_point> racing_deadline_;
   std::optional<CachedClient> client_;
+  bool idle_ = false;
 };
 
-// The task body: a round after each chosen interval until stopped.
+// The task body: a round after each chosen interval until stopped; after an idle
+// round, the interval starts when the runtime stores a snapshot.
 void swap_loop(host::App app, std::stop_token stop);
 void spawn_swap_loop(host::App& app);
 

@@ -28,6 +28,11 @@ class FakeContext final : public ContextSource {
     if (it == answers.end()) return std::unexpected(std::string("[http_status] LCU HTTP 404"));
     return it->second;
   }
+  int waits = 0;  // the loop asked to wait for a snapshot
+  bool wait_for_snapshot(std::stop_token stop) override {
+    ++waits;
+    return !stop.stop_requested();
+  }
 };
 
 OverlayAugment augment(int i) {
@@ -214,6 +219,48 @@ TEST(HotkeyLoop, WaitsWhileIdleUntilAChampionIsTracked) {
   stop.request_stop();
   ASSERT_EQ(stopped.wait_for(10s), std::future_status::ready);
   EXPECT_FALSE(stopped.get());
+}
+
+// Only a pass that found no snapshot has reset everything there is to reset, so only
+// then may the loop sleep until the runtime stores one.
+TEST(ContextLoop, WaitsForASnapshotOnlyAfterAPassWithout) {
+  struct Case {
+    const char* name;
+    std::optional<ClientView> view;
+    int waits;
+  };
+  const Case cases[] = {
+      {"no snapshot", std::nullopt, 1},
+      {"lobby", view("Lobby"), 0},
+      {"Mayhem champion select", view("ChampSelect", 2400, champ_select(103)), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loops t;
+    t.context->view = c.view;
+    t.loop->pass();
+    std::stop_source stop;
+    EXPECT_TRUE(t.loop->wait_while_idle(stop.get_token()));
+    EXPECT_EQ(t.context->waits, c.waits);
+    stop.request_stop();
+    EXPECT_FALSE(t.loop->wait_while_idle(stop.get_token()));
+  }
+}
+
+TEST(ContextLoop, TheClientGoingAwayHidesTheOverlayBeforeTheLoopWaits) {
+  Loops t;
+  t.pass(view("ChampSelect", 2400, champ_select(103)));
+  t.key_to(true);
+  t.pass(view("InProgress"));
+  EXPECT_EQ(t.take(), (std::vector<std::string>{"task 103", "show 103 loading"}));
+  t.context->view.reset();
+  t.loop->pass();
+  EXPECT_EQ(t.take(), (std::vector<std::string>{"hide"}));
+  EXPECT_FALSE(t.state->active);
+  EXPECT_EQ(t.state->champion_id, 0);
+  std::stop_source stop;
+  EXPECT_TRUE(t.loop->wait_while_idle(stop.get_token()));
+  EXPECT_EQ(t.context->waits, 1);
 }
 
 TEST(ContextLoop, ChampionSwapClearsThePayloadAndStartsANewTask) {

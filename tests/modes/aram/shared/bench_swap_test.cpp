@@ -272,15 +272,25 @@ TEST_F(SwapRounds, DisabledNoSessionAndNoClient) {
   auto r = round();
   EXPECT_EQ(r, (SwapRecord{swap_key(), "disabled", "", 86, 86, 0, 0}));
   EXPECT_EQ(loop.interval(), milliseconds(250));
+  EXPECT_FALSE(loop.idle());
 
   put_snapshot("ChampSelect", std::nullopt, 2400);
   auto before = swap->copy();
   EXPECT_EQ(round(), before);
   EXPECT_EQ(loop.interval(), milliseconds(80));
+  EXPECT_FALSE(loop.idle());
+
+  // Only a round without a client or a snapshot may let the loop sleep until the
+  // runtime stores one: it has reset the record already.
+  runtime->write([](lcu::runtime::RuntimeData& d) { d.snapshot.reset(); });
+  set_target(*swap, swap_key(), 86);
+  EXPECT_EQ(round(), SwapRecord{});
+  EXPECT_TRUE(loop.idle());
 
   table->set({});
   (void)lcu::state::status_round(t.app, *lcu);
   EXPECT_EQ(round(), SwapRecord{});
+  EXPECT_TRUE(loop.idle());
   EXPECT_TRUE(fake.requests().empty());
 }
 

@@ -88,8 +88,11 @@ void ContextLoop::update(const ClientView& view) {
 }
 
 void ContextLoop::pass() {
+  idle_ = false;
   try {
-    auto view = source_->snapshot().value_or(ClientView{});
+    auto snapshot = source_->snapshot();
+    const bool none = !snapshot;
+    auto view = std::move(snapshot).value_or(ClientView{});
     update(view);
     bool tracked = queue_id_ == kMayhemQueue && champion_id_ >= 1;
     bool active = tracked && in_game(view.phase);
@@ -127,11 +130,17 @@ void ContextLoop::pass() {
       if (store_) entry = store_->ranked_champion(current);
       actions_.start_task(current, std::move(entry));
     }
+    idle_ = none;
   } catch (const std::exception& e) {
     VORN_LOG_ERROR("VORN", "mayhem overlay context pass failed: {}", e.what());
   } catch (...) {
     VORN_LOG_ERROR("VORN", "mayhem overlay context pass failed");
   }
+}
+
+bool ContextLoop::wait_while_idle(std::stop_token stop) {
+  if (!idle_) return !stop.stop_requested();
+  return source_->wait_for_snapshot(stop);
 }
 
 HotkeyLoop::HotkeyLoop(std::shared_ptr<MayhemOverlayState> state,

@@ -65,6 +65,8 @@ class ContextSource {
   virtual std::optional<ClientView> snapshot() = 0;
   // GET of the connected client; the error is the client error's display text.
   virtual std::expected<nlohmann::json, std::string> get_json(std::string_view path) = 0;
+  // Blocks while there is no snapshot; false when `stop` came first.
+  virtual bool wait_for_snapshot(std::stop_token stop) = 0;
 };
 // The registered LcuRuntime and LcuState.
 std::unique_ptr<ContextSource> lcu_context_source(const host::App& app);
@@ -86,6 +88,10 @@ class ContextLoop {
               OverlayActions actions);
   // One pass without the sleep before it. Never throws.
   void pass();
+  // After a pass that found no snapshot (everything reset, the overlay hidden),
+  // blocks until the source has one, so an idle program wakes this loop not at all.
+  // False when `stop` was requested.
+  bool wait_while_idle(std::stop_token stop);
 
  private:
   void update(const ClientView& view);
@@ -99,6 +105,7 @@ class ContextLoop {
   std::optional<std::int64_t> queue_id_;
   std::int64_t champion_id_ = 0;
   util::Clock::SteadyTime next_probe_;
+  bool idle_ = false;
 };
 
 class HotkeyLoop {

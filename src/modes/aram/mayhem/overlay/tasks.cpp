@@ -31,6 +31,11 @@ class LcuContextSource final : public ContextSource {
     return std::move(*answer);
   }
 
+  bool wait_for_snapshot(std::stop_token stop) override {
+    if (!runtime_) return !stop.stop_requested();
+    return runtime_->wait_for_snapshot(stop);
+  }
+
  private:
   std::shared_ptr<lcu::runtime::LcuRuntime> runtime_;
   std::shared_ptr<lcu::state::LcuState> state_;
@@ -73,7 +78,10 @@ void spawn_tasks(host::App& app) {
   auto context =
       std::make_shared<ContextLoop>(state, lcu_context_source(app), store, app.clock(), actions);
   app.runtime().spawn_loop("mayhem-overlay-context", [context](std::stop_token stop) {
-    while (util::sleep_for(stop, kContextPeriod)) context->pass();
+    while (util::sleep_for(stop, kContextPeriod)) {
+      context->pass();
+      if (!context->wait_while_idle(stop)) break;
+    }
   });
 
   auto open_key = platform ? platform->open_key_state : nullptr;

@@ -39,6 +39,7 @@ void SwapLoop::forget_round() {
 }
 
 void SwapLoop::round(const host::App& app) {
+  idle_ = false;
   try {
     round_inner(app);
   } catch (const std::exception& e) {
@@ -61,12 +62,14 @@ void SwapLoop::round_inner(const host::App& app) {
     forget_round();
     client_.reset();
     reset(*swap, kWaitingForQueue);
+    idle_ = true;
     return;
   }
   auto snapshot = runtime->snapshot();
   if (!snapshot) {
     forget_round();
     reset(*swap, kWaitingForQueue);
+    idle_ = true;
     return;
   }
   auto settings = config->aux_config();
@@ -155,7 +158,11 @@ void SwapLoop::round_inner(const host::App& app) {
 
 void swap_loop(host::App app, std::stop_token stop) {
   SwapLoop loop;
-  while (util::sleep_for(stop, loop.interval())) loop.round(app);
+  auto runtime = app.states().try_get<lcu::runtime::LcuRuntime>();
+  while (util::sleep_for(stop, loop.interval())) {
+    loop.round(app);
+    if (loop.idle() && runtime && !runtime->wait_for_snapshot(stop)) return;
+  }
 }
 
 void spawn_swap_loop(host::App& app) {
