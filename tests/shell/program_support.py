@@ -60,6 +60,11 @@ class Env:
             path = os.path.join(self.root, sub)
             os.makedirs(path, mode=0o700)
             self.vars[name] = path
+        # No accessibility bridge: under load the session's accessibility registry can
+        # answer GTK's start-up only after D-Bus's 25 s time-out, once or twice, which
+        # held the program's tray icon back past any sane wait. Nothing here reads the
+        # accessibility tree.
+        self.vars["NO_AT_BRIDGE"] = "1"
         self.data_dir = os.path.join(self.vars["XDG_DATA_HOME"], "local.quor.app")
         self.cache_dir = os.path.join(self.vars["XDG_CACHE_HOME"], "local.quor.app")
 
@@ -133,15 +138,30 @@ class Session:
     """One WebKitWebDriver session with the program."""
 
     def __init__(self, program, env):
-        self.port = free_port()
-        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env.vars,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.base = f"http://127.0.0.1:{self.port}"
-        wait_until("the driver", lambda: self.request("GET", "/status")["value"]["ready"])
+        self._start_driver(env)
         caps = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": program, "args": ["--automation"]}}}}
         self.id = self.request("POST", "/session", caps)["value"]["sessionId"]
         wait_until("the page", lambda: self.run("return document.readyState") == "complete")
+
+    def _start_driver(self, env, attempts=3):
+        # The free port can be taken by another test's server before the driver binds
+        # it; the driver then exits at once, and another port is tried.
+        for _ in range(attempts):
+            self.port = free_port()
+            self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"],
+                                           env=env.vars, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL)
+            self.base = f"http://127.0.0.1:{self.port}"
+
+            def ready():
+                if self.driver.poll() is not None:
+                    return "exited"
+                return self.request("GET", "/status")["value"]["ready"]
+
+            if wait_until("the driver", ready) is True:
+                return
+        raise AssertionError(f"the driver exited at start on {attempts} ports")
 
     def request(self, method, path, body=None):
         data = json.dumps(body).encode() if body is not None else None
