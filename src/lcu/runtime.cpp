@@ -272,16 +272,16 @@ void RuntimeLoop::round_inner(const host::App& app) {
 
 void runtime_loop(host::App app, std::stop_token stop) {
   RuntimeLoop loop([stop](std::chrono::milliseconds d) { util::sleep_for(stop, d); });
+  auto lcu = app.states().try_get<state::LcuState>();
   const std::chrono::milliseconds first(loop.interval_ms());
   util::PeriodicLoop periodic{
       .name = "runtime", .target = "LCU", .first_delay = first, .period = first};
   util::run_periodic_loop(periodic, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
     loop.round(app);
-    if (loop.idle())
-      if (auto state = app.states().try_get<state::LcuState>()) {
-        state->wait_connected(stop);  // a stop ends the loop in the pause that follows
-        return std::chrono::nanoseconds::zero();
-      }
+    if (loop.idle() && lcu) {
+      lcu->wait_connected(stop);  // a stop ends the loop in the pause that follows
+      return std::chrono::nanoseconds::zero();
+    }
     return std::chrono::milliseconds(loop.interval_ms());
   });
 }
