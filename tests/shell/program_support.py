@@ -82,8 +82,7 @@ class TrayHost:
         assert self.proc.stdout.readline().strip() == "ready"
         self.item = None
 
-    # GTK's start-up can wait up to 25 s for the accessibility bus when the machine is busy
-    # (its registry answers late), before the program gets to its tray icon.
+    # A margin for a busy machine: the tray icon comes only after GTK's start-up.
     def wait_item(self, timeout=45):
         ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
         check(ready, "the program registered no tray icon")
