@@ -5,6 +5,9 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <pthread.h>
 
@@ -27,6 +30,12 @@ struct Runtime::Core {
 
   Core(std::size_t max, std::chrono::milliseconds idle)
       : max_threads(max ? max : 1), idle_timeout(idle) {}
+  // Only when a thread outlived its runtime (stopped from one of its own tasks):
+  // the last thread to let go of the core destroys it, perhaps with its own handle.
+  ~Core() {
+    for (auto& [id, thread] : running) thread.detach();
+    for (auto& thread : retired) thread.detach();
+  }
 
   const std::size_t max_threads;
   const std::chrono::milliseconds idle_timeout;
@@ -40,6 +49,11 @@ struct Runtime::Core {
   std::size_t idle = 0;     // task threads waiting for work
   std::size_t loops = 0;    // loop threads alive
   bool stopping = false;
+  // Every thread's handle: running, then retired once its body has returned. A
+  // retired thread still runs its thread-local destructors (OpenSSL's among them),
+  // so it is joined before the runtime is gone and the process may exit.
+  std::unordered_map<std::thread::id, std::thread> running;
+  std::vector<std::thread> retired;
 };
 
 namespace {
@@ -57,6 +71,23 @@ void run_guarded(const char* what, const std::string& name, Fn&& fn) {
   } catch (...) {
     VORN_LOG_ERROR("VORN", "{}{} failed with an unknown error", what, name);
   }
+}
+
+// Under the core's lock, at the end of a thread's body.
+void retire(Runtime::Core& core) {
+  auto self = core.running.find(std::this_thread::get_id());
+  if (self == core.running.end()) return;
+  core.retired.push_back(std::move(self->second));
+  core.running.erase(self);
+}
+
+// Joins the retired threads; called with the lock held, which it drops meanwhile.
+void join_retired(Runtime::Core& core, std::unique_lock<std::mutex>& lock) {
+  if (core.retired.empty()) return;
+  auto retired = std::exchange(core.retired, {});
+  lock.unlock();
+  for (auto& thread : retired) thread.join();
+  lock.lock();
 }
 
 void worker_main(std::shared_ptr<Runtime::Core> core) {
@@ -77,6 +108,7 @@ void worker_main(std::shared_ptr<Runtime::Core> core) {
     task = nullptr;  // the task's captures go before the lock is taken again
     lock.lock();
   }
+  retire(*core);
   --core->workers;
   core->ended_cv.notify_all();
 }
@@ -91,6 +123,9 @@ Runtime::~Runtime() {
   // the runtime, so it waits for every thread; the program ends blocked work
   // before this through stop() and a quick exit.
   if (!stop()) stop(std::chrono::milliseconds::max());
+  if (current_runtime == core_.get()) return;  // a task cannot join its own thread
+  std::unique_lock lock(core_->mutex);
+  join_retired(*core_, lock);
 }
 
 void Runtime::spawn(std::function<void()> task) {
@@ -99,6 +134,8 @@ void Runtime::spawn(std::function<void()> task) {
 
 void Runtime::spawn(std::function<void(std::stop_token)> task) {
   std::unique_lock lock(core_->mutex);
+  if (core_->stopping) return;
+  join_retired(*core_, lock);
   if (core_->stopping) return;
   core_->queue.push_back(std::move(task));
   // Every idle thread takes one queued task; past them a new thread starts.
@@ -109,7 +146,8 @@ void Runtime::spawn(std::function<void(std::stop_token)> task) {
   if (core_->workers >= core_->max_threads) return;  // a busy thread takes it when it is done
   ++core_->workers;
   try {
-    std::thread(worker_main, core_).detach();
+    std::thread thread(worker_main, core_);
+    core_->running.emplace(thread.get_id(), std::move(thread));
   } catch (const std::system_error& e) {
     --core_->workers;
     lock.unlock();
@@ -118,20 +156,24 @@ void Runtime::spawn(std::function<void(std::stop_token)> task) {
 }
 
 void Runtime::spawn_loop(std::string name, std::function<void(std::stop_token)> body) {
-  std::lock_guard lock(core_->mutex);
+  std::unique_lock lock(core_->mutex);
+  if (core_->stopping) return;
+  join_retired(*core_, lock);
   if (core_->stopping) return;
   ++core_->loops;
   try {
-    std::thread([core = core_, name = std::move(name), body = std::move(body)] {
+    std::thread thread([core = core_, name = std::move(name), body = std::move(body)] {
       current_runtime = core.get();
       // A loop's thread carries its name (cut to the 15 bytes Linux keeps), so a
       // per-thread profile shows which loop costs what.
       pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
       run_guarded("loop ", name, [&] { body(core->stop_source.get_token()); });
       std::lock_guard lock(core->mutex);
+      retire(*core);
       --core->loops;
       core->ended_cv.notify_all();
-    }).detach();
+    });
+    core_->running.emplace(thread.get_id(), std::move(thread));
   } catch (const std::system_error& e) {
     --core_->loops;
     VORN_LOG_ERROR("VORN", "cannot start a loop thread: {}", e.what());

@@ -134,6 +134,40 @@ TEST(Runtime, IdleThreadsEnd) {
   again.get_future().get();
 }
 
+// A thread's thread-local destructors run after its body has returned; OpenSSL frees
+// its per-thread state there. They must have finished when the runtime is gone, or
+// they race the process's exit-time clean-up of the same state.
+struct SlowThreadExit {
+  std::atomic<int>* finished = nullptr;
+  ~SlowThreadExit() {
+    if (!finished) return;
+    std::this_thread::sleep_for(50ms);
+    ++*finished;
+  }
+};
+thread_local SlowThreadExit slow_thread_exit;
+
+TEST(Runtime, ThreadsHaveFullyEndedWhenTheRuntimeIsGone) {
+  std::atomic<int> finished{0};
+  {
+    Runtime rt(Runtime::kMaxThreads, 1ms);
+    std::promise<void> ran;
+    rt.spawn([&] {
+      slow_thread_exit.finished = &finished;
+      ran.set_value();
+    });
+    rt.spawn_loop("exit-test", [&](std::stop_token stop) {
+      slow_thread_exit.finished = &finished;
+      while (sleep_for(stop, 1h)) {
+      }
+    });
+    ran.get_future().get();
+    // The task's thread has gone idle and ended; only the loop's is left.
+    while (rt.thread_count() > 1) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(finished.load(), 2);
+}
+
 TEST(StateRegistry, FirstRegistrationWins) {
   host::StateRegistry reg;
   EXPECT_EQ(reg.try_get<int>(), nullptr);
