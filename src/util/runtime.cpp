@@ -181,16 +181,18 @@ void Runtime::spawn_loop(std::string name, std::function<void(std::stop_token)> 
 }
 
 bool Runtime::stop(std::chrono::milliseconds grace) {
-  core_->stop_source.request_stop();
   std::deque<Core::Task> dropped;
   std::unique_lock lock(core_->mutex);
+  // The queue goes before the token is stopped: a task that the token ends
+  // would otherwise find its thread free to run the queued ones meanwhile.
   core_->stopping = true;
   dropped.swap(core_->queue);
   core_->work_cv.notify_all();
-  if (current_runtime == core_.get()) return false;
   // Dropped tasks' captures (reply callbacks, leases) go without the lock held.
   lock.unlock();
+  core_->stop_source.request_stop();
   dropped.clear();
+  if (current_runtime == core_.get()) return false;
   lock.lock();
   auto ended = [&] { return core_->workers == 0 && core_->loops == 0; };
   if (grace == std::chrono::milliseconds::max()) {
