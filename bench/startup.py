@@ -13,7 +13,8 @@ reference window (bench/bare_window.c) run alternately in the same Xvfb:
     startup.py PROGRAM --probe FIRST_FRAME_PROBE [--reference BARE_WINDOW] [--runs N] [--idle S]
 
 The reference runs twice per round: as it is, and calling a script every 2 s as
-the program's page receives "lcu://status". Medians and ratios are printed last."""
+the program's page receives "lcu://status". One start of the reference before
+the rounds is not counted. Medians and ratios are printed last."""
 import os
 import subprocess
 import sys
@@ -136,6 +137,9 @@ def main():
     if reference:
         subjects += [("bare", [reference]), ("bare+events", [reference, "--tick-ms", "2000"])]
     results = {name: [] for name, _ in subjects}
+    # The first GTK start under the fresh session bus also starts the
+    # accessibility bus, a desktop session's own: one start that is not counted.
+    run_once(subjects[-1][1], 0, probe)
     for i in range(runs):
         for name, argv in subjects:
             paint, parts, cpu = run_once(argv, idle, probe)

@@ -275,10 +275,15 @@ GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
   // about 4.5 MB less and starts no compiler threads. The baseline JIT stays for
   // code that runs ten times as often as by default before it is compiled: the
   // start-up code, run a few times, stays interpreted (3 MB less), a long list's
-  // render still gets compiled. A value the user set wins.
+  // render still gets compiled. The page's heap is small, so one marker
+  // collects it: with one per core every collection (a few a minute while the
+  // page is idle) started seven helper threads, which exited ten seconds later,
+  // and that was a third of the idle web process's CPU. A value the user set
+  // wins.
   setenv("JSC_useDFGJIT", "false", 0);
   setenv("JSC_thresholdForJITAfterWarmUp", "5000", 0);
   setenv("JSC_thresholdForJITSoon", "5000", 0);
+  setenv("JSC_numberOfGCMarkers", "1", 0);
   register_schemes(impl_->context, &impl_->schemes);
   if (impl_->options.automation) {
     webkit_web_context_set_automation_allowed(impl_->context, TRUE);
