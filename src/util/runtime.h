@@ -10,11 +10,11 @@
 // - Every task and loop gets the runtime's stop token; long work checks it
 //   between requests. Every task body and loop is wrapped so that an exception
 //   never ends the program.
-// - stop() requests stop, drops queued tasks that have not started, and waits
+// - stop() drops queued tasks that have not started, requests stop, and waits
 //   at most `grace` for running tasks and loops to see the token and return.
-//   What still runs after that is left running (its thread is detached): the
-//   caller decides whether to end the process anyway. Tasks spawned after
-//   stop() are dropped.
+//   What still runs after that is left running: the caller decides whether to
+//   end the process anyway, and the destructor waits for it. Tasks spawned
+//   after stop() are dropped.
 #include <chrono>
 #include <cstddef>
 #include <functional>

@@ -27,7 +27,7 @@ struct Gate {
   void open() { open_promise.set_value(); }
 };
 
-// The runtime's threads are detached; a test waits for them before its locals go.
+// Threads left running after a stop use the test's locals; the test waits for them.
 void wait_for_no_threads(const Runtime& rt) {
   while (rt.thread_count() > 0) std::this_thread::sleep_for(1ms);
 }
