@@ -13,8 +13,9 @@ reference window (bench/bare_window.c) run alternately in the same Xvfb:
     startup.py PROGRAM --probe FIRST_FRAME_PROBE [--reference BARE_WINDOW] [--runs N] [--idle S]
 
 The reference runs twice per round: as it is, and calling a script every 2 s as
-the program's page receives "lcu://status". One start of the reference before
-the rounds is not counted. Medians and ratios are printed last."""
+the program's page receives "lcu://status". One start before the rounds (of the
+reference, or of the program when there is none) is not counted. Medians and
+ratios are printed last."""
 import os
 import subprocess
 import sys
