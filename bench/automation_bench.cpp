@@ -44,7 +44,7 @@ struct Fixture {
     s.session_key = key();
     s.phase = std::move(phase);
     s.queue_id = queue;
-    s.champ_select = std::move(session);
+    if (session) s.champ_select = std::make_shared<const nlohmann::json>(std::move(*session));
     s.updated_at = t.clock.steady_now();
     runtime->write([&](lcu::runtime::RuntimeData& d) { d.snapshot = std::move(s); });
   }

@@ -100,7 +100,7 @@ void BM_ChampSelectSnapshotWarm(benchmark::State& s) {
   lcu::runtime::RuntimeSnapshot rts;
   rts.session_key = lcu::runtime::session_key_of(*f.state->connection());
   rts.phase = "ChampSelect";
-  rts.champ_select = json{{"myTeam", f.team_one}};
+  rts.champ_select = std::make_shared<const json>(json{{"myTeam", f.team_one}});
   rts.updated_at = f.t.clock.steady_now();
   lcu::game::build_snapshot(f.deps(cache), rts);
   for (auto _ : s) {

@@ -7,7 +7,8 @@
 // It accepts exactly the texts nlohmann::json::parse accepts, except those it
 // leaves to that parser (`read` gives nothing for them as for invalid text):
 // integers beyond 64 bits, decimals beyond the range of a double, and nesting
-// deeper than kMaxDepth.
+// deeper than kMaxDepth, the nesting limit of json::parse less one (so a text
+// it leaves for nesting is one that json::parse refuses as well).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,11 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "json/nesting.h"
+
 namespace vorn::json {
 
 class FlatDocument {
  public:
-  static constexpr std::size_t kMaxDepth = 10'000;
+  static constexpr std::size_t kMaxDepth = kNestingLimit - 1;
 
   enum class Kind : std::uint8_t { Null, False, True, Integer, Decimal, String, Array, Object };
 

@@ -97,10 +97,11 @@ void auto_ban(const StepContext& ctx, const nlohmann::json& session);
 void declare_pick(const StepContext& ctx, const nlohmann::json& session);
 void auto_lock_in(const StepContext& ctx, const nlohmann::json& session);
 
-// A copy of the champion-select session when the runtime's snapshot belongs to
-// `connection_key` and is in "ChampSelect" (whatever its age), else none.
-std::optional<nlohmann::json> fresh_champ_select(const runtime::LcuRuntime& runtime,
-                                                 const std::string& connection_key);
+// The champion-select session (shared with the runtime's snapshot) when that
+// snapshot belongs to `connection_key` and is in "ChampSelect" (whatever its
+// age), else none.
+std::shared_ptr<const nlohmann::json> fresh_champ_select(const runtime::LcuRuntime& runtime,
+                                                         const std::string& connection_key);
 // PATCH /lol-champ-select/v1/session/actions/{id}; true on a 2xx answer.
 bool patch_action(const client::LcuClient& client, std::int64_t action_id,
                   const nlohmann::json& body);

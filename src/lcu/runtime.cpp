@@ -234,12 +234,12 @@ void RuntimeLoop::round_inner(const host::App& app) {
     metadata_ = {};
   }
 
-  std::optional<nlohmann::json> champ_select;
+  std::shared_ptr<const nlohmann::json> champ_select;
   if (phase == "ChampSelect") {
     interval_ms_ = 120;
     auto cs = client.get_json("/lol-champ-select/v1/session");
     if (cs) {
-      champ_select = std::move(*cs);
+      champ_select = std::make_shared<const nlohmann::json>(std::move(*cs));
     } else {
       VORN_LOG_DEBUG("LCU", "champ select refresh failed: {}", cs.error().text());
     }

@@ -35,7 +35,8 @@ struct RuntimeSnapshot {
   std::string session_key;  // "pid:port:platform" of the connection
   std::string phase;
   std::optional<std::int64_t> queue_id;
-  std::optional<nlohmann::json> champ_select;
+  // Shared, never changed once stored: a copy of the snapshot copies no tree.
+  std::shared_ptr<const nlohmann::json> champ_select;
   std::optional<std::uint64_t> champ_select_fingerprint;
   std::optional<GameSessionContext> context;
   std::uint64_t revision = 0;
@@ -65,7 +66,8 @@ struct RuntimeData {
 
 class LcuRuntime {
  public:
-  // A deep copy of the current snapshot, or none.
+  // A copy of the current snapshot (the champion-select session shared with
+  // the stored one), or none.
   std::optional<RuntimeSnapshot> snapshot() const {
     std::shared_lock lock(mutex_);
     return data_.snapshot;

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "app/command_table.h"
+#include "support/deep_json.h"
 #include "support/test_app.h"
 
 namespace vorn::app {
@@ -82,6 +83,30 @@ TEST(Bridge, EveryMessageSettlesWithItsReply) {
     auto table = test_table();
     EXPECT_EQ(send(t, table, c.message), c.want) << c.name;
   }
+}
+
+// The message object and "args" are two levels: 125 arrays inside make 127,
+// the deepest message read.
+TEST(Bridge, MessagesNested128LevelsOrMoreAreNoCallMessage) {
+  const auto message = [](std::size_t arrays) {
+    return R"({"id":1,"cmd":"get_app_info","args":{"x":)" + testing::nested_arrays(arrays) + "}}";
+  };
+  struct Case {
+    const char* name;
+    std::string message;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"127 levels", message(125),
+       R"({"id":1,"ok":true,"data":{"name":"沃恩助手","version":"0.1.0"}})"},
+      {"128 levels", message(126),
+       R"({"id":null,"ok":false,"error":"invalid call message: not a JSON object"})"},
+      {"100,000 levels", message(testing::kDeep),
+       R"({"id":null,"ok":false,"error":"invalid call message: not a JSON object"})"},
+  };
+  testing::TestApp t;
+  auto table = test_table();
+  for (const auto& c : cases) EXPECT_EQ(send(t, table, c.message), c.want) << c.name;
 }
 
 TEST(Bridge, WindowOperationsActOnTheCallingWindow) {

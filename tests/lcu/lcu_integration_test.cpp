@@ -191,7 +191,8 @@ TEST_F(LcuIntegration, ChampSelectAramResolvesTheMode) {
   ASSERT_TRUE(snap && snap->context);
   EXPECT_EQ(snap->phase, "ChampSelect");
   EXPECT_EQ(snap->queue_id, 450);
-  EXPECT_EQ(snap->champ_select, nlohmann::json(champ_select));
+  ASSERT_TRUE(snap->champ_select);
+  EXPECT_EQ(*snap->champ_select, nlohmann::json(champ_select));
   EXPECT_EQ(loop.interval_ms(), 120u);
   auto events = t.shell.events_named("game-session://mode-resolved");
   ASSERT_EQ(events.size(), 1u);

@@ -25,11 +25,11 @@ bool acts(const json& action, std::int64_t cell) {
 
 }  // namespace
 
-std::optional<json> fresh_champ_select(const runtime::LcuRuntime& runtime,
-                                       const std::string& connection_key) {
+std::shared_ptr<const json> fresh_champ_select(const runtime::LcuRuntime& runtime,
+                                               const std::string& connection_key) {
   auto snapshot = runtime.snapshot();
   if (!snapshot || snapshot->session_key != connection_key || snapshot->phase != "ChampSelect")
-    return std::nullopt;
+    return nullptr;
   return std::move(snapshot->champ_select);
 }
 

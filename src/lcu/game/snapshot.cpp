@@ -101,14 +101,16 @@ Result<GameSnapshotDto> build_snapshot(const SnapshotDeps& deps,
 
   ResolveContext ctx{client, key, 0, false, deps.aram, deps.cache, deps.store, deps.clock};
   if (out.phase == "ChampSelect") {
-    nlohmann::json session;
+    // The runtime's session is read where it is stored, never copied.
+    std::shared_ptr<const nlohmann::json> shared;
     if (used && rt->champ_select) {
-      session = *rt->champ_select;
+      shared = rt->champ_select;
     } else {
       auto answer = client.get_json("/lol-champ-select/v1/session");
       if (!answer) return std::unexpected(answer.error().text());
-      session = std::move(*answer);
+      shared = std::make_shared<const nlohmann::json>(std::move(*answer));
     }
+    const nlohmann::json& session = *shared;
     out.is_aram = vorn::json::as_bool(vorn::json::member(session, "benchEnabled")) == true;
     if (auto me = client.current_summoner()) ctx.own_summoner_id = summoner_id_of(*me);
     ctx.is_aram = out.is_aram;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "json/parse.h"
 #include "util/write_atomic.h"
 
 namespace vorn::lcu::tools {
@@ -45,11 +46,7 @@ Result<std::string> read_file_text(const std::filesystem::path& path) {
 }
 
 Result<nlohmann::json> parse_json_text(std::string_view text) {
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
+  return json::parse_plain(text);
 }
 
 Result<json::FlatDocument> read_flat_json(std::string text) {

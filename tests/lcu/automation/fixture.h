@@ -50,7 +50,7 @@ class LeagueFixture : public ::testing::Test {
     s.session_key = session_key.value_or(key());
     s.phase = std::move(phase);
     s.queue_id = queue;
-    s.champ_select = std::move(session);
+    if (session) s.champ_select = std::make_shared<const nlohmann::json>(std::move(*session));
     s.revision = 1;
     s.updated_at = t.clock.steady_now() - age;
     runtime->write([&](lcu::runtime::RuntimeData& d) { d.snapshot = std::move(s); });

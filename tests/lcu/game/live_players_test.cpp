@@ -191,7 +191,8 @@ TEST_F(ChampSelect, ARuntimeSnapshotOfThisConnectionSavesRequests) {
   rts.session_key = session_key();
   rts.phase = "ChampSelect";
   rts.queue_id = 430;
-  rts.champ_select = json{{"benchEnabled", true}, {"myTeam", json::array()}};
+  rts.champ_select =
+      std::make_shared<const json>(json{{"benchEnabled", true}, {"myTeam", json::array()}});
   rts.updated_at = t.clock.steady_now() - 2999ms;
   auto used = build(rts);
   ASSERT_TRUE(used);

@@ -20,7 +20,8 @@ struct SnapshotLoop : LiveFixture {
       s.session_key = session_key();
       s.phase = phase;
       s.revision = revision;
-      if (phase == "ChampSelect") s.champ_select = champ_select;
+      if (phase == "ChampSelect" && champ_select)
+        s.champ_select = std::make_shared<const json>(*champ_select);
       s.updated_at = t.clock.steady_now();
       d.snapshot = s;
     });

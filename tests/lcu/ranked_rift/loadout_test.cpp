@@ -45,7 +45,7 @@ struct RankedLoadout : ::testing::Test {
     runtime.write([&](runtime::RuntimeData& d) {
       runtime::RuntimeSnapshot s;
       s.phase = "ChampSelect";
-      s.champ_select = std::move(champ_select);
+      if (champ_select) s.champ_select = std::make_shared<const json>(std::move(*champ_select));
       d.snapshot = std::move(s);
     });
   }

@@ -12,6 +12,7 @@
 #include "lcu/tools/asset_catalog.h"
 #include "lcu/tools/catalog_fixtures.h"
 #include "lcu/tools/champion_list.h"
+#include "support/deep_json.h"
 #include "support/fake_lcu.h"
 #include "support/files.h"
 #include "support/test_app.h"
@@ -357,6 +358,42 @@ TEST_F(CatalogFlow, AssetCatalogFallbacks) {
             std::unexpected(std::string("asset catalog invalid")));
   answers[std::string(catalog_kind(Catalog::Items).mirror_path)] = "nope";
   EXPECT_FALSE(load_asset_catalog(call(), *store, Catalog::Items));
+}
+
+// The mirror's documents and the cache files are read up to 127 levels of
+// nesting. Deeper ones (those the flat reader leaves to nlohmann as well) are
+// unreadable: an answer ends the command with its text and is never cached,
+// a fresh file is downloaded again.
+TEST_F(CatalogFlow, DocumentsNested128LevelsOrMoreAreUnreadable) {
+  const std::string items_path(catalog_kind(Catalog::Items).mirror_path);
+  const fs::path items_file = file(catalog_kind(Catalog::Items).cache_file);
+  const auto too_deep =
+      std::unexpected(std::string("recursion limit exceeded at line 1 column 128"));
+  for (const std::size_t levels : {std::size_t{128}, std::size_t{10'000}, testing::kDeep}) {
+    SCOPED_TRACE(levels);
+    const std::string deep = testing::nested_arrays(levels);
+    fs::remove(items_file);
+    fs::remove(file(kChampionSummaryFile));
+    answers[items_path] = deep;
+    answers[std::string(kChampionSummaryPath)] = deep;
+    EXPECT_EQ(load_asset_catalog(call(), *store, Catalog::Items), too_deep);
+    EXPECT_FALSE(fs::exists(items_file));
+    EXPECT_EQ(list_champions(call(), *store), too_deep);
+    EXPECT_FALSE(fs::exists(file(kChampionSummaryFile)));
+
+    // A fresh cache that deep: the mirror's document replaces it.
+    answers[items_path] = kItems;
+    testing::write_text(items_file, deep);
+    set_age(items_file, 60);
+    asked.clear();
+    auto items = load_asset_catalog(call(), *store, Catalog::Items);
+    ASSERT_TRUE(items) << items.error();
+    EXPECT_EQ(items->size(), 1u);
+    EXPECT_EQ(asked_for(items_path), 1u);
+  }
+  answers[items_path] = testing::nested_arrays(127);
+  fs::remove(items_file);
+  EXPECT_EQ(load_asset_catalog(call(), *store, Catalog::Items), std::vector<CatalogEntry>{});
 }
 
 }  // namespace

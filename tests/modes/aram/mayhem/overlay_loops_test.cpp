@@ -102,7 +102,8 @@ json champ_select(std::int64_t champion) {
 
 ClientView view(std::string phase, std::optional<std::int64_t> queue = std::nullopt,
                 std::optional<json> cs = std::nullopt) {
-  return ClientView{std::move(phase), queue, std::move(cs)};
+  return ClientView{std::move(phase), queue,
+                    cs ? std::make_shared<const json>(std::move(*cs)) : nullptr};
 }
 
 // One context loop and hotkey loop over fakes, with every show, hide and task

@@ -9,6 +9,7 @@
 
 #include "modes/aram/mayhem/mayhem_pages.h"
 #include "modes/aram/mayhem/recommendations/champion_key.h"
+#include "support/deep_json.h"
 
 namespace vorn::modes::aram::mayhem::recommendations {
 namespace {
@@ -208,6 +209,33 @@ TEST(AugmentSuitability, NeedsTwentyUsableEntries) {
             "augment suitability structure changed");
   EXPECT_EQ(augment_suitability_from_flight("\"data\":" + suitability_array(20))->size(), 20u);
   EXPECT_FALSE(augment_suitability_from_flight("\"data\":" + suitability_array(20).substr(1)));
+}
+
+// Braces do not count for the array cutter, so objects may nest in a candidate
+// to any depth; one nested 128 levels or more is skipped whole, however usable
+// its entries are.
+TEST(AugmentSuitability, ACandidateNested128LevelsOrMoreIsSkipped) {
+  const auto candidate = [](int first_id, std::size_t levels) {
+    std::vector<std::string> e;
+    for (int i = 0; i < 20; ++i) e.push_back(suit(std::to_string(first_id + i)));
+    std::string deep;
+    for (std::size_t i = 0; i < levels; ++i) deep += "{\"k\":";
+    e.push_back(R"({"id":1,"x":)" + deep + "1" + std::string(levels, '}') + "}");
+    return "\"data\":" + array_of(e) + "\n";
+  };
+  struct Case {
+    const char* name;
+    std::size_t levels;  // of the objects inside an entry (the array and the entry are two)
+    std::int64_t want;   // the first augment of the table read
+  };
+  const Case cases[] = {{"127 levels", 125, 2000},
+                        {"128 levels", 126, 3000},
+                        {"100,000 levels", vorn::testing::kDeep, 3000}};
+  for (const auto& c : cases) {
+    auto r = augment_suitability_from_flight(candidate(2000, c.levels) + candidate(3000, 0));
+    ASSERT_TRUE(r) << c.name << ": " << r.error();
+    EXPECT_EQ(r->front().augment_id, c.want) << c.name;
+  }
 }
 
 TEST(AugmentRecommendations, TakesTheFirstArrayWithTheModesIcon) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modes/aram/shared/balance.h"
+#include "support/deep_json.h"
 #include "support/env_guard.h"
 #include "support/fake_web.h"
 #include "support/test_app.h"
@@ -100,6 +101,45 @@ TEST_F(BalanceFixture, AFailedRefreshKeepsTheTableAndTheFile) {
     EXPECT_TRUE(state.buff_for(103));
   }
   EXPECT_EQ(fetches(), 6u);  // buff_for never fetched: a table was in memory
+}
+
+// An answer is read up to 127 levels of nesting; 128 or more is an invalid
+// answer that changes nothing, however deep it goes.
+TEST_F(BalanceFixture, AnAnswerNested128LevelsOrMoreIsInvalid) {
+  // The answer, "data" and the entry are three levels.
+  const std::string entry = R"({"code":1,"data":{"banben":"1","ahri":{"heroid":"103","x":)";
+  const auto deep_entry = [&](std::size_t arrays) {
+    return entry + testing::nested_arrays(arrays) + "}}}";
+  };
+  const std::string invalid = "[external_source] ARAM response invalid: ";
+  const std::string at_entry =
+      invalid + "recursion limit exceeded at line 1 column " + std::to_string(entry.size() + 125);
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string want;  // "" for a table read
+  };
+  const Case cases[] = {
+      {"127 levels", deep_entry(124), ""},
+      {"128 levels", deep_entry(125), at_entry},
+      {"100,000 levels in an entry", deep_entry(testing::kDeep), at_entry},
+      {"100,000 levels at the top", testing::nested_arrays(testing::kDeep),
+       invalid + "recursion limit exceeded at line 1 column 128"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(state.path());
+    web.set_route(kRoute, {{"body", c.body}});
+    auto r = state.refresh();
+    if (c.want.empty()) {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_TRUE(state.lookup(103));
+      continue;
+    }
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.want);
+    EXPECT_FALSE(std::filesystem::exists(state.path()));
+  }
 }
 
 TEST_F(BalanceFixture, AHangPastTheTimeLimitIsARequestFailureWithoutTheSecret) {

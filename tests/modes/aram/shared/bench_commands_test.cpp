@@ -44,7 +44,7 @@ class BenchCommands : public ::testing::Test {
     s.session_key = "10:20:EUW1";
     s.phase = std::move(phase);
     s.queue_id = queue;
-    s.champ_select = std::move(session);
+    if (session) s.champ_select = std::make_shared<const json>(std::move(*session));
     s.updated_at = t.clock.steady_now() - age;
     runtime->write([&](lcu::runtime::RuntimeData& d) { d.snapshot = std::move(s); });
   }

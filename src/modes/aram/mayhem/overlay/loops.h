@@ -55,7 +55,7 @@ bool still_wanted(MayhemOverlayState& state, const MayhemOverlayPayload& payload
 struct ClientView {
   std::string phase = "None";  // "None" without a snapshot
   std::optional<std::int64_t> queue_id;
-  std::optional<nlohmann::json> champ_select;
+  std::shared_ptr<const nlohmann::json> champ_select;  // shared with the snapshot
 };
 class ContextSource {
  public:
