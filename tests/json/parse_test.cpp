@@ -22,7 +22,7 @@ std::string nested_objects(std::size_t levels) {
 
 std::string nlohmann_error(const std::string& text) {
   try {
-    nlohmann::json::parse(text);
+    (void)nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     return e.what();
   }
@@ -58,8 +58,8 @@ TEST(Parse, NestingOf128LevelsOrMoreFails) {
     for (auto read : {&parse, &parse_plain}) {
       auto got = read(c.text);
       if (c.want.empty()) {
-        EXPECT_TRUE(got) << c.name << ": " << got.error();
-        if (got) EXPECT_EQ(*got, nlohmann::json::parse(c.text)) << c.name;
+        ASSERT_TRUE(got) << c.name << ": " << got.error();
+        EXPECT_EQ(*got, nlohmann::json::parse(c.text)) << c.name;
       } else {
         ASSERT_FALSE(got) << c.name;
         EXPECT_EQ(got.error(), c.want) << c.name;
