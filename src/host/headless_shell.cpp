@@ -7,8 +7,16 @@ HeadlessShell::HeadlessShell() {
 }
 
 void HeadlessShell::emit(std::string_view event, const nlohmann::ordered_json& payload) {
+  // The text as the GTK shell writes it.
+  std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::lock_guard lock(mutex_);
-  events_.push_back({std::string(event), payload});
+  events_.push_back({std::string(event), payload, std::move(text)});
+}
+
+void HeadlessShell::emit_text(std::string_view event, std::string payload_text) {
+  auto payload = nlohmann::ordered_json::parse(payload_text, nullptr, false);
+  std::lock_guard lock(mutex_);
+  events_.push_back({std::string(event), std::move(payload), std::move(payload_text)});
 }
 
 void HeadlessShell::run_on_ui(std::function<void()> fn) {

@@ -14,12 +14,14 @@ class HeadlessShell final : public Shell {
  public:
   struct Event {
     std::string name;
-    nlohmann::ordered_json payload;
+    nlohmann::ordered_json payload;  // emit_text: its text read back (discarded when invalid)
+    std::string text;                // the payload as sent
   };
 
   HeadlessShell();  // has the window "main", visible
 
   void emit(std::string_view event, const nlohmann::ordered_json& payload) override;
+  void emit_text(std::string_view event, std::string payload_text) override;
   void run_on_ui(std::function<void()> fn) override;
   bool has_window(std::string_view label) const override;
   std::expected<void, std::string> show_window(std::string_view label) override;

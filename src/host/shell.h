@@ -76,6 +76,9 @@ class Shell {
 
   // Sends `event` with `payload` to every window. Callable from any thread.
   virtual void emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
+  // The same with a payload already written as JSON text, sent as it stands:
+  // the page gets the writer's own forms (1e16, 3.0), not a second writer's.
+  virtual void emit_text(std::string_view event, std::string payload_text) = 0;
 
   // Runs `fn` on the UI thread (now, when already there). Callable from any thread.
   virtual void run_on_ui(std::function<void()> fn) = 0;

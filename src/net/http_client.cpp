@@ -391,7 +391,8 @@ std::expected<Response, HttpError> HttpClient::Impl::perform(
   transfer.follow_redirects = hop.follow_redirects;
   transfer.read_error_body = hop.read_error_body;
 
-  auto connect_timeout = std::min(options.connect_timeout, hop.time_left);
+  const auto connect_timeout =
+      options.connect_timeout ? std::min(*options.connect_timeout, hop.time_left) : hop.time_left;
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_URL, hop.url.c_str());

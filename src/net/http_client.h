@@ -33,7 +33,7 @@ std::string_view method_name(Method method);  // "GET", "POST", ...
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 enum class ErrorKind {
-  Timeout,            // the total or the connect time-out ran out
+  Timeout,            // the total (or a connect_timeout that was set) ran out
   Connect,            // no connection: refused, unreachable, name not resolved
   InvalidUrl,         // the address cannot be parsed or uses a refused scheme
   Tls,                // handshake or certificate verification failed
@@ -108,14 +108,15 @@ std::optional<UrlParts> parse_url(std::string_view url);
 void init_http();
 
 struct Options {
-  std::chrono::milliseconds timeout{30'000};          // whole request, hops and body included
-  std::chrono::milliseconds connect_timeout{10'000};  // TCP + TLS set-up
-  Headers default_headers;                            // sent with every request
-  std::size_t max_body_bytes = 64u << 20;             // reading stops past this
-  RedirectCheck redirect;                             // empty: redirects are not followed
-  int max_redirects = 5;                              // hops followed at most
-  std::stop_token stop;                               // ends every transfer of this client
-  bool no_proxy = false;    // ignore proxy settings, including environment variables
+  std::chrono::milliseconds timeout{30'000};  // whole request, hops and body included
+  // TCP + TLS set-up; none: bounded by the request's whole limit alone.
+  std::optional<std::chrono::milliseconds> connect_timeout;
+  Headers default_headers;                 // sent with every request
+  std::size_t max_body_bytes = 64u << 20;  // reading stops past this
+  RedirectCheck redirect;                  // empty: redirects are not followed
+  int max_redirects = 5;                   // hops followed at most
+  std::stop_token stop;                    // ends every transfer of this client
+  bool no_proxy = false;                   // ignore proxy settings, including environment variables
   std::string ca_file;      // PEM file of the only trusted roots; empty: system store
   std::string ca_pem;       // the same as text; wins over ca_file when set
   std::string cipher_list;  // OpenSSL cipher list for TLS 1.2, e.g. "DEFAULT:@SECLEVEL=0"

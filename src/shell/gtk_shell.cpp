@@ -354,9 +354,12 @@ void GtkShell::run_on_ui(std::function<void()> fn) {
 }
 
 void GtkShell::emit(std::string_view event, const nlohmann::ordered_json& payload) {
+  emit_text(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void GtkShell::emit_text(std::string_view event, std::string payload_text) {
   std::string name(event);
-  std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  run_on_ui([this, name = std::move(name), text = std::move(text)] {
+  run_on_ui([this, name = std::move(name), text = std::move(payload_text)] {
     for (auto& [label, w] : impl_->windows) {
       // A page that ignores the event is not woken for it.
       if (!w->view || !w->wants(name)) continue;

@@ -45,6 +45,7 @@ class GtkShell final : public host::Shell {
   int run();
 
   void emit(std::string_view event, const nlohmann::ordered_json& payload) override;
+  void emit_text(std::string_view event, std::string payload_text) override;
   void run_on_ui(std::function<void()> fn) override;
   bool has_window(std::string_view label) const override;
   std::expected<void, std::string> show_window(std::string_view label) override;

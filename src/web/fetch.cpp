@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "net/reason_phrase.h"
+
 namespace vorn::web {
 namespace {
-
-constexpr std::chrono::milliseconds kConnectTimeLimit{10'000};
 
 FetchError failure(FetchFailure kind, long status, std::string message) {
   return FetchError{kind, status, std::move(message)};
@@ -18,15 +18,22 @@ bool is_error_status(long status) {
   return status >= 400 && status <= 599;
 }
 
+// "HTTP status 404 Not Found"; the code alone when it has no standard phrase.
+FetchError status_failure(long status) {
+  std::string message = "HTTP status " + std::to_string(status);
+  if (auto phrase = net::reason_phrase(status); !phrase.empty()) {
+    message += ' ';
+    message += phrase;
+  }
+  return failure(FetchFailure::HttpStatus, status, std::move(message));
+}
+
 FetchError from_http_error(const net::HttpError& e) {
   switch (e.phase) {
     case net::Phase::Build:
       return failure(FetchFailure::ClientNotBuilt, 0, e.message);
     case net::Phase::Body:
-      if (is_error_status(e.status)) {
-        return failure(FetchFailure::HttpStatus, e.status,
-                       "HTTP status " + std::to_string(e.status));
-      }
+      if (is_error_status(e.status)) return status_failure(e.status);
       return failure(FetchFailure::BodyReadFailed, e.status, e.message);
     case net::Phase::Request:
       break;
@@ -109,17 +116,43 @@ std::expected<std::string, std::string> base_url_setting(const char* env_name,
   return check_base_url(name, *default_value);
 }
 
-std::expected<FetchResponse, FetchError> fetch(const FetchRequest& request) {
+std::expected<std::string, std::string> page_url_setting(const char* env_name) {
+  std::string name(env_name);
+  const char* v = std::getenv(env_name);
+  if (!v || !*v) return std::unexpected(name + " not set");
+  const std::string_view text = v;
+  const auto scheme_end = text.find("://");
+  const auto path_at =
+      scheme_end == std::string_view::npos ? scheme_end : text.find('/', scheme_end + 3);
+  const std::string_view origin = text.substr(0, path_at);
+  if (text.find_first_of("?#") != std::string_view::npos ||
+      origin.find('@') != std::string_view::npos) {
+    return std::unexpected(name + " must hold no query, fragment or user info");
+  }
+  if (auto checked = check_base_url(name, origin); !checked)
+    return std::unexpected(checked.error());
+  if (path_at != std::string_view::npos) {
+    const std::string_view path = text.substr(path_at);
+    if (!std::all_of(path.begin(), path.end(), [](char c) { return c > ' ' && c < 0x7f; }))
+      return std::unexpected(name + " is not a valid address");
+  }
+  return std::string(text);
+}
+
+net::Options client_options(const FetchRequest& request) {
   const bool http = allow_http();
   net::Options options;
   options.timeout = request.timeout;
-  options.connect_timeout = std::min(kConnectTimeLimit, request.timeout);
   options.max_body_bytes = request.max_body_bytes;
   options.allow_http = http;
   options.max_redirects = std::max(0, request.max_redirects);
   if (request.max_redirects > 0)
     options.redirect = net::web_redirects(request.redirect_hosts, http);
-  auto client = net::HttpClient::create(std::move(options));
+  return options;
+}
+
+std::expected<FetchResponse, FetchError> fetch(const FetchRequest& request) {
+  auto client = net::HttpClient::create(client_options(request));
   if (!client)
     return std::unexpected(failure(FetchFailure::ClientNotBuilt, 0, client.error().message));
 
@@ -133,10 +166,7 @@ std::expected<FetchResponse, FetchError> fetch(const FetchRequest& request) {
   send.stop = request.stop;
   auto answer = client->send(send);
   if (!answer) return std::unexpected(from_http_error(answer.error()));
-  if (is_error_status(answer->status)) {
-    return std::unexpected(failure(FetchFailure::HttpStatus, answer->status,
-                                   "HTTP status " + std::to_string(answer->status)));
-  }
+  if (is_error_status(answer->status)) return std::unexpected(status_failure(answer->status));
   return FetchResponse{answer->status, std::move(answer->body), std::move(answer->url),
                        std::move(answer->headers)};
 }

@@ -56,8 +56,13 @@ struct FetchResponse {
   net::Headers headers;
 };
 
-// 2xx/3xx-final answers are successes; a status 400..599 is HttpStatus (body not read).
+// 2xx/3xx-final answers are successes; a status 400..599 is HttpStatus (body not read),
+// its message "HTTP status " with the code and its standard reason ("HTTP status 404 Not Found").
 std::expected<FetchResponse, FetchError> fetch(const FetchRequest& request);
+
+// The settings of the client that fetch builds for `request`. Its time limit is
+// the only one: it bounds the whole transfer, the connection's set-up included.
+net::Options client_options(const FetchRequest& request);
 
 bool allow_http();  // VORN_WEB_ALLOW_HTTP=1
 
@@ -67,5 +72,10 @@ bool allow_http();  // VORN_WEB_ALLOW_HTTP=1
 // variable.
 std::expected<std::string, std::string> base_url_setting(
     const char* env_name, std::optional<std::string> default_value = std::nullopt);
+
+// A page-address setting from the environment: a base address as above followed
+// by an optional path; no query, fragment or user info. Given back as written.
+// Unset or empty -> "<NAME> not set"; invalid -> an error text naming the variable.
+std::expected<std::string, std::string> page_url_setting(const char* env_name);
 
 }  // namespace vorn::web

@@ -26,7 +26,7 @@ TEST(LiveInvoke, RefreshAramBuffsFillsTheFileThatGetAramBuffReads) {
   testing::TempDir dir;
   const auto data = dir.path() / "data";
   const std::vector<std::string> env = {"VORN_WEB_ALLOW_HTTP=1",
-                                        "VORN_ARAM_BALANCE_URL=" + web.base_url(),
+                                        "VORN_ARAM_BALANCE_URL=" + web.url("/index.php"),
                                         std::string("VORN_ARAM_APPSECRET=") + kSecret};
   auto refresh = testing::run_vorn_invoke({"--data-dir", data.string(), "refresh_aram_buffs"}, env);
   ASSERT_EQ(refresh.exit_code, 0) << refresh.out;
@@ -58,11 +58,12 @@ TEST(LiveInvoke, RefreshAramBuffsFillsTheFileThatGetAramBuffReads) {
   web.set_route("GET /index.php", {{"status", 500}, {"body", kSecret}});
   auto failed = testing::run_vorn_invoke({"--data-dir", data.string(), "refresh_aram_buffs"}, env);
   EXPECT_EQ(failed.exit_code, 1);
-  EXPECT_EQ(failed.out, "[external_source] ARAM HTTPS status failed: HTTP status 500\n");
+  EXPECT_EQ(failed.out,
+            "[external_source] ARAM HTTPS status failed: HTTP status 500 Internal Server Error\n");
 
   auto unset = testing::run_vorn_invoke(
       {"--data-dir", data.string(), "refresh_aram_buffs"},
-      {"VORN_WEB_ALLOW_HTTP=1", "VORN_ARAM_BALANCE_URL=" + web.base_url()});
+      {"VORN_WEB_ALLOW_HTTP=1", "VORN_ARAM_BALANCE_URL=" + web.url("/index.php")});
   EXPECT_EQ(unset.exit_code, 1);
   EXPECT_EQ(unset.out, "ARAM balance source not configured\n");
   EXPECT_EQ(web.count("GET", "/index.php"), 2u);

@@ -84,7 +84,7 @@ TEST(WebFetch, AnswersAndFailuresByWhatArrived) {
   EXPECT_EQ(ok->url, web.url("/ok"));
   ASSERT_FALSE(ok->headers.empty());
   auto missing = fetch(FetchRequest{.url = web.url("/missing")});
-  EXPECT_EQ(missing.error().message, "HTTP status 404");
+  EXPECT_EQ(missing.error().message, "HTTP status 404 Not Found");
 }
 
 TEST(WebFetch, SendsMethodHeadersInOrderAndBody) {
@@ -194,6 +194,89 @@ TEST(WebFetch, BaseUrlSetting) {
     EnvGuard value(kName, c.value);
     EnvGuard http("VORN_WEB_ALLOW_HTTP", c.http ? "1" : nullptr);
     EXPECT_EQ(base_url_setting(kName, c.fallback), c.want) << c.name;
+  }
+}
+
+TEST(WebFetch, PageUrlSettingIsAWholeAddressGivenAsWritten) {
+  constexpr const char* kName = "VORN_TEST_PAGE_URL";
+  struct Case {
+    const char* name;
+    const char* value;  // nullptr: unset
+    bool http;
+    std::expected<std::string, std::string> want;
+  };
+  const auto bad = [](const char* text) { return std::unexpected(std::string(text)); };
+  const auto same = [](const char* text) { return std::string(text); };
+  const char* no_parts = "VORN_TEST_PAGE_URL must hold no query, fragment or user info";
+  const Case cases[] = {
+      {"unset", nullptr, false, bad("VORN_TEST_PAGE_URL not set")},
+      {"empty", "", false, bad("VORN_TEST_PAGE_URL not set")},
+      {"a path", "https://content.example/api/index.php", false,
+       same("https://content.example/api/index.php")},
+      {"as written", "https://Content.Example:8443/Api/index.php", false,
+       same("https://Content.Example:8443/Api/index.php")},
+      {"no path", "https://content.example", false, same("https://content.example")},
+      {"trailing slash kept", "https://content.example/api/", false,
+       same("https://content.example/api/")},
+      {"escaped path", "https://content.example/a%20b/index.php", false,
+       same("https://content.example/a%20b/index.php")},
+      {"http under the switch", "http://127.0.0.1:8080/index.php", true,
+       same("http://127.0.0.1:8080/index.php")},
+      {"http refused", "http://127.0.0.1:8080/index.php", false,
+       bad("VORN_TEST_PAGE_URL must use https")},
+      {"other scheme", "ftp://content.example/index.php", true,
+       bad("VORN_TEST_PAGE_URL must use https")},
+      {"query", "https://content.example/index.php?appid=1", false, bad(no_parts)},
+      {"empty query", "https://content.example/index.php?", false, bad(no_parts)},
+      {"fragment", "https://content.example/index.php#top", false, bad(no_parts)},
+      {"user info", "https://user:pw@content.example/index.php", false, bad(no_parts)},
+      {"space in the path", "https://content.example/in dex.php", false,
+       bad("VORN_TEST_PAGE_URL is not a valid address")},
+      {"no host", "https:///index.php", false, bad("VORN_TEST_PAGE_URL is not a valid address")},
+      {"no scheme", "content.example/index.php", false,
+       bad("VORN_TEST_PAGE_URL is not a valid address")},
+      {"port 0", "https://content.example:0/index.php", false,
+       bad("VORN_TEST_PAGE_URL is not a valid address")},
+  };
+  for (const auto& c : cases) {
+    EnvGuard value(kName, c.value);
+    EnvGuard http("VORN_WEB_ALLOW_HTTP", c.http ? "1" : nullptr);
+    EXPECT_EQ(page_url_setting(kName), c.want) << c.name;
+  }
+}
+
+// Each source's own total limit is the only one: no shorter limit of the
+// connection's set-up cuts a slow handshake off before it.
+TEST(WebFetch, TheRequestsTimeLimitIsTheOnlyOne) {
+  for (auto limit : {15'000ms, 18'000ms, 20'000ms, 400ms}) {
+    const auto options =
+        client_options(FetchRequest{.url = "https://x.example/", .timeout = limit});
+    EXPECT_EQ(options.timeout, limit);
+    EXPECT_EQ(options.connect_timeout, std::nullopt) << limit.count();
+  }
+}
+
+TEST(WebFetch, StatusFailuresNameTheCodeAndItsReason) {
+  EnvGuard http("VORN_WEB_ALLOW_HTTP", "1");
+  FakeWeb web;
+  struct Case {
+    long status;
+    std::string want;
+  };
+  const Case cases[] = {
+      {400, "HTTP status 400 Bad Request"},
+      {404, "HTTP status 404 Not Found"},
+      {429, "HTTP status 429 Too Many Requests"},
+      {500, "HTTP status 500 Internal Server Error"},
+      {503, "HTTP status 503 Service Unavailable"},
+      {599, "HTTP status 599"},  // no standard phrase: the code alone
+  };
+  for (const auto& c : cases) {
+    web.set_route("GET /s", {{"status", c.status}, {"body", "the server's own words"}});
+    auto r = fetch(FetchRequest{.url = web.url("/s")});
+    ASSERT_FALSE(r) << c.status;
+    EXPECT_EQ(r.error().kind, FetchFailure::HttpStatus);
+    EXPECT_EQ(r.error().message, c.want);
   }
 }
 

@@ -1,14 +1,14 @@
 #include "lcu/tools/practice_lobby.h"
 
+#include "lcu/error.h"
+
 namespace vorn::lcu::tools {
 namespace {
 
 constexpr std::string_view kPhasePath = "/lol-gameflow/v1/gameflow-phase";
 constexpr std::string_view kLobbyPath = "/lol-lobby/v2/lobby";
 
-// Every occurrence of a non-empty `secret` in `text` replaced by "***". The
-// League client's answer can echo the request, and a parser's message quotes
-// the answer, so an error text may carry the password without this.
+// Every occurrence of a non-empty `secret` in `text` replaced by "***".
 std::string scrub(std::string text, std::string_view secret) {
   if (secret.empty()) return text;
   for (std::size_t at = text.find(secret); at != std::string::npos;
@@ -16,6 +16,18 @@ std::string scrub(std::string text, std::string_view secret) {
     text.replace(at, secret.size(), "***");
   }
   return text;
+}
+
+// The error's display text with `secret` masked in its detail alone. The
+// League client's answer can echo the request, and a parser's message quotes
+// the answer, so the detail may carry the password; the fixed code and prefix
+// before it never do and stay as they are, whatever the password.
+std::string safe_text(const error::LcuError& e, std::string_view secret) {
+  const std::string text = e.text();
+  const std::string& detail = e.detail();
+  if (!text.ends_with(detail)) return scrub(text, secret);
+  const std::size_t fixed = text.size() - detail.size();
+  return text.substr(0, fixed) + scrub(detail, secret);
 }
 
 }  // namespace
@@ -50,7 +62,7 @@ Result<nlohmann::json> create_practice_lobby(const ClientFactory& connect,
   const LobbySettings lobby = settings();
   auto created = client.post_json(kLobbyPath, practice_lobby_body(lobby.name, lobby.password));
   if (!created) {
-    return std::unexpected(scrub("[practice_create] " + created.error().text(), lobby.password));
+    return std::unexpected("[practice_create] " + safe_text(created.error(), lobby.password));
   }
   return std::move(*created);
 }

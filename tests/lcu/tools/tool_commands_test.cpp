@@ -390,6 +390,49 @@ TEST_F(ToolCommands, LobbyFailuresCarryThePracticeCodeAndNeverThePassword) {
   expect_no_password_anywhere(r);
 }
 
+// A password that is also a piece of the fixed texts is masked only in what
+// came from outside (the client's answer, the transfer's detail): the codes
+// and prefixes the page looks for stay whole.
+TEST_F(ToolCommands, LobbyPasswordIsMaskedInTheOutsideTextAlone) {
+  struct Case {
+    const char* password;
+    int status;
+    std::string raw;
+    int delay_ms;
+    std::string want_fixed;  // the error's fixed start, unmasked
+    bool detail;             // false: the error is the fixed text alone
+  };
+  const std::string http_500 = "[practice_create] [http_status] LCU HTTP 500";
+  const std::string invalid = "[practice_create] [invalid_response] ";
+  const Case cases[] = {
+      {"a", 500, R"({"message":"a"})", 0, http_500, false},
+      {"create", 500, R"({"message":"create"})", 0, http_500, false},
+      {"500", 500, R"({"message":"500"})", 0, http_500, false},
+      {"LCU", 500, R"({"message":"LCU"})", 0, http_500, false},
+      {"a", 200, "a was refused", 0, invalid, true},
+      {"create", 200, "create was refused", 0, invalid, true},
+      {"500", 200, "{500 was refused", 0, invalid, true},
+      {"LCU", 200, "LCU was refused", 0, invalid, true},
+      {"LCU", 200, "{}", 1500, "[practice_create] [timeout] LCU request timed out: ", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.password) + " / " + c.raw);
+    fake.set_raw_route("POST", "/lol-lobby/v2/lobby", c.status, c.raw, c.delay_ms);
+    auto r = create_practice_lobby(short_client(), [&] {
+      return LobbySettings{"VORN Practice", c.password};
+    });
+    ASSERT_FALSE(r);
+    if (!c.detail) {
+      EXPECT_EQ(r.error(), c.want_fixed);
+      continue;
+    }
+    ASSERT_TRUE(r.error().starts_with(c.want_fixed)) << r.error();
+    const std::string detail = r.error().substr(c.want_fixed.size());
+    EXPECT_FALSE(detail.empty());
+    EXPECT_EQ(detail.find(c.password), std::string::npos) << r.error();
+  }
+}
+
 TEST_F(ToolCommands, LobbyPhaseReadFailuresHaveNoPracticeCode) {
   fake.set_raw_route("GET", "/lol-gameflow/v1/gameflow-phase", 200, "\"None\"", 1500);
   auto r = create_practice_lobby(short_client(), [] { return LobbySettings{}; });

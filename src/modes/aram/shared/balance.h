@@ -4,9 +4,10 @@
 // changes, plus whatever else it sends), kept in "AramBuff.json" in the
 // application-data folder and in memory.
 //
-// Settings: VORN_ARAM_BALANCE_URL, the content server's base address (https;
-// http only under VORN_WEB_ALLOW_HTTP=1), whose page "/index.php" answers the
-// request, and VORN_ARAM_APPSECRET, the text the server expects. Neither has a
+// Settings: VORN_ARAM_BALANCE_URL, the whole address of the content server's
+// page index.php (https, http only under VORN_WEB_ALLOW_HTTP=1; a path, no
+// query), which answers the request and is written as the table's source as
+// given, and VORN_ARAM_APPSECRET, the text the server expects. Neither has a
 // built-in value. The appsecret goes only into the request's query: never into
 // a log, a reply, the table or an error text.
 //
@@ -91,7 +92,7 @@ std::uint64_t unix_now();
 
 // Where and with what the request goes.
 struct BalanceSource {
-  std::string base_url;  // scheme, host and port, no trailing slash
+  std::string page_url;  // the page's whole address, as the setting gives it; no query
   std::string appsecret;
 };
 using SourceSetting = std::function<Result<BalanceSource>()>;

@@ -66,10 +66,28 @@ TEST(OverlayWindow, ShowFollowsTheGameToItsMonitor) {
   auto events = o.t.shell.events_named(kOverlayDataEvent);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(
-      events[0].payload.dump(),
+      events[0].text,
       R"({"championId":103,"championKey":"","championName":"阿狸","loading":false,"message":"","augments":[]})");
   hide(o.t.app);
   EXPECT_EQ(o.t.shell.window_visible(kOverlayLabel), false);
+}
+
+// The event carries the payload's own text: its decimals keep the forms the
+// record writes (1e16, 12.0), not those of a second writer (1e+16, 12).
+TEST(OverlayWindow, ThePayloadGoesOutAsItsRecordWritesIt) {
+  OverlayApp o;
+  ASSERT_TRUE(create_window(o.t.app));
+  MayhemOverlayPayload p;
+  p.champion_id = 103;
+  p.augments = {{1, "k", "n", 0, 1e16, 12.0}, {2, "m", "o", 1, 1.5e-7, 0.5}};
+  show_payload(o.t.app, p);
+  auto events = o.t.shell.events_named(kOverlayDataEvent);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].text, p.serialize());
+  EXPECT_NE(events[0].text.find(R"("performance":1e16,"popular":12.0})"), std::string::npos)
+      << events[0].text;
+  EXPECT_NE(events[0].text.find(R"("performance":1.5e-7,"popular":0.5})"), std::string::npos)
+      << events[0].text;
 }
 
 TEST(OverlayWindow, FallsBackToMainThenOverlayMonitorThenStays) {

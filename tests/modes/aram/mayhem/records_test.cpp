@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "modes/aram/mayhem/recommendations/cache_files.h"
@@ -174,6 +179,49 @@ TEST_F(MayhemCacheFile, SourceUrlIsStrippedOnlyAtTheTopLevel) {
   EXPECT_EQ(read_file(top), R"({"augments":[],"championKey":"ahri","stale":false,"updatedAt":1})");
   EXPECT_EQ(read_file(nested), nested_text);
   EXPECT_EQ(read_file(other), R"({"sourceUrl":"u"})");
+}
+
+// The descriptor this process holds open on `folder` (a listing's), or -1.
+int descriptor_open_on(const fs::path& folder) {
+  std::error_code ec;
+  const fs::path want = fs::canonical(folder, ec);
+  for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code link_ec;
+    if (fs::read_symlink(it->path(), link_ec) == want && !link_ec)
+      return std::stoi(it->path().filename().string());
+  }
+  return -1;
+}
+
+// A folder that cannot be listed ends the step quietly, at the start or
+// part-way. For the second the folder holds a FIFO named *.json: the step
+// waits in opening it, and meanwhile the test puts a plain file under the
+// listing's descriptor, so the listing's next read fails (ENOTDIR) as a
+// failing disk's would; a root user's permissions cannot stop a listing.
+TEST_F(MayhemCacheFile, AListingThatFailsEndsTheStepWithoutAnError) {
+  const fs::path plain = dir.path() / "plain";
+  write_file(plain, R"({"sourceUrl":"u"})");
+  EXPECT_NO_THROW(strip_source_urls(plain));
+  EXPECT_EQ(read_file(plain), R"({"sourceUrl":"u"})");
+  EXPECT_NO_THROW(strip_source_urls(dir.path() / "missing"));
+
+  const fs::path cache = dir.path() / "cache";
+  fs::create_directory(cache);
+  const fs::path fifo = cache / "champion-ahri.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto step = std::async(std::launch::async, [&] { strip_source_urls(cache); });
+  const int writer = ::open(fifo.c_str(), O_WRONLY);  // returns once the step opened it
+  ASSERT_GE(writer, 0);
+  // No early return from here on: the step waits for the FIFO's end.
+  const int listing = descriptor_open_on(cache);
+  const int file = ::open(plain.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(listing, 0);
+  EXPECT_GE(file, 0);
+  if (listing >= 0 && file >= 0) EXPECT_EQ(::dup2(file, listing), listing);
+  if (file >= 0) ::close(file);
+  EXPECT_EQ(::write(writer, "{}", 2), 2);
+  ::close(writer);
+  EXPECT_NO_THROW(step.get());
 }
 
 }  // namespace

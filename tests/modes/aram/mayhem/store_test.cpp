@@ -219,7 +219,9 @@ TEST_F(MayhemStore, FetchFailuresGiveTheirTexts) {
   };
   const std::string elsewhere = "http://localhost:" + std::to_string(web.port()) + "/x";
   const Case cases[] = {
-      {"404", {{"status", 404}, {"body", "no"}}, "recommendation response failed: HTTP status 404"},
+      {"404",
+       {{"status", 404}, {"body", "no"}},
+       "recommendation response failed: HTTP status 404 Not Found"},
       {"body stalled past the time limit",
        {{"body", std::string(100, 'x')}, {"stall_after_bytes", 10}},
        "recommendation response decode failed: "},

@@ -40,7 +40,7 @@ struct BalanceFixture : ::testing::Test {
   testing::TempDir dir;
   util::ManualClock clock{1'700'000'000'000};
   AramState state{dir.path(), clock, [this]() -> Result<BalanceSource> {
-                    return BalanceSource{web.base_url(), kSecret};
+                    return BalanceSource{web.url("/index.php"), kSecret};
                   }};
   std::size_t fetches() const { return web.count("GET", "/index.php"); }
 };
@@ -80,7 +80,7 @@ TEST_F(BalanceFixture, AFailedRefreshKeepsTheTableAndTheFile) {
   const Case cases[] = {
       {"status 500",
        {{"status", 500}, {"body", kSecret}},
-       "[external_source] ARAM HTTPS status failed: HTTP status 500"},
+       "[external_source] ARAM HTTPS status failed: HTTP status 500 Internal Server Error"},
       {"not json", {{"body", "<html>"}}, ""},
       {"code 1.0", {{"json", {{"code", 1.0}, {"data", json::object()}}}}, "aram buff api failed"},
       {"data not an object", {{"json", {{"code", 1}, {"data", "x"}}}}, "aram data not object"},
@@ -179,7 +179,7 @@ TEST_F(BalanceFixture, AnUnreadableFileIsFetchedAgain) {
         R"({"version":"v","champions":{}} trailing)"}) {
     SCOPED_TRACE(text);
     AramState fresh{dir.path(), clock, [this]() -> Result<BalanceSource> {
-                      return BalanceSource{web.base_url(), kSecret};
+                      return BalanceSource{web.url("/index.php"), kSecret};
                     }};
     {
       std::ofstream out(fresh.path(), std::ios::binary | std::ios::trunc);
@@ -258,6 +258,28 @@ TEST(BalanceSetting, UnsetSourceFailsAtOnceWithoutARequest) {
   auto source = source_from_env();
   ASSERT_FALSE(source);
   EXPECT_EQ(source.error().find(kSecret), std::string::npos);
+}
+
+// The setting holds the page's whole address, path and all: the request goes
+// to it, and the table's source is that address exactly as written.
+TEST(BalanceSetting, TheAddressIsThePagesWholeAddressWrittenAsGiven) {
+  EnvGuard allow_http{"VORN_WEB_ALLOW_HTTP", "1"};
+  FakeWeb web;
+  web.set_route("GET /Cms/API/index.php", {{"json", kAnswer}});
+  const std::string page = web.url("/Cms/API/index.php");
+  EnvGuard url{kBalanceUrlEnv, page.c_str()};
+  EnvGuard secret{kAppSecretEnv, kSecret};
+  auto source = source_from_env();
+  ASSERT_TRUE(source) << source.error();
+  EXPECT_EQ(source->page_url, page);
+  testing::TempDir dir;
+  AramState state{dir.path(), util::SystemClock::instance()};
+  ASSERT_TRUE(state.refresh());
+  auto requests = web.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].target.starts_with("/Cms/API/index.php?appid=1&")) << requests[0].target;
+  EXPECT_TRUE(read_file(state.path()).starts_with(R"({"version":"14.3","source":")" + page + "\","))
+      << read_file(state.path());
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "modes/aram/mayhem/overlay/payload.h"
 
-#include <nlohmann/json.hpp>
-
 #include "modes/aram/mayhem/recommendations/cache_files.h"
 #include "modes/aram/mayhem/recommendations/champion_key.h"
 #include "modes/aram/mayhem/recommendations/state.h"
@@ -10,10 +8,6 @@
 namespace vorn::modes::aram::mayhem::overlay {
 
 namespace rec = recommendations;
-
-nlohmann::ordered_json payload_json(const MayhemOverlayPayload& payload) {
-  return nlohmann::ordered_json::parse(payload.serialize());
-}
 
 namespace {
 

@@ -2,8 +2,6 @@
 // What the overlay needs of the Mayhem store, and the payload it sends to the
 // overlay view ("mayhem://overlay-data"). The store's own source is
 // store_source(); tests put one of their own in its place.
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -24,9 +22,6 @@ namespace vorn::modes::aram::mayhem::overlay {
 using OverlayAugment = recommendations::MayhemAugmentRecommendationDto;
 using RankedChampion = recommendations::MayhemChampionRankDto;
 using recommendations::MayhemOverlayPayload;
-
-// The payload as the event's JSON value (the record's compact text, parsed).
-nlohmann::ordered_json payload_json(const MayhemOverlayPayload& payload);
 
 // The Mayhem store as the overlay's recommendation task uses it. Reads and
 // refreshes may block (files, the statistics site behind its request gate).

@@ -69,7 +69,7 @@ void show_payload(const host::App& app, MayhemOverlayPayload payload,
     auto& shell = a->shell();
     if (!shell.has_window(kOverlayLabel)) return;
     position_window(*a);
-    shell.emit(kOverlayDataEvent, payload_json(payload));
+    shell.emit_text(kOverlayDataEvent, payload.serialize());
     (void)shell.show_window(kOverlayLabel);
   });
 }

@@ -42,11 +42,10 @@ Result<MayhemChampionRecommendationsDto> read_champion(const std::filesystem::pa
 }
 
 void strip_source_urls(const std::filesystem::path& dir) {
+  // The listing's error-code forms: the throwing increment would end start-up.
   std::error_code ec;
-  std::filesystem::directory_iterator it(dir, ec);
-  if (ec) return;
-  for (const auto& entry : it) {
-    const auto& path = entry.path();
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto& path = it->path();
     if (path.extension() != ".json") continue;
     auto text = lcu::tools::read_file_text(path);
     if (!text) continue;

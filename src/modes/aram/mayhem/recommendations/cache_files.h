@@ -22,7 +22,8 @@ Result<MayhemChampionRecommendationsDto> read_champion(const std::filesystem::pa
 
 // Files of an older layout carry a top-level "sourceUrl": removes it from every
 // *.json of `dir` and writes the document back compactly (keys then sorted).
-// Files that cannot be read, parsed or written are left alone.
+// Files that cannot be read, parsed or written are left alone; a listing that
+// fails, at its start or part-way, ends the step. Never fails, never throws.
 void strip_source_urls(const std::filesystem::path& dir);
 
 }  // namespace vorn::modes::aram::mayhem::recommendations

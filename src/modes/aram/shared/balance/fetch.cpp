@@ -60,8 +60,8 @@ Result<BalanceSource> source_from_env() {
   const char* url = std::getenv(kBalanceUrlEnv);
   const char* secret = std::getenv(kAppSecretEnv);
   if (!url || !*url || !secret || !*secret) return std::unexpected(kNotConfigured);
-  VORN_TRY(base, web::base_url_setting(kBalanceUrlEnv));
-  return BalanceSource{std::move(base), secret};
+  VORN_TRY(page, web::page_url_setting(kBalanceUrlEnv));
+  return BalanceSource{std::move(page), secret};
 }
 
 Result<AramCacheFile> table_from_answer(const nlohmann::json& answer, std::string source,
@@ -101,7 +101,7 @@ AramState::AramState(std::filesystem::path data_dir, const util::Clock& clock, S
 
 Result<void> AramState::refresh() {
   VORN_TRY(source, source_());
-  const std::string address = source.base_url + "/index.php";
+  const std::string& address = source.page_url;
   const lcu::client::Query query = {
       {"appid", "1"},  {"appsecret", source.appsecret},      {"s", "news"},
       {"c", "search"}, {"api_call_function", "module_list"}, {"pagesize", "200"}};
