@@ -395,8 +395,9 @@ TEST(AssetCacheDownload, StopEndsARunningDownload) {
   web.set_route("GET /img", {{"delay_ms", 20000}, {"body", "never sent"}});
   std::stop_source stop;
   auto cache = *AssetCache::create(Settings{"127.0.0.1", "localhost", true}, stop.get_token());
-  std::jthread stopper([&] {
-    std::this_thread::sleep_for(100ms);
+  // The stop comes once the fake has read the request, so it ends a download.
+  std::jthread stopper([&](std::stop_token ended) {
+    while (!ended.stop_requested() && web.requests().empty()) std::this_thread::sleep_for(5ms);
     stop.request_stop();
   });
   auto r = cache->cache_image(t.app, "item", 3, web.url("/img"));

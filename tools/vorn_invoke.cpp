@@ -9,11 +9,15 @@
 // commands reach a running client and see its phase and champion select
 // (VORN_LCU_ROOT_CA names the root to trust instead of the client's own, for
 // the fake client of the tests; --lcu-pid picks that client's process when
-// other clients run beside it). For shell scripts
-// and end-to-end tests; never installed.
+// other clients run beside it). It exits once the work the command started
+// (a sync, an award fill, a cache refresh: spawned tasks, not loops) has ended,
+// as it would have in the program; past 120 s it says so on the standard error
+// stream and exits 1. For shell scripts and end-to-end tests; never installed.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <optional>
@@ -34,6 +38,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: vorn-invoke --data-dir DIR [--cache-dir DIR] COMMAND [ARGS-JSON]";
 constexpr const char* kPidUsage = "--lcu-pid takes a process id";
+constexpr std::chrono::seconds kWorkBound{120};
+constexpr const char* kWorkUnfinished = "the command's work did not end within 120 s";
 
 int fail(const std::string& text) {
   std::cerr << text << '\n';
@@ -98,6 +104,12 @@ int main(int argc, char** argv) {
                  [&promise](host::Reply reply) { promise.set_value(std::move(reply)); }});
   if (!handled) return fail("unknown command: " + *command);
   auto reply = future.get();
+  if (!runtime.wait_idle_for(kWorkBound)) {
+    // What still runs is not waited for: the runtime's destructor would.
+    std::cerr << kWorkUnfinished << std::endl;
+    runtime.stop();
+    std::_Exit(1);
+  }
   runtime.stop();
   if (!reply) return fail(reply.error());
   std::cout << *reply << '\n';

@@ -211,6 +211,13 @@ void Runtime::wait_idle() const {
   core_->ended_cv.wait(lock, [&] { return core_->queue.empty() && core_->workers == core_->idle; });
 }
 
+bool Runtime::wait_idle_for(std::chrono::milliseconds bound) const {
+  if (current_runtime == core_.get()) return false;
+  std::unique_lock lock(core_->mutex);
+  return core_->ended_cv.wait_for(
+      lock, bound, [&] { return core_->queue.empty() && core_->workers == core_->idle; });
+}
+
 std::size_t Runtime::thread_count() const {
   std::lock_guard lock(core_->mutex);
   return core_->workers + core_->loops;

@@ -61,6 +61,11 @@ class Runtime {
   // Blocks until no task runs and none is queued (loops do not count), for
   // tests that check what spawned tasks did. Must not be called from a task.
   void wait_idle() const;
+  // The same for at most `bound`: true once idle, so also after every task that
+  // a task spawned (spawned before its spawner ended, it is counted from then);
+  // false when tasks still run or wait after `bound`, or at once when called
+  // from a task of this runtime (which cannot wait for itself).
+  bool wait_idle_for(std::chrono::milliseconds bound) const;
 
   // Threads alive now (busy, idle and loops) and tasks waiting for a thread.
   // Test and benchmark view.

@@ -46,25 +46,22 @@ TEST(LcuStartup, VornInvokeSeesARunningClient) {
   // Leak reports of the one-shot tool stay out of its output: LeakSanitizer
   // once reported OpenSSL allocations at its exit under heavy parallel load
   // (not reproduced alone). The test binary keeps leak detection.
+  // Clients of tests running beside this one may be up too: the tool is pointed
+  // at this test's fake.
   std::string invoke = "VORN_SECRET_BACKEND=file ASAN_OPTIONS=detect_leaks=0 '" +
                        vorn::testing::binary_dir().string() + "/tools/vorn-invoke' --data-dir '" +
-                       (dir.path() / "data").string() + "' ";
+                       (dir.path() / "data").string() + "' --lcu-pid " +
+                       std::to_string(fake.pid()) + " ";
   auto clients = nlohmann::json::parse(run(invoke + "list_lcu_clients"));
   bool listed = false;
   for (const auto& c : clients) listed |= c.value("pid", 0) == fake.pid();
   EXPECT_TRUE(listed) << clients.dump();
   EXPECT_EQ(clients.dump().find(fake.token()), std::string::npos);
 
-  // Fake clients of tests running beside this one may have a lower pid and be
-  // scripted to fail for a moment; a few tries ride that out.
-  nlohmann::json status;
-  for (int i = 0; i < 50; ++i) {
-    status = nlohmann::json::parse(run(invoke + "get_lcu_status"), nullptr, false);
-    if (status.is_object() && status.value("connected", false)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  auto status = nlohmann::json::parse(run(invoke + "get_lcu_status"), nullptr, false);
   ASSERT_TRUE(status.is_object());
   EXPECT_EQ(status["connected"], true) << status.dump();
+  EXPECT_EQ(status["pid"], fake.pid());
   EXPECT_EQ(status["summonerName"], "Fake Player#EUW");
 }
 

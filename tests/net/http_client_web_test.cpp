@@ -153,8 +153,10 @@ TEST(HttpClientWeb, StopTokenCancelsTheTransfer) {
     Options o = plain();
     o.timeout = 30s;
     auto client = make(o);
-    std::jthread stopper([&] {
-      std::this_thread::sleep_for(100ms);
+    // The stop comes once the fake has read the request, so it ends a transfer.
+    web.clear_requests();
+    std::jthread stopper([&](std::stop_token ended) {
+      while (!ended.stop_requested() && web.requests().empty()) std::this_thread::sleep_for(5ms);
       stop.request_stop();
     });
     auto r = client.send(Request{.url = web.url(path), .stop = stop.get_token()});

@@ -123,6 +123,54 @@ TEST(Runtime, StopFromInsideATaskDoesNotWaitForItself) {
   wait_for_no_threads(rt);
 }
 
+// A chain of tasks, each spawning the next before it ends: idle only once the
+// last has run, however far the chain is from the first.
+TEST(Runtime, WaitIdleForCountsTasksThatTasksSpawn) {
+  struct Chain {
+    Runtime& rt;
+    std::atomic<int> ran{0};
+    void link(int left) {
+      ++ran;
+      if (left > 0) rt.spawn([this, left] { link(left - 1); });
+    }
+  };
+  for (std::size_t max_threads : {std::size_t{1}, Runtime::kMaxThreads}) {
+    SCOPED_TRACE(max_threads);
+    Runtime rt(max_threads);
+    Chain chain{rt};
+    rt.spawn([&] { chain.link(49); });
+    // Bounded only so that a fault fails instead of hanging.
+    EXPECT_TRUE(rt.wait_idle_for(30s));
+    EXPECT_EQ(chain.ran.load(), 50);
+    rt.stop(std::chrono::hours(1));
+  }
+}
+
+// A task still running, or one waiting for a thread, keeps the runtime busy past
+// the bound; loops never count.
+TEST(Runtime, WaitIdleForEndsAtItsBoundWhileATaskRuns) {
+  Runtime rt(1);
+  rt.spawn_loop("forever", [](std::stop_token stop) {
+    while (sleep_for(stop, 1h)) {
+    }
+  });
+  EXPECT_TRUE(rt.wait_idle_for(30s));  // only the loop runs
+  Gate gate;
+  std::atomic<bool> queued_ran{false};
+  rt.spawn([&] { gate.pass(); });
+  rt.spawn([&] { queued_ran = true; });  // waits for the one thread
+  while (gate.entered.load() < 1) std::this_thread::yield();
+  EXPECT_FALSE(rt.wait_idle_for(10ms));
+  EXPECT_FALSE(queued_ran.load());
+  std::promise<bool> from_task;
+  gate.open();
+  rt.spawn([&] { from_task.set_value(rt.wait_idle_for(1h)); });
+  EXPECT_FALSE(from_task.get_future().get());  // a task cannot wait for itself
+  EXPECT_TRUE(rt.wait_idle_for(30s));
+  EXPECT_TRUE(queued_ran.load());
+  rt.stop(std::chrono::hours(1));
+}
+
 TEST(Runtime, IdleThreadsEnd) {
   Runtime rt(Runtime::kMaxThreads, 1ms);
   std::promise<void> ran;

@@ -125,8 +125,9 @@ TEST(WebFetch, StoppedServerAndStopToken) {
   FakeWeb web;
   web.set_route("GET /stall", {{"delay_ms", 20000}});
   std::stop_source stop;
-  std::jthread stopper([&] {
-    std::this_thread::sleep_for(100ms);
+  // The stop comes once the fake has read the request, so it ends a transfer.
+  std::jthread stopper([&](std::stop_token ended) {
+    while (!ended.stop_requested() && web.requests().empty()) std::this_thread::sleep_for(5ms);
     stop.request_stop();
   });
   auto cancelled =

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -58,30 +59,62 @@ TEST(RequestGate, StopEndsTheWaitAndLetsNothingThrough) {
   EXPECT_FALSE(gate.pass(stop.get_token()));
 }
 
-// On the real clock: callers waiting in line are let through in arrival order,
-// each at least 900 ms after the one before; a stop frees the waiting ones at once.
-TEST(RequestGate, ServesWaitingCallersInArrivalOrderAndEndsOnStop) {
-  const auto& clock = util::SystemClock::instance();
-  RequestGate gate(clock);
+// A sleep the test ends: each wait is recorded and blocks until the test lets
+// it through (the clock then moves by it) or stop is requested.
+struct HeldSleep {
+  util::ManualClock& clock;
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::vector<std::chrono::nanoseconds> waits;
+  std::size_t let_through = 0;
+  RequestGate::Sleep fn() {
+    return [this](std::stop_token stop, std::chrono::nanoseconds d) {
+      std::unique_lock lock(m);
+      waits.push_back(d);
+      const std::size_t mine = waits.size();
+      cv.notify_all();
+      if (!cv.wait(lock, stop, [&] { return let_through >= mine; })) return false;
+      clock.advance(d);
+      return true;
+    };
+  }
+  void wait_for_waits(std::size_t n) {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return waits.size() >= n; });
+  }
+  void let_one_through() {
+    std::lock_guard lock(m);
+    ++let_through;
+    cv.notify_all();
+  }
+};
+
+// Callers that come together wait in line: one at a time holds the gate and
+// waits out the spacing, the next waits a whole 900 ms after it was let
+// through; a stop frees the one waiting and the one still in line.
+TEST(RequestGate, WaitingCallersPassOneAtATimeAndStopFreesTheRest) {
+  util::ManualClock clock;
+  HeldSleep sleep{clock};
+  RequestGate gate(clock, sleep.fn());
   std::stop_source stop;
   ASSERT_TRUE(gate.pass(stop.get_token()));
   std::mutex m;
-  std::vector<int> order;
+  int passed = 0, stopped = 0;
   std::vector<std::jthread> callers;
-  for (int i = 0; i < 3; ++i) {
-    callers.emplace_back([&, i] {
-      const bool passed = gate.pass(stop.get_token());
+  for (int i = 0; i < 3; ++i)
+    callers.emplace_back([&] {
+      const bool through = gate.pass(stop.get_token());
       std::lock_guard lock(m);
-      order.push_back(passed ? i : -1);
+      ++(through ? passed : stopped);
     });
-    std::this_thread::sleep_for(30ms);  // fixes the arrival order
-  }
-  const auto start = clock.steady_now();
-  std::this_thread::sleep_for(1000ms);  // the first waiter is through, the second waits
+  sleep.wait_for_waits(1);
+  sleep.let_one_through();
+  sleep.wait_for_waits(2);  // the next one holds the gate now
   stop.request_stop();
   callers.clear();
-  EXPECT_LT(clock.steady_now() - start, 1500ms);
-  EXPECT_EQ(order, (std::vector<int>{0, -1, -1}));
+  EXPECT_EQ(passed, 1);
+  EXPECT_EQ(stopped, 2);
+  EXPECT_EQ(sleep.waits, (std::vector<std::chrono::nanoseconds>{900ms, 900ms}));
 }
 
 }  // namespace
