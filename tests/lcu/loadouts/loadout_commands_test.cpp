@@ -17,10 +17,10 @@ namespace {
 
 constexpr const char* kRecsPath = "/lol-perks/v1/recommended-pages/champion/103/position/";
 
-std::string rec(std::string_view id, int perks, int primary = 8100) {
+std::string rec(std::string_view id, int perks, int primary = 8100, int first_perk = 8001) {
   std::string p;
   for (int i = 0; i < perks; ++i)
-    p += std::string(i ? "," : "") + R"({"id":)" + std::to_string(8001 + i) +
+    p += std::string(i ? "," : "") + R"({"id":)" + std::to_string(first_perk + i) +
          R"(,"name":"P","slotType":")" + (i ? "x" : "kKeyStone") + "\"}";
   return R"({"recommendationId":")" + std::string(id) + R"(","position":"MIDDLE",)" +
          R"("primaryPerkStyleId":)" + std::to_string(primary) +
@@ -248,6 +248,113 @@ TEST_F(LoadoutCommands, ApplyModeRunesWritesTheChosenRecommendation) {
   EXPECT_EQ(fake.count("GET", "/lol-perks/v1/pages"), 0u);
   fake.set_raw_route("GET", std::string(kRecsPath) + "MIDDLE/map/11", 200, "[]");
   EXPECT_EQ(call("apply_mode_runes", args), host::reply_error("客户端没有可应用的推荐符文"));
+}
+
+// Recommendations that differ in styles and perks: the index picks the entry
+// at that place of the list get_mode_loadout showed (the complete ones among
+// the first three of the client's answer), and an index past that list the
+// first entry.
+TEST_F(LoadoutCommands, ApplyModeRunesWritesTheEntryTheIndexNames) {
+  // Entry "a" has primary style 8000 and perks 8001..8009, "b" 8100 and
+  // 8101..8109, and so on; "short" has 8 perks and is never shown.
+  auto entry = [](char id) {
+    const int n = id - 'a';
+    return rec(std::string(1, id), 9, 8000 + 100 * n, 8001 + 100 * n);
+  };
+  const std::string short_one = rec("short", 8, 8900, 8901);
+  auto answer = [](std::vector<std::string> entries) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < entries.size(); ++i) out += (i ? "," : "") + entries[i];
+    return out + "]";
+  };
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::uint64_t index;
+    char want;  // the entry written
+  };
+  const Case cases[] = {
+      {"index 1: the second", answer({entry('a'), entry('b'), entry('c')}), 1, 'b'},
+      {"index 2: the third", answer({entry('a'), entry('b'), entry('c')}), 2, 'c'},
+      {"index 3 past three: the first", answer({entry('a'), entry('b'), entry('c')}), 3, 'a'},
+      {"index 3 of five: only three are shown, so the first",
+       answer({entry('a'), entry('b'), entry('c'), entry('d'), entry('e')}), 3, 'a'},
+      {"short first entry dropped: index 0 is the next",
+       answer({short_one, entry('b'), entry('c')}), 0, 'b'},
+      {"short first entry dropped: index 1 is the third of the answer",
+       answer({short_one, entry('b'), entry('c')}), 1, 'c'},
+      {"short first entry dropped: index 2 is past the two shown",
+       answer({short_one, entry('b'), entry('c')}), 2, 'b'},
+      {"short middle entry dropped", answer({entry('a'), short_one, entry('c')}), 1, 'c'},
+  };
+  connect();
+  for (const auto& c : cases) {
+    fake.set_raw_route("GET", std::string(kRecsPath) + "MIDDLE/map/11", 200, c.answer);
+    const auto shown = loadout(
+        {{"mode", "classic"}, {"championId", 103}, {"position", "mid"}})["runeRecommendations"];
+    ASSERT_TRUE(shown.is_array()) << c.name;
+    const auto& pick = c.index < shown.size() ? shown[c.index] : shown[0];
+    EXPECT_EQ(pick["recommendationId"], std::string(1, c.want)) << c.name;
+
+    fake.clear_requests();
+    EXPECT_EQ(call("apply_mode_runes", {{"mode", "rift"},
+                                        {"championId", 103},
+                                        {"championName", "阿狸"},
+                                        {"position", "mid"},
+                                        {"recommendationIndex", c.index}}),
+              host::Reply(R"({"applied":true,"label":"VORN · 峡谷 · 阿狸"})"))
+        << c.name;
+    const auto sent = writes();
+    ASSERT_EQ(sent.size(), 2u) << c.name;
+    const int n = c.want - 'a';
+    std::string perks = "[";
+    for (int i = 0; i < 9; ++i) perks += (i ? "," : "") + std::to_string(8001 + 100 * n + i);
+    perks += "]";
+    EXPECT_EQ(sent[0].body, R"({"current":true,"name":"VORN · 峡谷 · 阿狸","primaryStyleId":)" +
+                                std::to_string(8000 + 100 * n) + R"(,"selectedPerkIds":)" + perks +
+                                R"(,"subStyleId":8200})")
+        << c.name;
+  }
+}
+
+// The classic mode writes its own page: found by the classic prefix, named
+// "VORN · 经典 · " and the champion, beside a rift page it leaves alone.
+TEST_F(LoadoutCommands, ApplyModeRunesInClassicModeWritesTheClassicPage) {
+  connect();
+  fake.set_raw_route(
+      "GET", "/lol-perks/v1/pages", 200,
+      R"([{"id":51,"name":"VORN · 峡谷 · 阿狸"},{"id":52,"name":"VORN · 经典 · 盖伦"}])");
+  fake.set_raw_route("PUT", "/lol-perks/v1/pages/52", 200, "{}");
+  EXPECT_EQ(call("apply_mode_runes", {{"mode", "classic"},
+                                      {"championId", 103},
+                                      {"championName", "阿狸"},
+                                      {"position", "mid"},
+                                      {"recommendationIndex", 0}}),
+            host::Reply(R"({"applied":true,"label":"VORN · 经典 · 阿狸"})"));
+  const auto sent = writes();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].method + " " + sent[0].path, "PUT /lol-perks/v1/pages/52");
+  EXPECT_EQ(sent[0].body, std::string(R"({"current":true,"id":52,"name":"VORN · 经典 · 阿狸",)") +
+                              R"("primaryStyleId":8100,"selectedPerkIds":)" + kPerkIds +
+                              R"(,"subStyleId":8200})");
+  EXPECT_EQ(sent[1].method + " " + sent[1].path, "PUT /lol-perks/v1/currentpage");
+  EXPECT_EQ(sent[1].body, "52");
+
+  // Without a classic page one is created under the classic name.
+  fake.set_raw_route("GET", "/lol-perks/v1/pages", 200,
+                     R"([{"id":51,"name":"VORN · 峡谷 · 阿狸"}])");
+  fake.clear_requests();
+  EXPECT_TRUE(call("apply_mode_runes", {{"mode", "classic"},
+                                        {"championId", 103},
+                                        {"championName", "阿狸"},
+                                        {"position", "mid"},
+                                        {"recommendationIndex", 0}}));
+  const auto created = writes();
+  ASSERT_EQ(created.size(), 2u);
+  EXPECT_EQ(created[0].method + " " + created[0].path, "POST /lol-perks/v1/pages");
+  EXPECT_TRUE(created[0].body.starts_with(R"({"current":true,"name":"VORN · 经典 · 阿狸",)"))
+      << created[0].body;
+  EXPECT_EQ(created[1].body, "51");  // the fixture's POST answer
 }
 
 TEST_F(LoadoutCommands, ApplyRiftItemSetWritesTheBuildOrTheBuiltInOne) {

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <future>
+#include <thread>
+
 #include "lcu/ranked_rift/ranked_fixtures.h"
 #include "support/build_paths.h"
 #include "support/env_guard.h"
 #include "support/fake_web.h"
 #include "support/files.h"
+#include "support/stall_server.h"
 #include "support/test_app.h"
+#include "util/write_atomic.h"
 
 namespace vorn::lcu::ranked_rift {
 namespace {
@@ -141,10 +147,10 @@ struct RankedTierCommand : ::testing::Test {
     web.add_fixture("tiers.html", vorn::testing::ranked_fixture("ranked-champions.html"));
     web.set_route(route, {{"body_file", "tiers.html"}});
   }
-  RankedCall call() {
+  RankedCall call(std::string base = {}, std::chrono::milliseconds timeout = 2s) {
     StatsSite site;
-    site.base = web.base_url();
-    site.timeout = 2s;
+    site.base = base.empty() ? web.base_url() : std::move(base);
+    site.timeout = timeout;
     return RankedCall{dir.path(), clock, std::move(site)};
   }
   std::filesystem::path file() const { return dir.path() / "ranked-rift/ranked-champions.json"; }
@@ -220,6 +226,45 @@ TEST_F(RankedTierCommand, UnreadableFilesAndWriteFailures) {
   auto failed = get_ranked_rift_tiers(call());
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error(), kTiersChanged);
+}
+
+// While one refresh of the file runs, a call that holds the old list answers
+// with it, stale, at once: it starts no second page request, and the file
+// stays as it was until the running refresh ends.
+TEST_F(RankedTierCommand, OneRefreshAtATime) {
+  const std::string old = store(1);
+  testing::StallServer site;  // holds the page request until closed
+  const std::string base = site.url("");
+  auto leader =
+      std::async(std::launch::async, [&] { return get_ranked_rift_tiers(call(base, 60s)); });
+  while (site.accepted() == 0) std::this_thread::yield();
+
+  auto follower = get_ranked_rift_tiers(call(base, 60s));
+  ASSERT_TRUE(follower) << follower.error();
+  EXPECT_TRUE(follower->stale);
+  EXPECT_EQ(follower->champions.size(), 2u);
+  EXPECT_EQ(site.accepted(), 1u);
+  EXPECT_EQ(testing::read_text(file()), old);
+
+  site.close();  // the running refresh fails: it answers with the old list too
+  auto led = leader.get();
+  ASSERT_TRUE(led) << led.error();
+  EXPECT_TRUE(led->stale);
+  EXPECT_EQ(site.accepted(), 1u);
+  EXPECT_EQ(testing::read_text(file()), old);
+}
+
+// A page read and parsed whose list cannot be stored fails the command with
+// the write's text; the older file is neither served nor touched.
+TEST_F(RankedTierCommand, AWriteFailureFailsEvenWithAnOlderFile) {
+  const std::string old = store(1);
+  // A folder where the writer puts its temporary file.
+  std::filesystem::create_directories(file().parent_path() / ".ranked-champions.json.tmp");
+  auto got = get_ranked_rift_tiers(call());
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), util::os_error_text(EISDIR));
+  EXPECT_EQ(requests(), 1u);
+  EXPECT_EQ(testing::read_text(file()), old);
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // table and dispatcher. Neither sends a request, so no League client runs here.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <future>
 
 #include "app/command_table.h"
 #include "lcu/config.h"
 #include "lcu/runtime.h"
 #include "modes/aram/shared/bench_swap.h"
+#include "support/files.h"
 #include "support/test_app.h"
+#include "util/write_atomic.h"
 
 namespace vorn::modes::aram::shared::bench_swap {
 namespace {
@@ -153,6 +156,45 @@ TEST_F(BenchCommands, ReserveReplaceAndClear) {
   ASSERT_EQ(call("set_mayhem_swap_target", {{"championId", 0}}), host::Reply("null"));
   EXPECT_EQ(swap->copy(), (SwapRecord{"10:20:EUW1:77", "disabled", "", 0, 0, 0, 0}));
   EXPECT_FALSE(config->aux_config().auto_mayhem_bench_swap);
+}
+
+// Settings that cannot be stored fail the command with the writer's text, and
+// the swap record and the settings (in memory and on disk) stay as they were:
+// for a first reservation, a new target and a clear alike.
+TEST_F(BenchCommands, AFailedSettingsWriteChangesNothing) {
+  struct Case {
+    const char* name;
+    bool reserved;  // 86 reserved before, with a report of the loop
+    std::int64_t champion;
+  };
+  const Case cases[] = {
+      {"first reservation", false, 86},
+      {"another target", true, 99},
+      {"clear", true, 0},
+  };
+  const auto data = t.dir.path() / "data";
+  const auto blocker = data / ".config.json.tmp";  // where the writer puts its temporary file
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(blocker);
+    reset(*swap, kWaitingForQueue);
+    ASSERT_TRUE(config->update_aux_config(lcu::config::AuxConfig{}));
+    put("ChampSelect", 450, bench_session());
+    if (c.reserved) {
+      ASSERT_TRUE(call("set_mayhem_swap_target", {{"championId", 86}})) << c.name;
+      update_status(*swap, "10:20:EUW1:77", 86, kArmed, 86, 180, 4, "x");
+    }
+    const SwapRecord record = swap->copy();
+    const auto settings = config->aux_config();
+    const std::string file = testing::read_text(data / "config.json");
+    std::filesystem::create_directories(blocker);
+
+    auto reply = call("set_mayhem_swap_target", {{"championId", c.champion}});
+    ASSERT_FALSE(reply) << c.name;
+    EXPECT_EQ(reply.error(), util::os_error_text(EISDIR)) << c.name;
+    EXPECT_EQ(swap->copy(), record) << c.name;
+    EXPECT_EQ(config->aux_config(), settings) << c.name;
+    EXPECT_EQ(testing::read_text(data / "config.json"), file) << c.name;
+  }
 }
 
 }  // namespace

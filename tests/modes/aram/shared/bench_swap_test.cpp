@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "lcu/automation/fixture.h"
+#include "lcu/root_ca.h"
+#include "support/env_guard.h"
 
 namespace vorn::modes::aram::shared::bench_swap {
 namespace {
@@ -309,6 +313,88 @@ TEST_F(SwapRounds, ANewTargetCountsAgainAndTheClientIsKept) {
   EXPECT_EQ(round().attempt_count, 1u);
   EXPECT_EQ(loop.client(), client);
   EXPECT_EQ(client->stats().new_connections, 1u);
+}
+
+// A client that cannot be built (here: the trusted root file is missing) is
+// reported as "client_error" with the round's retry interval and no attempt
+// counted; the next round builds the client and sends the first request.
+TEST_F(SwapRounds, AClientThatCannotBeBuiltIsAClientError) {
+  fake.set_routes({{"POST /lol-champ-select/v1/session/bench/swap/86", {{"status", 204}}}});
+  struct Case {
+    const char* name;
+    std::int64_t time_left;
+    std::uint64_t want_retry;
+  };
+  const Case cases[] = {{"outside the racing window", 20000, 180}, {"racing", 2000, 30}};
+  for (const auto& c : cases) {
+    SwapLoop fresh;
+    aram(aram_session(c.time_left));
+    fresh.round(t.app);
+    set_target(*swap, swap_key(), 86);
+    {
+      const auto missing = (t.dir.path() / "no-root.pem").string();
+      testing::EnvGuard no_root{lcu::client::kRootCaEnv, missing.c_str()};
+      fresh.round(t.app);
+    }
+    EXPECT_EQ(swap->copy(), (SwapRecord{swap_key(), "client_error", "LCU HTTP client unavailable",
+                                        86, 86, c.want_retry, 0}))
+        << c.name;
+    EXPECT_EQ(fresh.interval(), milliseconds(180)) << c.name;
+    EXPECT_EQ(fresh.client(), nullptr) << c.name;
+    EXPECT_EQ(swaps(86), 0u) << c.name;
+
+    fresh.round(t.app);
+    EXPECT_EQ(swap->copy(), (SwapRecord{swap_key(), "success", "", 86, 86, c.want_retry, 1}))
+        << c.name;
+    EXPECT_NE(fresh.client(), nullptr) << c.name;
+    EXPECT_EQ(swaps(86), 1u) << c.name;
+    fake.clear_requests();
+  }
+}
+
+// The test clock, broken for one reading on request.
+class BreakingClock final : public util::Clock {
+ public:
+  explicit BreakingClock(const util::Clock& inner) : inner_(inner) {}
+  SteadyTime steady_now() const override {
+    if (broken_) {
+      broken_ = false;
+      throw std::runtime_error("clock broke");
+    }
+    return inner_.steady_now();
+  }
+  std::int64_t wall_ms() const override { return inner_.wall_ms(); }
+  void break_once() { broken_ = true; }
+
+ private:
+  const util::Clock& inner_;
+  mutable bool broken_ = false;
+};
+
+// A round that throws part-way leaves the record as it was, waits the idle
+// interval and keeps the loop's memory: the next round goes on counting.
+TEST_F(SwapRounds, ARoundThatThrowsLeavesTheLoopWorking) {
+  BreakingClock clock(t.clock);
+  host::App app(t.shell, t.states, t.runtime, clock, t.app.paths());
+  fake.set_routes({{"POST /lol-champ-select/v1/session/bench/swap/86", {{"status", 500}}}});
+  aram(aram_session(20000));
+  loop.round(app);
+  set_target(*swap, swap_key(), 86);
+  loop.round(app);
+  const SwapRecord before = swap->copy();
+  ASSERT_EQ(before.attempt_count, 1u);
+
+  clock.break_once();
+  EXPECT_NO_THROW(loop.round(app));
+  EXPECT_EQ(swap->copy(), before);
+  EXPECT_EQ(loop.interval(), milliseconds(250));
+  EXPECT_FALSE(loop.idle());
+  EXPECT_EQ(swaps(86), 1u);
+
+  loop.round(app);
+  EXPECT_EQ(swap->copy(),
+            (SwapRecord{swap_key(), "armed", "[http_status] LCU HTTP 500", 86, 86, 180, 2}));
+  EXPECT_EQ(swaps(86), 2u);
 }
 
 TEST_F(SwapRounds, BadSessionsNeverCrash) {
