@@ -247,6 +247,19 @@ describe("live board: following the snapshot", () => {
     await p.close();
   });
 
+  it("after a change of client the fresh answer wins over the old client's last payload", async () => {
+    const p = await openBoard({ replies: { get_game_snapshot: ok(gameSnapshot({ ally: [livePlayer(1)] })) } });
+    await expectNames(p, ["Player1#EUW"]);
+    await p.emit("lcu://game", gameSnapshot({ phase: "InProgress", ally: [livePlayer(2)] }));
+    await expectNames(p, ["Player2#EUW"]);
+    await p.startOver({ get_game_snapshot: [kDefer] });
+    await p.emit("lcu://status", { ...kConnected, pid: 8 });
+    await p.settle("get_game_snapshot", ok(gameSnapshot({ ally: [livePlayer(3)] })));
+    await expectNames(p, ["Player3#EUW"]);
+    await expectClean(p);
+    await p.close();
+  });
+
   it("a failed request shows the waiting panel and no error", async () => {
     const p = await openBoard({ replies: { get_game_snapshot: fail("LCU not connected") } });
     await expect.poll(() => p.page.locator(".game-waiting strong").textContent()).toBe("Waiting for a game");
