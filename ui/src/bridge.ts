@@ -8,8 +8,13 @@
 // - events arrive as window.__VORN_IPC__.dispatch(event, payloadText), payloadText being JSON;
 // - the window label is set by a document-start script as window.__VORN_WINDOW_LABEL__.
 
-export type EventCallback = (payload: unknown) => void;
-export type Unlisten = () => void;
+/** `replayed`: the payload came before the subscription and is handed on at subscribe. */
+export type EventCallback = (payload: unknown, meta: { replayed: boolean }) => void;
+export interface Unlisten {
+  (): void;
+  /** For a changes-only subscription: hand the next payload on even when it equals the last one. */
+  forgetLast(): void;
+}
 
 interface VornMessageHandler {
   postMessage(message: string): Promise<unknown>;
@@ -103,12 +108,19 @@ export function listen(event: string, callback: EventCallback, options: ListenOp
   if (earlier !== undefined) {
     // After the caller has its handle, and only while the subscription lasts.
     queueMicrotask(() => {
-      if (listeners.get(event)?.has(entry) && !entry.handed) deliver(event, [entry], earlier);
+      if (listeners.get(event)?.has(entry) && !entry.handed) deliver(event, [entry], earlier, true);
     });
   }
-  return () => {
-    listeners.get(event)?.delete(entry);
-  };
+  return Object.assign(
+    () => {
+      listeners.get(event)?.delete(entry);
+    },
+    {
+      forgetLast() {
+        entry.lastText = undefined;
+      },
+    },
+  );
 }
 
 function dispatch(event: string, payloadText: string): void {
@@ -119,7 +131,7 @@ function dispatch(event: string, payloadText: string): void {
   deliver(event, [...set], payloadText);
 }
 
-function deliver(event: string, entries: ListenEntry[], payloadText: string): void {
+function deliver(event: string, entries: ListenEntry[], payloadText: string, replayed = false): void {
   const due = entries.filter((entry) => !entry.changesOnly || entry.lastText !== payloadText);
   if (due.length === 0) return;
   let payload: unknown;
@@ -133,7 +145,7 @@ function deliver(event: string, entries: ListenEntry[], payloadText: string): vo
     entry.handed = true;
     if (entry.changesOnly) entry.lastText = payloadText;
     try {
-      entry.callback(payload);
+      entry.callback(payload, { replayed });
     } catch (err) {
       console.error(`VORN: listener of ${event} failed`, err);
     }

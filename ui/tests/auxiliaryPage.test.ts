@@ -129,6 +129,19 @@ describe("automation page: the stored record", () => {
     expect(await badge(p).textContent()).toBe("Local settings");
   });
 
+  it("ends the first load only when the champion list has settled too", async () => {
+    const p = await openAux({ list_champions: kDefer });
+    // The record has arrived and is shown.
+    await expect.poll(() => p.page.locator("[data-list='autoPickMid'] .aux-champion-chip").count()).toBe(64);
+    await p.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    expect(await toggle(p, "Auto accept ready check").isDisabled()).toBe(true);
+    expect(await p.page.locator("input[name='lobbyName']").isDisabled()).toBe(true);
+    await settleNewest(p, "list_champions", fail("catalogue unreadable"));
+    await expect.poll(() => toggle(p, "Auto accept ready check").isDisabled()).toBe(false);
+    expect(await p.page.locator("input[name='lobbyName']").isDisabled()).toBe(false);
+    await expectClean(p);
+  });
+
   it("keeps every setting control disabled when the record cannot be read; tools still work", async () => {
     const p = await openAux({ get_aux_config: fail("settings unreadable"), tool_reconnect: ok(null) });
     // The start page, shown first, reads the record too: the count is not this page's alone.

@@ -135,6 +135,36 @@ describe("events", () => {
   });
 });
 
+describe("events handed to a subscription", () => {
+  const dispatch = (event: string, text: string) =>
+    (fakeWindow.__VORN_IPC__ as { dispatch(e: string, p: string): void }).dispatch(event, text);
+
+  it("marks the payload replayed at subscribe, and only that one", async () => {
+    dispatch("lcu://game", '{"phase":"InProgress"}');
+    const got: [unknown, boolean][] = [];
+    const off = bridge.listen("lcu://game", (p, meta) => got.push([p, meta.replayed]), { latest: true, changesOnly: true });
+    await Promise.resolve();
+    dispatch("lcu://game", '{"phase":"Lobby"}');
+    off();
+    expect(got).toEqual([
+      [{ phase: "InProgress" }, true],
+      [{ phase: "Lobby" }, false],
+    ]);
+  });
+
+  it("hands a changes-only subscription the next payload again once told to forget the last", () => {
+    const got: unknown[] = [];
+    const off = bridge.listen("lcu://game", (p) => got.push(p), { changesOnly: true });
+    dispatch("lcu://game", '{"phase":"A"}');
+    dispatch("lcu://game", '{"phase":"A"}');
+    off.forgetLast();
+    dispatch("lcu://game", '{"phase":"A"}');
+    dispatch("lcu://game", '{"phase":"A"}');
+    off();
+    expect(got).toEqual([{ phase: "A" }, { phase: "A" }]);
+  });
+});
+
 describe("window label and asset address", () => {
   const labels = [
     { name: "absent", input: undefined, want: "main" },

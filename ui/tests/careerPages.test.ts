@@ -416,6 +416,18 @@ describe("refresh", () => {
     await p.close();
   });
 
+  it("a reload clears the last reload's error when it starts", async () => {
+    const p = await searchAnn({ queues: { get_career_page: [ok(careerPage()), fail("[timeout] LCU request timed out: page"), kDefer] } });
+    await expect.poll(() => p.page.locator(".career-inline-error").textContent()).toBe("[timeout] LCU request timed out: page");
+    // The sync has stored new matches: the same page is asked again.
+    await p.emit("career://updated", "puuid-ann");
+    await expect.poll(async () => (await p.calls("get_career_page")).length).toBe(3);
+    await expect.poll(() => p.page.locator(".career-inline-error").count()).toBe(0);
+    await p.settle("get_career_page", fail("[timeout] LCU request timed out: again"));
+    await expect.poll(() => p.page.locator(".career-inline-error").textContent()).toBe("[timeout] LCU request timed out: again");
+    await p.close();
+  });
+
   it("shows a failed refresh in the error line and labels a running sync", async () => {
     const p = await searchAnn({
       replies: { get_career_page: ok(careerPage({ syncStatus: "syncing" })) },

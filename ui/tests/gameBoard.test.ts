@@ -1,4 +1,5 @@
 // The live game board in headless Chromium against a scripted backend.
+import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import { careerMatch, matchDetail } from "./support/careerFixtures";
 import { gameSnapshot, kEmptyGame, livePlayer, recentMatches } from "./support/gameFixtures";
@@ -247,6 +248,19 @@ describe("live board: following the snapshot", () => {
     await p.close();
   });
 
+  it("after a change of client the fresh answer wins over the old client's last payload", async () => {
+    const p = await openBoard({ replies: { get_game_snapshot: ok(gameSnapshot({ ally: [livePlayer(1)] })) } });
+    await expectNames(p, ["Player1#EUW"]);
+    await p.emit("lcu://game", gameSnapshot({ phase: "InProgress", ally: [livePlayer(2)] }));
+    await expectNames(p, ["Player2#EUW"]);
+    await p.startOver({ get_game_snapshot: [kDefer] });
+    await p.emit("lcu://status", { ...kConnected, pid: 8 });
+    await p.settle("get_game_snapshot", ok(gameSnapshot({ ally: [livePlayer(3)] })));
+    await expectNames(p, ["Player3#EUW"]);
+    await expectClean(p);
+    await p.close();
+  });
+
   it("a failed request shows the waiting panel and no error", async () => {
     const p = await openBoard({ replies: { get_game_snapshot: fail("LCU not connected") } });
     await expect.poll(() => p.page.locator(".game-waiting strong").textContent()).toBe("Waiting for a game");
@@ -327,6 +341,33 @@ describe("live board: following the snapshot", () => {
     await p.emit("lcu://status", kConnected);
     await expect.poll(() => asked("get_game_snapshot")).toBe(2);
     await expect.poll(() => columns(p).count()).toBe(5);
+    await expectClean(p);
+    await p.close();
+  });
+});
+
+describe("live board: the main window's minimum size", () => {
+  it("at 980 x 680 shows all five columns and the side switch without scrolling", async () => {
+    const team = (first: number) => [0, 1, 2, 3, 4].map((i) => livePlayer(first + i, { recentMatches: recentMatches(20, (first + i) * 100) }));
+    const p = await openBoard(
+      { replies: { get_game_snapshot: ok(gameSnapshot({ phase: "InProgress", ally: team(1), enemy: team(6) })) } },
+      { viewport: { width: 980, height: 680 } },
+    );
+    await expect.poll(() => columns(p).count()).toBe(5);
+    const outside = () =>
+      p.page.evaluate(() =>
+        [...document.querySelectorAll(".game-player-column, .game-side-switch button")]
+          .map((e) => ({ e, box: e.getBoundingClientRect() }))
+          .filter(({ box }) => box.left < 0 || box.top < 0 || box.right > window.innerWidth || box.bottom > window.innerHeight)
+          .map(({ e }) => e.className),
+      );
+    expect(await outside()).toEqual([]);
+    const viewport = p.page.locator(".game-board-viewport");
+    expect(await viewport.evaluate((e) => e.scrollWidth - e.clientWidth)).toBe(0);
+    await p.page.screenshot({ path: resolve(__dirname, "../test-results/game-board-980x680.png") });
+    await p.page.locator(".game-side-switch .enemy").click();
+    await expectNames(p, ["Player6#EUW", "Player7#EUW", "Player8#EUW", "Player9#EUW", "Player10#EUW"]);
+    expect(await outside()).toEqual([]);
     await expectClean(p);
     await p.close();
   });

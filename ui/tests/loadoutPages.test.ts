@@ -313,7 +313,7 @@ describe("ranked rift page", () => {
     await expect.poll(() => p.page.locator(".ranked-rift-champion-text strong").textContent()).toBe("阿狸");
     expect(await p.page.locator(".ranked-rune-options button").count()).toBe(0);
     await p.page.locator(".ranked-rift-tabs button", { hasText: "英雄强度" }).click();
-    await expect.poll(() => p.page.locator(".ranked-tier-badge").allTextContents()).toEqual(["1"]);
+    await expect.poll(() => p.page.locator(".ranked-tier-badge").allTextContents()).toEqual(["1.5"]);
     await p.page.locator(".nav-item[data-route='classic']").click();
     await p.page.locator(".mode-loadout-page").waitFor();
     await expectClean(p);

@@ -12,6 +12,7 @@ localStorage.setItem("quor-language", "en");
 const { setupTexts } = await import("../src/i18n");
 const { AugmentIconRow } = await import("../src/mayhem/AugmentIconRow");
 const { MayhemAugmentGrid } = await import("../src/mayhem/MayhemAugmentGrid");
+const { MayhemAugmentDetail } = await import("../src/mayhem/MayhemAugmentDetail");
 setupTexts();
 
 let host: HTMLDivElement;
@@ -98,5 +99,20 @@ describe("catalog grid", () => {
       expect(e.defaultPrevented).toBe(key !== "a");
     }
     expect(opened).toEqual([1001, 1001, 1001]);
+  });
+});
+
+describe("augment detail", () => {
+  const [augment] = generatedCatalog(1);
+  const cases = [
+    { name: "with suitable champions", champions: [{ championId: 103, key: "ahri", name: "Ahri" }], want: { buttons: 1, empty: 0 } },
+    { name: "with none", champions: [], want: { buttons: 0, empty: 1 } },
+  ];
+  it.each(cases)("shows the hint to choose a champion $name", ({ champions, want }) => {
+    act(() => root.render(<MayhemAugmentDetail augment={augment} champions={champions} onClose={() => {}} onChooseChampion={() => {}} />));
+    const block = host.querySelector(".mayhem-augment-detail-champions")!;
+    expect([...block.querySelectorAll("p")].map((p) => p.textContent)[0]).toBe("Select a champion to view its augment recommendations");
+    expect(block.querySelectorAll(".mayhem-augment-detail-champion-list button").length).toBe(want.buttons);
+    expect(block.querySelectorAll(".mayhem-augment-detail-empty").length).toBe(want.empty);
   });
 });

@@ -55,6 +55,19 @@ table<unknown, string>(
   augmentTierLetter,
 );
 
+table<Record<string, unknown>, string>(
+  "augment tier letter of a read recommendation",
+  [
+    { name: "0 is S", input: { tier: 0 }, want: "S" },
+    { name: "3 is C", input: { tier: 3 }, want: "C" },
+    { name: "missing has none", input: {}, want: "—" },
+    { name: "null has none", input: { tier: null }, want: "—" },
+    { name: "a text has none", input: { tier: "0" }, want: "—" },
+    { name: "false has none", input: { tier: false }, want: "—" },
+  ],
+  (augment) => augmentTierLetter(readRecommendations({ augments: [{ id: 1, name: "x", ...augment }] }).augments[0].tier),
+);
+
 table<[unknown, string?], string>(
   "strength and popularity numbers",
   [

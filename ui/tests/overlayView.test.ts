@@ -100,6 +100,15 @@ describe("overlay view", () => {
     await p.page.screenshot({ path: resolve(__dirname, "../test-results/overlay-24.png") });
   });
 
+  it("a missing or mistyped tier shows no letter, in the default colour", async () => {
+    const { tier: _, ...untiered } = augment(1);
+    await show(payload({ augments: [untiered, augment(2, { tier: "1" }), augment(3, { tier: null })] }));
+    const tiers = p.page.locator(".mayhem-overlay-tier");
+    await expect.poll(() => tiers.allTextContents()).toEqual(["—", "—", "—"]);
+    const colours = await tiers.evaluateAll((els) => els.map((e) => getComputedStyle(e).backgroundColor));
+    expect(colours).toEqual(["rgb(229, 193, 92)", "rgb(229, 193, 92)", "rgb(229, 193, 92)"]);
+  });
+
   it("a catalog augment shows the catalog's icon and name", async () => {
     await show(payload({ augments: [augment(1, { id: 1001, name: "backend name" })] }));
     const cell = p.page.locator(".mayhem-overlay-cell").first();

@@ -159,6 +159,34 @@ describe("start dashboard, connected", () => {
     await p.close();
   });
 
+  it("a failed Refresh in game keeps the notice only until the next payload, even an unchanged one", async () => {
+    const inGame = gameSnapshot({ phase: "InProgress" });
+    const p = await openStart({ queues: { get_game_snapshot: [ok(inGame), fail("[timeout] LCU request timed out: slow")] } });
+    await expect.poll(() => line(p)).toBe("艾欧尼亚 · Level 321 · Current phase: In game");
+    await p.emit("lcu://game", inGame);
+    await p.page.locator(".start-dashboard-icon-btn").click();
+    await expect.poll(() => p.page.locator(".start-dashboard-notice").textContent()).toBe(
+      "Could not load the current game state · [timeout] LCU request timed out: slow",
+    );
+    expect(await line(p)).toBe("艾欧尼亚 · Level 321 · Current phase: Idle");
+    // The roster has not changed since the last payload: the same text again.
+    await p.emit("lcu://game", inGame);
+    await expect.poll(() => p.page.locator(".start-dashboard-notice").count()).toBe(0);
+    await expect.poll(() => line(p)).toBe("艾欧尼亚 · Level 321 · Current phase: In game");
+    await p.close();
+  });
+
+  it("after a change of client its own snapshot wins over the last payload of the old one", async () => {
+    const p = await openStart({ queues: { get_game_snapshot: [ok(gameSnapshot({ phase: "Lobby", ally: [] })), kDefer] } });
+    await expect.poll(() => line(p)).toBe("艾欧尼亚 · Level 321 · Current phase: Lobby");
+    await p.emit("lcu://game", gameSnapshot({ phase: "InProgress" }));
+    await expect.poll(() => line(p)).toBe("艾欧尼亚 · Level 321 · Current phase: In game");
+    await p.emit("lcu://status", { ...kConnected, pid: 8 });
+    await p.settle("get_game_snapshot", ok(gameSnapshot({ phase: "ChampSelect" })));
+    await expect.poll(() => line(p)).toBe("艾欧尼亚 · Level 321 · Current phase: Champ select");
+    await p.close();
+  });
+
   it("a status every 2 s with the same pid reloads nothing", async () => {
     const p = await openStart();
     await expect.poll(() => line(p)).toContain("Level 321");
@@ -348,6 +376,39 @@ describe("start dashboard, waiting for a client", () => {
 });
 
 describe("start dashboard, overlapping answers", () => {
+  it("a disconnection that overtakes a load drops its answers", async () => {
+    const p = await openStart({
+      replies: { get_career: kDefer, get_game_snapshot: kDefer, get_aux_config: kDefer },
+      queues: { get_career_page: [fail("[disconnected] LCU is not connected")] },
+    });
+    for (const cmd of ["get_career", "get_game_snapshot", "get_aux_config"]) {
+      await expect.poll(async () => (await p.calls(cmd)).length).toBe(1);
+    }
+    await p.emit("lcu://status", kDisconnected);
+    await p.page.locator(".start-disconnected").waitFor();
+    await p.settle("get_career", ok({ ...kCareer, profile: { ...kAnn, displayName: "Old#EUW" } }));
+    await p.settle("get_game_snapshot", fail("[timeout] LCU request timed out: old"));
+    await p.settle("get_aux_config", ok(kLoadedConfig));
+    await frames(p);
+    expect(await p.page.locator(".start-disconnected").count()).toBe(1);
+    // Back on the same client, the new load is still on its way: nothing of the old one shows.
+    await p.emit("lcu://status", kConnected);
+    await p.page.locator(".start-dashboard-hero").waitFor();
+    await expect.poll(async () => (await p.calls("get_career")).length).toBe(2);
+    await frames(p);
+    expect(await p.page.locator(".start-dashboard-title").textContent()).toBe("Welcome back, Ann#EUW");
+    expect(await stats(p)).toEqual(["—", "—", "—", "—"]);
+    expect(await p.page.locator(".start-dashboard-notice").count()).toBe(0);
+    expect(await p.page.locator(".start-dashboard-automation-grid").count()).toBe(0);
+    expect(await p.page.locator(".start-dashboard-loading").textContent()).toBe("Loading…");
+    await p.settle("get_career", ok(kCareer));
+    await p.settle("get_game_snapshot", ok(gameSnapshot({ phase: "Lobby", ally: [] })));
+    await p.settle("get_aux_config", ok(kLoadedConfig));
+    await expect.poll(() => stats(p)).toEqual(["GOLD II · 45 LP", "2W 2L", "50%", "3.67"]);
+    await p.page.locator(".start-dashboard-automation-grid").waitFor();
+    await p.close();
+  });
+
   it("a failed save does not roll back over a record loaded after it", async () => {
     const p = await openStart({
       replies: { set_aux_config: kDefer },

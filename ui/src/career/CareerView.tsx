@@ -262,7 +262,9 @@ export function CareerView({
   const matches = records<CareerMatchDto>(careerPage.matches);
   const total = num(careerPage.total);
   const pages = pageCount(total, pageSize);
-  const inlineError = actionError ?? (pageLoad.error !== undefined ? errorText(pageLoad.error) : undefined) ?? (text(careerPage.syncError) || undefined);
+  // A reload clears the last reload's error when it starts.
+  const reloadError = pageLoad.error !== undefined && !pageLoad.loading ? errorText(pageLoad.error) : undefined;
+  const inlineError = actionError ?? reloadError ?? (text(careerPage.syncError) || undefined);
   const syncing = refreshing || careerPage.syncStatus === "syncing";
 
   return (

@@ -13,12 +13,13 @@ export function gamesText(value: unknown): string {
   return games >= 10000 ? `${(games / 10000).toFixed(1)}万` : kGrouping.format(games);
 }
 
-/** The badge text and class; a fractional tier counts as the whole tier below it. */
+/** The badge text and class; a missing tier counts as the lowest, a fractional one as it is. */
 export function tierBadge(value: unknown): { text: string; className: string } {
-  const tier = typeof value === "number" && Number.isFinite(value) ? Math.floor(value) : 5;
-  if (tier <= 0) return { text: "OP", className: "tier-0" };
-  if (tier >= 5) return { text: "5", className: "tier-5" };
-  return { text: String(tier), className: `tier-${tier}` };
+  const tier = typeof value === "number" && Number.isFinite(value) ? value : 5;
+  const className = `tier-${String(Math.min(tier, 5))}`;
+  if (tier <= 0) return { text: "OP", className };
+  if (tier >= 5) return { text: "5", className };
+  return { text: String(tier), className };
 }
 
 export function rankChange(rank: unknown, previousRank: unknown): { text: string; className: string } {

@@ -67,23 +67,21 @@ export function MayhemAugmentDetail({ augment, champions, onClose, onChooseChamp
             {t("mayhem.suitableChampions")}
             <span>{t("mayhem.suitableChampionCount", { count: champions.length })}</span>
           </h3>
+          <p>{t("mayhem.selectChampionRecommendation")}</p>
           {champions.length > 0 ? (
-            <>
-              <p>{t("mayhem.selectChampionRecommendation")}</p>
-              <div className="mayhem-augment-detail-champion-list">
-                {champions.map((c, i) => (
-                  <button
-                    type="button"
-                    key={`${c.key}:${i}`}
-                    title={t("mayhem.openChampionRecommendation", { name: c.name })}
-                    onClick={() => onChooseChampion(c)}
-                  >
-                    <ChampionIcon championId={c.championId} size={38} loading="lazy" />
-                    <span>{c.name}</span>
-                  </button>
-                ))}
-              </div>
-            </>
+            <div className="mayhem-augment-detail-champion-list">
+              {champions.map((c, i) => (
+                <button
+                  type="button"
+                  key={`${c.key}:${i}`}
+                  title={t("mayhem.openChampionRecommendation", { name: c.name })}
+                  onClick={() => onChooseChampion(c)}
+                >
+                  <ChampionIcon championId={c.championId} size={38} loading="lazy" />
+                  <span>{c.name}</span>
+                </button>
+              ))}
+            </div>
           ) : (
             <p className="mayhem-augment-detail-empty">{t("mayhem.noSuitableChampions")}</p>
           )}

@@ -25,7 +25,8 @@ export interface MayhemRanking {
 export interface MayhemAugmentRecommendation {
   id: number;
   name: string;
-  tier: number;
+  /** Left as received: a missing or mistyped grade shows "—", never the best one. */
+  tier: unknown;
   /** Left as received: the number format shows "—" for anything but a positive finite number. */
   performance: unknown;
   popular: unknown;
@@ -74,7 +75,7 @@ export function readRecommendations(value: unknown): MayhemRecommendations {
     augments: records(r.augments).map((a) => ({
       id: whole(a.id),
       name: text(a.name),
-      tier: whole(a.tier),
+      tier: a.tier,
       performance: a.performance,
       popular: a.popular,
     })),

@@ -36,6 +36,9 @@ function championCaption(p: OverlayPayload): string {
   return "正在等待英雄信息";
 }
 
+/** " tier-" and the grade number; a grade that is no number gets the default look. */
+const tierClass = (tier: unknown) => (typeof tier === "number" && Number.isFinite(tier) ? ` tier-${tier}` : "");
+
 function AugmentCell({ augment, place }: { augment: MayhemAugmentRecommendation; place: number }) {
   const entry = findAugment(augment.id);
   const name = entry?.name ?? augment.name;
@@ -55,7 +58,7 @@ function AugmentCell({ augment, place }: { augment: MayhemAugmentRecommendation;
           强度 {formatMayhemNumber(augment.performance)}·热门 {formatMayhemNumber(augment.popular, "%")}
         </span>
       </span>
-      <span className={`mayhem-overlay-tier tier-${augment.tier}`}>{augmentTierLetter(augment.tier)}</span>
+      <span className={`mayhem-overlay-tier${tierClass(augment.tier)}`}>{augmentTierLetter(augment.tier)}</span>
     </li>
   );
 }

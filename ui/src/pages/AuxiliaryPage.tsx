@@ -182,7 +182,8 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
   }, [clientKey]);
 
   const saving = saveState === "saving";
-  const locked = editor.loading || !editor.readable;
+  // The first load ends when both the record and the catalogue have settled.
+  const locked = editor.loading || champions.loading || !editor.readable;
   const controlsDisabled = locked || saving;
   const toolBusy = runningTool !== undefined;
   const toolsDisabled = !connected || toolBusy;

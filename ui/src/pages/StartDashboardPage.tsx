@@ -4,8 +4,10 @@
 //
 // Three kinds of answer race here and each has its guard: the dashboard load (a counter: a
 // newer load, a change of client or leaving the page drops it; an "lcu://game" payload
-// applied while it runs drops its snapshot answer), the client list (newest request wins over
-// its three sources) and a switch save (its roll-back applies only while its record is shown).
+// applied while it runs drops its snapshot answer, but not the payload replayed at subscribe,
+// which came before the run), the client list (newest request wins over its three sources) and
+// a switch save (its roll-back applies only while its record is shown). Unchanged payloads are
+// skipped, except the first one after a failed snapshot load: it clears the game notice.
 import { Ban, LoaderCircle, RefreshCw, Swords } from "lucide-react";
 import { useEffect, useEffectEvent, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -27,7 +29,7 @@ import {
   setAuxConfig,
 } from "../services/commands";
 import { errorText } from "../services/errorText";
-import { onLcuGame } from "../services/events";
+import { onLcuGame, type Subscription } from "../services/events";
 import { kMissing, phaseLabelKey, platformName, rankText } from "../services/format";
 import { splashArtUrl } from "../services/images";
 import type { AuxConfig, CareerSummaryDto, ChampionEntry, GameSnapshotDto, LcuClientInfo } from "../services/types";
@@ -115,8 +117,10 @@ export function StartDashboardPage({ status, onStatusChange, initialGameId, onOp
 
   // Raised by every load and by every end of a load's lifetime.
   const loadTurn = useRef(0);
-  // Counts applied "lcu://game" payloads, so a load can tell that one came while it ran.
+  // Counts "lcu://game" payloads, so a load can tell that one came while it ran.
   const payloads = useRef(0);
+  // The subscription of the current client, told to hand on the next payload after a failure.
+  const gameFeed = useRef<Subscription | undefined>(undefined);
   const loadDashboard = async () => {
     const mine = ++loadTurn.current;
     if (!connected) return;
@@ -137,6 +141,7 @@ export function StartDashboardPage({ status, onStatusChange, initialGameId, onOp
       } else {
         setSnapshot(undefined);
         setGameError(errorText(snapshotReply.reason));
+        gameFeed.current?.forgetLast();
       }
     }
     if (configReply.status === "fulfilled" && isRecord(configReply.value)) {
@@ -161,20 +166,18 @@ export function StartDashboardPage({ status, onStatusChange, initialGameId, onOp
       };
     }
     let live = true;
-    let lastText: string | undefined;
-    const subscription = onLcuGame((payload) => {
+    const subscription = onLcuGame((payload, { replayed }) => {
       const next = readSnapshot(payload);
       if (!live || !next) return;
-      payloads.current += 1;
-      const textOf = JSON.stringify(payload);
-      if (textOf === lastText) return;
-      lastText = textOf;
+      if (!replayed) payloads.current += 1;
       setSnapshot(next);
       setGameError(undefined);
     });
+    gameFeed.current = subscription;
     return () => {
       live = false;
       ++turns.current;
+      if (gameFeed.current === subscription) gameFeed.current = undefined;
       subscription.end();
     };
   }, [key]);

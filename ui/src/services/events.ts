@@ -16,6 +16,13 @@ export const kEvents = {
 
 export interface Subscription {
   end(): void;
+  /** For a state event: the next payload reaches the listener even when it equals the last one. */
+  forgetLast(): void;
+}
+
+export interface PayloadMeta {
+  /** The state the page received before the subscription, handed on at subscribe. */
+  replayed: boolean;
 }
 
 // Events that carry a whole state, repeated by the backend while nothing changes: a listener
@@ -25,12 +32,12 @@ export interface Subscription {
 const kStateEvents: ReadonlySet<string> = new Set([kEvents.lcuStatus, kEvents.lcuGame, kEvents.mayhemOverlayData]);
 
 /** Subscribes; the listener gets the payload alone and stops the moment `end` is called. */
-export function subscribe<T>(event: string, listener: (payload: T) => void): Subscription {
+export function subscribe<T>(event: string, listener: (payload: T, meta: PayloadMeta) => void): Subscription {
   let gone = false;
   const unlisten = listen(
     event,
-    (payload) => {
-      if (!gone) listener(payload as T);
+    (payload, meta) => {
+      if (!gone) listener(payload as T, meta);
     },
     { changesOnly: kStateEvents.has(event), latest: kStateEvents.has(event) },
   );
@@ -39,6 +46,7 @@ export function subscribe<T>(event: string, listener: (payload: T) => void): Sub
       gone = true;
       unlisten();
     },
+    forgetLast: () => unlisten.forgetLast(),
   };
 }
 
@@ -49,7 +57,8 @@ export const onLcuStatus = (listener: (status: LcuStatus) => void) =>
 export const onNavigate = (listener: (route: unknown) => void) => subscribe<unknown>(kEvents.navigate, listener);
 export const onCareerUpdated = (listener: (puuid: string) => void) =>
   subscribe<string>(kEvents.careerUpdated, listener);
-export const onLcuGame = (listener: (snapshot: unknown) => void) => subscribe<unknown>(kEvents.lcuGame, listener);
+export const onLcuGame = (listener: (snapshot: unknown, meta: PayloadMeta) => void) =>
+  subscribe<unknown>(kEvents.lcuGame, listener);
 export const onMayhemRecommendationsUpdated = (listener: (key: string) => void) =>
   subscribe<string>(kEvents.mayhemRecommendationsUpdated, listener);
 export const onMayhemOverlayData = (listener: (payload: unknown) => void) =>
