@@ -62,6 +62,7 @@ TEST(RequestGate, StopEndsTheWaitAndLetsNothingThrough) {
 // A sleep the test ends: each wait is recorded and blocks until the test lets
 // it through (the clock then moves by it) or stop is requested.
 struct HeldSleep {
+  explicit HeldSleep(util::ManualClock& c) : clock(c) {}
   util::ManualClock& clock;
   std::mutex m;
   std::condition_variable_any cv;
