@@ -15,8 +15,8 @@ import {
   swapStatusText,
   type MayhemBenchView,
 } from "../mayhem/benchView";
-import { ChampionIcon } from "../champions/ChampionIcon";
-import { cleanAuxConfig } from "../services/auxConfigClean";
+import { ChampionIcon } from "../shared/ChampionIcon";
+import { cleanAuxConfig } from "../shared/auxConfigClean";
 import { getAuxConfig, getMayhemBench, listChampions, setAuxConfig, setMayhemSwapTarget } from "../services/commands";
 import { errorText } from "../services/errorText";
 import type { AuxConfig, LcuStatus } from "../services/types";

@@ -5,7 +5,7 @@ import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { useCatalogMaps } from "../career/catalogs";
 import { MatchDetailModal } from "../career/MatchDetailModal";
-import { openableGameId, text } from "../career/values";
+import { openableGameId, text } from "../shared/recordReads";
 import { GamePlaceholderColumn, GamePlayerColumn } from "../game/GamePlayerColumn";
 import { boardTexts } from "../game/boardTexts";
 import { boardState, columnKeys, type Side } from "../game/snapshot";

@@ -13,11 +13,11 @@ import { useEffect, useEffectEvent, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { CareerView } from "../career/CareerView";
-import { num, records, text } from "../career/values";
+import { num, records, text } from "../shared/recordReads";
 import { ChampionPicker } from "../champions/ChampionPicker";
 import { readSnapshot } from "../game/snapshot";
 import { followKey } from "../game/useGameSnapshot";
-import { ChampionIcon } from "../champions/ChampionIcon";
+import { ChampionIcon } from "../shared/ChampionIcon";
 import {
   getAuxConfig,
   getCareer,

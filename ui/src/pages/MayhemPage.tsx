@@ -1,14 +1,14 @@
-import { Activity, BarChart3, Search, Sparkles } from "lucide-react";
+import { Activity, BarChart3, Sparkles } from "lucide-react";
 import { useEffect, useEffectEvent, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getMayhemChampionRanking, getMayhemChampionRecommendations } from "../services/commands";
 import { errorText } from "../services/errorText";
 import { kEvents, useEvent } from "../services/events";
 import type { LcuStatus } from "../services/types";
-import { MayhemAugmentCatalog, type MayhemAugment } from "./augmentCatalog";
-import { filterRanking, type TierFilter } from "./catalogFilter";
-import { ChampionIcon } from "../champions/ChampionIcon";
-import { FilterButtons } from "./FilterButtons";
+import { MayhemAugmentCatalog, type MayhemAugment } from "../mayhem/augmentCatalog";
+import { filterRanking, type TierFilter } from "../mayhem/catalogFilter";
+import { ChampionIcon } from "../shared/ChampionIcon";
+import { FilterButtons } from "../mayhem/FilterButtons";
 import {
   augmentDescription,
   augmentTierLetter,
@@ -17,16 +17,17 @@ import {
   formatRecordTime,
   kMissingAugmentDescription,
   rankingTierLabel,
-} from "./formats";
-import { MayhemAugmentDetail } from "./MayhemAugmentDetail";
-import { MayhemAugmentGrid } from "./MayhemAugmentGrid";
+} from "../mayhem/formats";
+import { MayhemAugmentDetail } from "../mayhem/MayhemAugmentDetail";
+import { MayhemAugmentGrid } from "../mayhem/MayhemAugmentGrid";
 import {
   readRanking,
   readRecommendations,
   type MayhemRanking,
   type MayhemRecommendations,
   type MayhemSuitableChampion,
-} from "./records";
+} from "../mayhem/records";
+import { SearchBox } from "../shared/SearchBox";
 
 const kTierFilters: TierFilter[] = ["all", "T0", "T1", "T2", "T3"];
 const kNoSuitability: ReadonlyMap<number, MayhemSuitableChampion[]> = new Map();
@@ -250,16 +251,13 @@ export function MayhemPage({ status }: MayhemPageProps) {
           </div>
           <div className="mayhem-recommendation-layout">
             <aside className="mayhem-champion-ranking">
-              <label className="mayhem-search">
-                <Search size={14} aria-hidden="true" />
-                <input
-                  type="search"
-                  value={championSearch}
-                  placeholder="搜索英雄或排名"
-                  aria-label="搜索英雄或排名"
-                  onChange={(e) => setChampionSearch(e.target.value)}
-                />
-              </label>
+              <SearchBox
+                className="mayhem-search"
+                type="search"
+                value={championSearch}
+                placeholder="搜索英雄或排名"
+                onChange={setChampionSearch}
+              />
               <FilterButtons
                 className="mayhem-tier-filter"
                 options={kTierFilters}
