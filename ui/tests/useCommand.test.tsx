@@ -107,6 +107,28 @@ describe("useCommand", () => {
     root = createRoot(host);
   });
 
+  it("hands onData each applied answer, never a dropped one, a failure or one after unmount", async () => {
+    const applied: string[] = [];
+    function Tapped({ arg }: { arg: string }) {
+      observe(useCommand(() => load(arg), [arg], { onData: (data) => applied.push(`${arg}:${data}`) }));
+      return null;
+    }
+    act(() => root.render(<Tapped arg="a" />));
+    act(() => root.render(<Tapped arg="b" />));
+    await settle(0, "A");
+    await settle(1, "B");
+    // The callback of the latest render is called.
+    act(() => root.render(<Tapped arg="c" />));
+    await settle(2, "C");
+    act(() => void hook.reload());
+    await fail(3, "refused");
+    act(() => void hook.reload());
+    act(() => root.unmount());
+    await settle(4, "late");
+    root = createRoot(host);
+    expect(applied).toEqual(["b:B", "c:C"]);
+  });
+
   it("with auto off loads only on reload", async () => {
     act(() => root.render(<Probe arg="a" auto={false} />));
     expect(state()).toEqual({ data: undefined, error: undefined, loading: false });
