@@ -107,10 +107,15 @@ describe("useCommand", () => {
     root = createRoot(host);
   });
 
-  it("hands onData each applied answer, never a dropped one, a failure or one after unmount", async () => {
+  it("hands onData and onError each applied outcome, never a dropped one or one after unmount", async () => {
     const applied: string[] = [];
     function Tapped({ arg }: { arg: string }) {
-      observe(useCommand(() => load(arg), [arg], { onData: (data) => applied.push(`${arg}:${data}`) }));
+      observe(
+        useCommand(() => load(arg), [arg], {
+          onData: (data) => applied.push(`${arg}:${data}`),
+          onError: (error) => applied.push(`${arg}:failed ${String(error)}`),
+        }),
+      );
       return null;
     }
     act(() => root.render(<Tapped arg="a" />));
@@ -121,12 +126,14 @@ describe("useCommand", () => {
     act(() => root.render(<Tapped arg="c" />));
     await settle(2, "C");
     act(() => void hook.reload());
-    await fail(3, "refused");
+    act(() => void hook.reload());
+    await fail(3, "overtaken");
+    await fail(4, "refused");
     act(() => void hook.reload());
     act(() => root.unmount());
-    await settle(4, "late");
+    await fail(5, "late");
     root = createRoot(host);
-    expect(applied).toEqual(["b:B", "c:C"]);
+    expect(applied).toEqual(["b:B", "c:C", "c:failed refused"]);
   });
 
   it("with auto off loads only on reload", async () => {

@@ -28,6 +28,8 @@ export interface UseCommandOptions<T> {
    * beside showing it; read through a ref like `load`.
    */
   onData?: (data: T) => void;
+  /** Called with each failure as it is applied (never with a dropped one). */
+  onError?: (error: unknown) => void;
 }
 
 /**
@@ -44,11 +46,13 @@ export function useCommand<T>(
   const [state, setState] = useState<CommandState<T>>({ data: undefined, error: undefined, loading: auto });
   const loadRef = useRef(load);
   const onDataRef = useRef(options.onData);
+  const onErrorRef = useRef(options.onError);
   // A layout effect runs before the automatic load below, so that load already sees this
   // render's function.
   useLayoutEffect(() => {
     loadRef.current = load;
     onDataRef.current = options.onData;
+    onErrorRef.current = options.onError;
   });
   const sequence = useRef(0);
   const mounted = useRef(true);
@@ -70,7 +74,10 @@ export function useCommand<T>(
         onDataRef.current?.(data);
       }
     } catch (error) {
-      if (mounted.current && mine === sequence.current) setState((s) => ({ data: s.data, error, loading: false }));
+      if (mounted.current && mine === sequence.current) {
+        setState((s) => ({ data: s.data, error, loading: false }));
+        onErrorRef.current?.(error);
+      }
     }
   }, []);
 
