@@ -22,7 +22,7 @@ std::string nested_objects(std::size_t levels) {
 
 std::string nlohmann_error(const std::string& text) {
   try {
-    (void)nlohmann::json::parse(text);
+    [[maybe_unused]] auto parsed = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     return e.what();
   }

@@ -328,6 +328,7 @@ TEST_F(SwapRounds, AClientThatCannotBeBuiltIsAClientError) {
   const Case cases[] = {{"outside the racing window", 20000, 180}, {"racing", 2000, 30}};
   for (const auto& c : cases) {
     SwapLoop fresh;
+    reset(*swap, kWaitingForQueue);
     aram(aram_session(c.time_left));
     fresh.round(t.app);
     set_target(*swap, swap_key(), 86);
