@@ -137,7 +137,7 @@ TEST(Windows, OverlayGetsTheEventsItsPageListensTo) {
   EXPECT_TRUE(main_window_spec().events.empty());
   auto ui = testing::source_dir() / "ui" / "src";
   std::string names = testing::read_text(ui / "services" / "events.ts");
-  std::string view = testing::read_text(ui / "overlay" / "MayhemOverlayView.tsx");
+  std::string view = testing::read_text(ui / "pages" / "MayhemOverlayView.tsx");
   std::set<std::string> used;
   const std::regex use(R"(kEvents\.(\w+))");
   for (auto it = std::sregex_iterator(view.begin(), view.end(), use); it != std::sregex_iterator();

@@ -7,7 +7,7 @@ import { Toaster } from "sonner";
 import { AppRoot } from "./app/AppRoot";
 import { ViewportScale } from "./app/ViewportScale";
 import { setupTexts } from "./i18n";
-import { MayhemOverlayView } from "./overlay/MayhemOverlayView";
+import { MayhemOverlayView } from "./pages/MayhemOverlayView";
 import "./styles/index.css";
 
 setupTexts();

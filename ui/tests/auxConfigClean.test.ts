@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cleanAuxConfig, cleanChampionIds } from "../src/services/auxConfigClean";
+import { cleanAuxConfig, cleanChampionIds } from "../src/shared/auxConfigClean";
 import type { AuxConfig } from "../src/services/types";
 
 describe("cleanChampionIds", () => {

@@ -27,7 +27,7 @@ const pending: Settle[] = [];
   },
 };
 
-const { CachedAssetImage, GameAssetIcon } = await import("../src/services/CachedAssetImage");
+const { CachedAssetImage, GameAssetIcon } = await import("../src/shared/CachedAssetImage");
 const kBlank = "data:image/gif;base64,R0lGODlhAQABAAD/ACwAAAAAAQABAAACADs=";
 const kRemote = "https://raw.communitydragon.org/latest/x/103.png";
 

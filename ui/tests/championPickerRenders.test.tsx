@@ -16,7 +16,7 @@ const record: ProfilerOnRenderCallback = (id, phase) => {
 };
 
 // Each champion button's icon inside a Profiler of its own: a button that renders renders its icon.
-vi.mock("../src/champions/ChampionIcon", () => ({
+vi.mock("../src/shared/ChampionIcon", () => ({
   ChampionIcon: ({ championId }: { championId: number }) => (
     <Profiler id={`icon:${championId}`} onRender={record}>
       <span className="icon" />

@@ -107,6 +107,35 @@ describe("useCommand", () => {
     root = createRoot(host);
   });
 
+  it("hands onData and onError each applied outcome, never a dropped one or one after unmount", async () => {
+    const applied: string[] = [];
+    function Tapped({ arg }: { arg: string }) {
+      observe(
+        useCommand(() => load(arg), [arg], {
+          onData: (data) => applied.push(`${arg}:${data}`),
+          onError: (error) => applied.push(`${arg}:failed ${String(error)}`),
+        }),
+      );
+      return null;
+    }
+    act(() => root.render(<Tapped arg="a" />));
+    act(() => root.render(<Tapped arg="b" />));
+    await settle(0, "A");
+    await settle(1, "B");
+    // The callback of the latest render is called.
+    act(() => root.render(<Tapped arg="c" />));
+    await settle(2, "C");
+    act(() => void hook.reload());
+    act(() => void hook.reload());
+    await fail(3, "overtaken");
+    await fail(4, "refused");
+    act(() => void hook.reload());
+    act(() => root.unmount());
+    await fail(5, "late");
+    root = createRoot(host);
+    expect(applied).toEqual(["b:B", "c:C", "c:failed refused"]);
+  });
+
   it("with auto off loads only on reload", async () => {
     act(() => root.render(<Probe arg="a" auto={false} />));
     expect(state()).toEqual({ data: undefined, error: undefined, loading: false });

@@ -1,7 +1,8 @@
 import { BookOpen } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import type { LcuStatus } from "../services/types";
-import { kPatchVersion, type RouteKey } from "./routes";
+import { kPatchVersion } from "../patch/version";
+import type { RouteKey } from "./routes";
 
 export function connectionText(status: LcuStatus, t: (key: string) => string): string {
   if (!status.connected) return t("topbar.disconnected");

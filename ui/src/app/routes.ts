@@ -59,5 +59,3 @@ export const kManualMayhemContext: GameSessionContext = {
   phase: "None",
   capabilities: [],
 };
-
-export const kPatchVersion = "26.15";

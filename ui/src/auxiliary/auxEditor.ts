@@ -2,7 +2,7 @@
 // one save at a time, and the latest value typed during a save sent after it.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
-import { cleanAuxConfig } from "../services/auxConfigClean";
+import { cleanAuxConfig } from "../shared/auxConfigClean";
 import { getAuxConfig, setAuxConfig } from "../services/commands";
 import { errorText } from "../services/errorText";
 import type { AuxConfig } from "../services/types";

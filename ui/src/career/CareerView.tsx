@@ -18,7 +18,7 @@ import { useCatalogMaps } from "./catalogs";
 import { MatchDetailModal } from "./MatchDetailModal";
 import { MatchRow, matchRowTexts } from "./MatchRow";
 import { kPageSizes, pageButtons, pageCount } from "./paging";
-import { num, openableGameId, records, text } from "./values";
+import { num, openableGameId, records, text } from "../shared/recordReads";
 
 export const kQueueFilters = ["all", "solo", "flex", "aram", "normal"] as const;
 export const kResultFilters = [

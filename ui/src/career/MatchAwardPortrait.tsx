@@ -1,4 +1,4 @@
-import { CachedAssetImage } from "../services/CachedAssetImage";
+import { CachedAssetImage } from "../shared/CachedAssetImage";
 import { championIconUrl } from "../services/images";
 import { awardOf } from "./values";
 

@@ -3,14 +3,15 @@
 import { useEffect, useEffectEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { AugmentIconRow } from "../mayhem/AugmentIconRow";
-import { GameAssetIcon } from "../services/CachedAssetImage";
+import { GameAssetIcon } from "../shared/CachedAssetImage";
 import { findItem } from "../services/findItem";
 import { formatDuration, formatKda, formatMatchTime, kMissing, queueNameKey } from "../services/format";
 import type { MatchDetailDto, MatchParticipantDto } from "../services/types";
 import type { CatalogMaps } from "./catalogs";
 import { MatchAwardPortrait } from "./MatchAwardPortrait";
 import { canOpenCareer, compactNumber, objectiveText, teamGroups, type TeamGroup } from "./matchDetail";
-import { itemSlots, kMayhemQueueId, num, scoreText, text } from "./values";
+import { num, text } from "../shared/recordReads";
+import { itemSlots, kMayhemQueueId, scoreText } from "./values";
 
 export interface MatchDetailModalProps extends CatalogMaps {
   detail?: MatchDetailDto | null;

@@ -5,13 +5,14 @@
 import { memo } from "react";
 import type { TFunction } from "i18next";
 import { AugmentIconRow, distinctAugmentIds } from "../mayhem/AugmentIconRow";
-import { GameAssetIcon } from "../services/CachedAssetImage";
+import { GameAssetIcon } from "../shared/CachedAssetImage";
 import { findItem } from "../services/findItem";
 import { formatDuration, formatKda, formatMatchTime, queueNameKey } from "../services/format";
 import type { CareerMatchDto } from "../services/types";
 import type { CatalogMaps } from "./catalogs";
 import { MatchAwardPortrait } from "./MatchAwardPortrait";
-import { awardOf, itemSlots, kMayhemQueueId, matchResult, num, openableGameId, scoreText, text } from "./values";
+import { matchResult, num, openableGameId, text } from "../shared/recordReads";
+import { awardOf, itemSlots, kMayhemQueueId, scoreText } from "./values";
 
 export interface MatchRowTexts {
   language: string;

@@ -4,7 +4,7 @@ import { useMemo } from "react";
 import { listChampions, listItems, listSummonerSpells } from "../services/commands";
 import type { CatalogEntry, ChampionEntry } from "../services/types";
 import { useCommand } from "../services/useCommand";
-import { records, text } from "./values";
+import { records, text } from "../shared/recordReads";
 
 export interface CatalogMaps {
   championNames: ReadonlyMap<number, string>;

@@ -2,7 +2,8 @@
 // group, by the same rule the career store awards stored matches with.
 import { kMissing, kdaRatio } from "../services/format";
 import type { MatchDetailDto, MatchParticipantDto, MatchTeamDto } from "../services/types";
-import { num, records, type Award } from "./values";
+import { num, records } from "../shared/recordReads";
+import type { Award } from "./values";
 
 export interface TeamGroup {
   teamId: number;

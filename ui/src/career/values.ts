@@ -1,20 +1,6 @@
-// Defensive reads of backend records: a missing or mistyped field is "absent", never a throw.
-import type { CareerMatchDto } from "../services/types";
+// The career's reads of a match's values: item slots, score, award.
 import { kMissing } from "../services/format";
-
-export const num = (value: unknown): number => (typeof value === "number" && Number.isFinite(value) ? value : 0);
-export const text = (value: unknown): string => (typeof value === "string" ? value : "");
-export const list = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
-export const records = <T extends object>(value: unknown): T[] =>
-  list(value).filter((entry): entry is T => entry !== null && typeof entry === "object");
-
-/**
- * The id a match can be opened by. Game ids are 64-bit: one above 2^53 arrives already rounded
- * by JSON, and sending it back would name another game, so such an id (like 0) opens nothing.
- */
-export function openableGameId(value: unknown): number | undefined {
-  return typeof value === "number" && Number.isSafeInteger(value) && value > 0 ? value : undefined;
-}
+import { list, num } from "../shared/recordReads";
 
 /** The first six item slots in order; a missing or mistyped entry is an empty slot (0). */
 export function itemSlots(ids: unknown): number[] {
@@ -36,8 +22,3 @@ export function awardOf(value: unknown): Award | undefined {
 }
 
 export const kMayhemQueueId = 2400;
-
-export function matchResult(match: CareerMatchDto): "win" | "lose" | "remake" {
-  if (match.remake === true) return "remake";
-  return match.win === true ? "win" : "lose";
-}

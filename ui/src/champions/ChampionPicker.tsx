@@ -1,12 +1,13 @@
 // The modal in which the user chooses one champion of the catalogue. It never closes by
 // itself: the caller decides whether a choice or the clear button closes it. Names are shown
 // as text only (a catalogue name is outside input).
-import { Check, Search, ShieldOff, X } from "lucide-react";
+import { Check, ShieldOff, X } from "lucide-react";
 import { memo, useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { ChampionIcon } from "./ChampionIcon";
+import { ChampionIcon } from "../shared/ChampionIcon";
 import type { ChampionEntry } from "../services/types";
 import { filterIndexed, indexChampions, kLaneFilters, type LaneFilter } from "./championFilter";
+import { SearchBox } from "../shared/SearchBox";
 
 export interface ChampionPickerProps {
   /** The heading and the dialog's accessible label. */
@@ -127,17 +128,14 @@ export function ChampionPicker({
           </button>
         </header>
         <div className="champion-picker-controls">
-          <label className="champion-picker-search">
-            <Search size={14} aria-hidden="true" />
-            <input
-              ref={searchRef}
-              type="text"
-              value={search}
-              placeholder={t("start.searchChampion")}
-              aria-label={t("start.searchChampion")}
-              onChange={(event) => setSearch(event.target.value)}
-            />
-          </label>
+          <SearchBox
+            className="champion-picker-search"
+            inputRef={searchRef}
+            type="text"
+            value={search}
+            placeholder={t("start.searchChampion")}
+            onChange={setSearch}
+          />
           <div className="champion-picker-positions" role="group">
             {kLaneFilters.map((key) => (
               <button

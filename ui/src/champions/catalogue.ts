@@ -1,4 +1,4 @@
-import { records, text } from "../career/values";
+import { records, text } from "../shared/recordReads";
 import type { ChampionEntry } from "../services/types";
 
 /**

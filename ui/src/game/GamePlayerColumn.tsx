@@ -3,8 +3,8 @@
 // Every name and balance text is outside input and is shown as text.
 import type { TFunction } from "i18next";
 import { memo, useCallback, useRef } from "react";
-import { matchResult, num, openableGameId, text } from "../career/values";
-import { ChampionIcon } from "../champions/ChampionIcon";
+import { matchResult, num, openableGameId, text } from "../shared/recordReads";
+import { ChampionIcon } from "../shared/ChampionIcon";
 import { formatKda, queueNameKey, rankText, winRatePercent } from "../services/format";
 import type { LivePlayerDto } from "../services/types";
 import { GameRecentRow } from "./GameRecentRow";

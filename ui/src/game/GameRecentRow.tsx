@@ -1,7 +1,7 @@
 // One recent match of a live-board player. Pressing it selects the match with the column's
 // player as focus; a match without an openable id is shown but cannot be opened.
 import { memo } from "react";
-import { ChampionIcon } from "../champions/ChampionIcon";
+import { ChampionIcon } from "../shared/ChampionIcon";
 import type { BoardTexts, Outcome } from "./boardTexts";
 
 // Plain values only: a new payload parses into new match objects, and a row whose values did

@@ -1,6 +1,6 @@
 // Reading the live game snapshot defensively: a snapshot with missing or mistyped parts draws
 // defaults and never throws; a payload that is no object is no snapshot at all.
-import { num, records, text } from "../career/values";
+import { num, records, text } from "../shared/recordReads";
 import type { CareerMatchDto, GameSnapshotDto, LivePlayerDto } from "../services/types";
 
 export const kEmptySnapshot: GameSnapshotDto = Object.freeze({

@@ -2,7 +2,7 @@ import { Sparkles, X } from "lucide-react";
 import { useEffect, useEffectEvent, useId } from "react";
 import { useTranslation } from "react-i18next";
 import { augmentDescription, type MayhemAugment } from "./augmentCatalog";
-import { ChampionIcon } from "../champions/ChampionIcon";
+import { ChampionIcon } from "../shared/ChampionIcon";
 import type { MayhemSuitableChampion } from "./records";
 
 export interface MayhemAugmentDetailProps {

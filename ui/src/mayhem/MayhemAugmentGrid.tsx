@@ -1,8 +1,7 @@
-import { Search } from "lucide-react";
 import { useMemo, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { augmentDescription, type MayhemAugment } from "./augmentCatalog";
-import { ChampionIcon } from "../champions/ChampionIcon";
+import { ChampionIcon } from "../shared/ChampionIcon";
 import {
   filterCatalog,
   indexCatalog,
@@ -12,6 +11,7 @@ import {
 } from "./catalogFilter";
 import { FilterButtons } from "./FilterButtons";
 import type { MayhemSuitableChampion } from "./records";
+import { SearchBox } from "../shared/SearchBox";
 
 /** Cards shown at first and added per press of the load-more button. */
 export const kCatalogPageSize = 24;
@@ -63,16 +63,13 @@ export function MayhemAugmentGrid({ catalog, suitability, onOpenAugment, onChoos
         </span>
       </div>
       <div className="mayhem-catalog-toolbar">
-        <label className="mayhem-search">
-          <Search size={14} aria-hidden="true" />
-          <input
-            type="search"
-            value={filter.search}
-            placeholder={t("mayhem.searchPlaceholder")}
-            aria-label={t("mayhem.searchPlaceholder")}
-            onChange={(e) => changeFilter({ search: e.target.value })}
-          />
-        </label>
+        <SearchBox
+          className="mayhem-search"
+          type="search"
+          value={filter.search}
+          placeholder={t("mayhem.searchPlaceholder")}
+          onChange={(search) => changeFilter({ search })}
+        />
         <FilterButtons
           className="mayhem-filter-group rarity"
           options={kRarities}

@@ -15,11 +15,12 @@ import {
   swapStatusText,
   type MayhemBenchView,
 } from "../mayhem/benchView";
-import { ChampionIcon } from "../champions/ChampionIcon";
-import { cleanAuxConfig } from "../services/auxConfigClean";
+import { ChampionIcon } from "../shared/ChampionIcon";
+import { cleanAuxConfig } from "../shared/auxConfigClean";
 import { getAuxConfig, getMayhemBench, listChampions, setAuxConfig, setMayhemSwapTarget } from "../services/commands";
 import { errorText } from "../services/errorText";
 import type { AuxConfig, LcuStatus } from "../services/types";
+import { useCommand } from "../services/useCommand";
 
 /** The bench is asked for at most this often; the backend's swap loop runs every 30 to 250 ms. */
 export const kBenchPollMs = 160;
@@ -66,20 +67,15 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
   // dropped, since they may predate it and would undo its mirrored view.
   const polls = useRef({ sent: 0, droppedThrough: 0 });
 
-  useEffect(() => {
-    let gone = false;
-    void Promise.allSettled([getAuxConfig(), listChampions()]).then(([cfg, champions]) => {
-      if (gone) return;
+  useCommand(() => Promise.allSettled([getAuxConfig(), listChampions()]), [], {
+    onData: ([cfg, champions]) => {
       if (cfg.status === "fulfilled" && cfg.value && typeof cfg.value === "object") {
         confirmed.current = cfg.value;
         setSettings(cfg.value);
       }
       if (champions.status === "fulfilled") setNames(namesOf(champions.value));
-    });
-    return () => {
-      gone = true;
-    };
-  }, []);
+    },
+  });
 
   // One call in flight: the next goes out kBenchPollMs after the last was sent, or when it
   // settles if that is later. A change of `connected` or `pid` ends this polling; its late

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { MayhemPage } from "../mayhem/MayhemPage";
+import { MayhemPage } from "./MayhemPage";
 import { AramLiveWorkbench } from "./AramLiveWorkbench";
 import { GameIntelPage } from "./GameIntelPage";
 import type { AramModuleProps } from "./pageProps";

@@ -30,8 +30,8 @@ import { delayValue, redact, useAuxEditor, type AuxEditor } from "../auxiliary/a
 import { toolErrorMessage } from "../auxiliary/toolErrors";
 import { championsOf } from "../champions/catalogue";
 import { ChampionPicker } from "../champions/ChampionPicker";
-import { MAX_PRIORITY_IDS } from "../services/auxConfigClean";
-import { CachedAssetImage } from "../services/CachedAssetImage";
+import { MAX_PRIORITY_IDS } from "../shared/auxConfigClean";
+import { CachedAssetImage } from "../shared/CachedAssetImage";
 import {
   getGameSnapshot,
   listChampions,

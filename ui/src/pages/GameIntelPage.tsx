@@ -1,17 +1,18 @@
 // The live game board: one team at a time in five columns, following the game snapshot. A
 // player's name opens the career; a recent match opens the match detail dialog.
-import { useCallback, useEffect, useEffectEvent, useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { useCatalogMaps } from "../career/catalogs";
 import { MatchDetailModal } from "../career/MatchDetailModal";
-import { openableGameId, text } from "../career/values";
+import { openableGameId, text } from "../shared/recordReads";
 import { GamePlaceholderColumn, GamePlayerColumn } from "../game/GamePlayerColumn";
 import { boardTexts } from "../game/boardTexts";
 import { boardState, columnKeys, type Side } from "../game/snapshot";
 import { followKey, useGameSnapshot } from "../game/useGameSnapshot";
 import { getMatchDetail } from "../services/commands";
 import type { LivePlayerDto, MatchDetailDto } from "../services/types";
+import { useCommand } from "../services/useCommand";
 import type { GameIntelProps, InitialMatch } from "./pageProps";
 
 /** One toast for failed details: a repeat replaces it. */
@@ -20,11 +21,9 @@ const kTeamSize = 5;
 
 type Selection = InitialMatch;
 
-interface LoadedDetail {
-  /** The selection the detail was loaded for (by identity: choosing the same match again reloads). */
-  selection: Selection;
-  data: MatchDetailDto;
-}
+/** A detail load's outcome, tagged with the selection it was for (by identity: choosing the same
+ * match again reloads). */
+type LoadedDetail = { selection: Selection; data: MatchDetailDto } | { selection: Selection; failed: true };
 
 function firstSelection(connected: boolean, initialMatch: InitialMatch | undefined): Selection | undefined {
   const gameId = openableGameId(initialMatch?.gameId);
@@ -41,7 +40,6 @@ export function GameIntelPage({ status, initialMatch, onOpenCareer }: GameIntelP
 
   const [side, setSide] = useState<Side>("ally");
   const [selection, setSelection] = useState<Selection | undefined>(() => firstSelection(connected, initialMatch));
-  const [detail, setDetail] = useState<LoadedDetail | undefined>(undefined);
 
   // Losing the connection drops the dialog and goes back to the allies.
   const key = followKey(connected, status.pid);
@@ -54,24 +52,26 @@ export function GameIntelPage({ status, initialMatch, onOpenCareer }: GameIntelP
     }
   }
 
-  const detailFailed = useEffectEvent(() => toast.error(t("game.detailLoadFailed"), { id: kDetailToastId }));
-  useEffect(() => {
-    if (!selection) return;
-    let live = true;
-    getMatchDetail(selection.gameId).then(
-      (data) => {
-        if (live) setDetail({ selection, data });
+  // A failed load closes its dialog (unless another match was chosen meanwhile) with a toast.
+  const { data: detail } = useCommand(
+    async (): Promise<LoadedDetail | undefined> => {
+      if (!selection) return undefined;
+      try {
+        return { selection, data: await getMatchDetail(selection.gameId) };
+      } catch {
+        return { selection, failed: true };
+      }
+    },
+    [selection],
+    {
+      onData: (loaded) => {
+        if (!loaded || !("failed" in loaded)) return;
+        setSelection((current) => (current === loaded.selection ? undefined : current));
+        toast.error(t("game.detailLoadFailed"), { id: kDetailToastId });
       },
-      () => {
-        if (!live) return;
-        setSelection((current) => (current === selection ? undefined : current));
-        detailFailed();
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [selection]);
+    },
+  );
+  const shownDetail = detail && "data" in detail && detail.selection === selection ? detail.data : undefined;
 
   const texts = useMemo(() => boardTexts(t, championNames), [t, championNames]);
   const selectMatch = useCallback((gameId: number, focusPuuid: string) => setSelection({ gameId, focusPuuid }), []);
@@ -165,7 +165,7 @@ export function GameIntelPage({ status, initialMatch, onOpenCareer }: GameIntelP
       </div>
       {selection && (
         <MatchDetailModal
-          detail={detail?.selection === selection ? detail.data : undefined}
+          detail={shownDetail}
           loading={detail?.selection !== selection}
           focusPuuid={selection.focusPuuid}
           {...catalogs}

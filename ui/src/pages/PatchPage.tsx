@@ -4,7 +4,6 @@ import {
   CalendarDays,
   ChevronDown,
   CircleDot,
-  Search,
   Shield,
   SlidersHorizontal,
   Sparkle,
@@ -19,8 +18,9 @@ import { useTranslation } from "react-i18next";
 import { currentLanguage } from "../i18n";
 import { PatchNotes, type PatchCategory, type PatchChange, type PatchEffect } from "../patch/patchNotes";
 import { effectCounts, formatReleaseDate, shownChanges, type EffectFilter } from "../patch/patchView";
-import { CachedAssetImage } from "../services/CachedAssetImage";
+import { CachedAssetImage } from "../shared/CachedAssetImage";
 import { championIconUrl } from "../services/images";
+import { SearchBox } from "../shared/SearchBox";
 
 const kEffectIcons: Record<PatchEffect, LucideIcon> = { buff: TrendingUp, nerf: TrendingDown, adjust: SlidersHorizontal };
 const kCategoryIcons: Record<PatchCategory, LucideIcon> = {
@@ -183,15 +183,12 @@ export default function PatchPage() {
             </div>
           </div>
           <div className="patch-toolbar">
-            <label className="patch-search">
-              <Search size={14} aria-hidden="true" />
-              <input
-                value={search}
-                placeholder={t("patch.searchPlaceholder")}
-                aria-label={t("patch.searchPlaceholder")}
-                onChange={(event) => setSearch(event.target.value)}
-              />
-            </label>
+            <SearchBox
+              className="patch-search"
+              value={search}
+              placeholder={t("patch.searchPlaceholder")}
+              onChange={setSearch}
+            />
             <div className="patch-filters">
               {kFilters.map((f) => (
                 <button

@@ -6,7 +6,6 @@ import {
   Check,
   ChevronRight,
   RefreshCw,
-  Search,
   ShieldCheck,
   Sparkles,
   Sword,
@@ -17,10 +16,10 @@ import { useMemo, useState } from "react";
 import { toast } from "sonner";
 import { championsOf } from "../champions/catalogue";
 import { ChampionPicker } from "../champions/ChampionPicker";
-import { list, num, records, text } from "../career/values";
+import { list, num, records, text } from "../shared/recordReads";
 import { kLaneLabels, kLanes, laneLabel, type Lane } from "../loadout/loadoutText";
 import { gamesText, laneOf, rankChange, rankedErrorText, rateText, tierBadge, webImageUrl } from "../loadout/rankedFormat";
-import { CachedAssetImage, GameAssetIcon } from "../services/CachedAssetImage";
+import { CachedAssetImage, GameAssetIcon } from "../shared/CachedAssetImage";
 import {
   applyRankedRiftItems,
   applyRankedRiftRunes,
@@ -36,6 +35,7 @@ import type { CatalogEntry, ChampionEntry, JsonRecord } from "../services/types"
 import { useCommand } from "../services/useCommand";
 import { usePolledCall } from "../services/usePolledCall";
 import type { StatusOnlyProps } from "./pageProps";
+import { SearchBox } from "../shared/SearchBox";
 
 const kPollMs = 1800;
 const kLoadoutToastId = "ranked-rift:loadout-error";
@@ -499,10 +499,7 @@ export function RankedRiftPage({ status }: StatusOnlyProps) {
             </button>
           ))}
         </div>
-        <label className="ranked-tier-search">
-          <Search size={14} aria-hidden="true" />
-          <input value={tierSearch} placeholder="搜索英雄" aria-label="搜索英雄" onChange={(e) => setTierSearch(e.target.value)} />
-        </label>
+        <SearchBox className="ranked-tier-search" value={tierSearch} placeholder="搜索英雄" onChange={setTierSearch} />
       </div>
       <div className="ranked-tier-table">
         <div className="ranked-tier-head">

@@ -2,22 +2,22 @@
 // last five matches and four quick automation switches; without one, the running clients and
 // the connection diagnostics. Below, the embedded career archive.
 //
-// Three kinds of answer race here and each has its guard: the dashboard load (a counter: a
-// newer load, a change of client or leaving the page drops it; an "lcu://game" payload
-// applied while it runs drops its snapshot answer, but not the payload replayed at subscribe,
-// which came before the run), the client list (newest request wins over its three sources) and
-// a switch save (its roll-back applies only while its record is shown). Unchanged payloads are
+// Three kinds of answer race here and each has its guard: the dashboard load (a newer load, a
+// change of client or leaving the page drops it; an "lcu://game" payload applied while it runs
+// drops its snapshot answer, but not the payload replayed at subscribe, which came before the
+// run), the client list (newest request wins over its three sources) and a switch save (its
+// roll-back applies only while its record is shown). Unchanged payloads are
 // skipped, except the first one after a failed snapshot load: it clears the game notice.
 import { Ban, LoaderCircle, RefreshCw, Swords } from "lucide-react";
 import { useEffect, useEffectEvent, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { CareerView } from "../career/CareerView";
-import { num, records, text } from "../career/values";
+import { num, records, text } from "../shared/recordReads";
 import { ChampionPicker } from "../champions/ChampionPicker";
 import { readSnapshot } from "../game/snapshot";
 import { followKey } from "../game/useGameSnapshot";
-import { ChampionIcon } from "../champions/ChampionIcon";
+import { ChampionIcon } from "../shared/ChampionIcon";
 import {
   getAuxConfig,
   getCareer,
@@ -53,6 +53,8 @@ export const kToastIds = {
   switchSaved: "start-switch-saved",
 } as const;
 
+const kNoClients: LcuClientInfo[] = [];
+
 const isRecord = (value: unknown): value is Record<string, unknown> =>
   value !== null && typeof value === "object" && !Array.isArray(value);
 
@@ -61,23 +63,12 @@ export function StartDashboardPage({ status, onStatusChange, initialGameId, onOp
   const connected = status.connected === true;
   const key = followKey(connected, status.pid);
 
-  const alive = useRef(true);
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
-
-  const [clients, setClients] = useState<LcuClientInfo[]>([]);
   const [career, setCareer] = useState<CareerSummaryDto | undefined>(undefined);
   const [snapshot, setSnapshot] = useState<GameSnapshotDto | undefined>(undefined);
   const [config, setConfig] = useState<AuxConfig | undefined>(undefined);
   const [gameError, setGameError] = useState<string | undefined>(undefined);
   const [automationError, setAutomationError] = useState<string | undefined>(undefined);
   const [loading, setLoading] = useState(connected);
-  const [refreshing, setRefreshing] = useState(false);
-  const [selecting, setSelecting] = useState(false);
   const [saving, setSaving] = useState<SwitchKey | undefined>(undefined);
   const [picker, setPicker] = useState<"autoPick" | "autoBan" | undefined>(undefined);
   const championsLoad = useCommand(listChampions, []);
@@ -103,68 +94,71 @@ export function StartDashboardPage({ status, onStatusChange, initialGameId, onOp
     }
   }
 
-  const clientTurn = useRef(0);
-  const loadClients = async () => {
-    const mine = ++clientTurn.current;
-    let list: LcuClientInfo[];
-    try {
-      list = records<LcuClientInfo>(await listLcuClients());
-    } catch {
-      list = [];
-    }
-    if (alive.current && mine === clientTurn.current) setClients(list);
-  };
+  // Every load and action below goes through useCommand: an outcome applies only while the
+  // page is mounted and its load is the newest of its kind.
+  const clientsLoad = useCommand(
+    async () => {
+      try {
+        return records<LcuClientInfo>(await listLcuClients());
+      } catch {
+        return [];
+      }
+    },
+    [],
+    { auto: false },
+  );
+  const clients = clientsLoad.data ?? kNoClients;
+  const loadClients = clientsLoad.reload;
 
-  // Raised by every load and by every end of a load's lifetime.
-  const loadTurn = useRef(0);
   // Counts "lcu://game" payloads, so a load can tell that one came while it ran.
   const payloads = useRef(0);
   // The subscription of the current client, told to hand on the next payload after a failure.
   const gameFeed = useRef<Subscription | undefined>(undefined);
-  const loadDashboard = async () => {
-    const mine = ++loadTurn.current;
-    if (!connected) return;
-    setLoading(true);
-    setGameError(undefined);
-    setAutomationError(undefined);
-    const payloadsBefore = payloads.current;
-    const [careerReply, snapshotReply, configReply] = await Promise.allSettled([
-      getCareer(0, 4),
-      getGameSnapshot(),
-      getAuxConfig(),
-    ]);
-    if (!alive.current || mine !== loadTurn.current) return;
-    setCareer(careerReply.status === "fulfilled" && isRecord(careerReply.value) ? careerReply.value : undefined);
-    if (payloads.current === payloadsBefore) {
-      if (snapshotReply.status === "fulfilled") {
-        setSnapshot(readSnapshot(snapshotReply.value));
-      } else {
-        setSnapshot(undefined);
-        setGameError(errorText(snapshotReply.reason));
-        gameFeed.current?.forgetLast();
-      }
-    }
-    if (configReply.status === "fulfilled" && isRecord(configReply.value)) {
-      setConfig(configReply.value);
-    } else {
-      setConfig(undefined);
-      setAutomationError(configReply.status === "rejected" ? errorText(configReply.reason) : "");
-    }
-    setLoading(false);
-  };
+  const dashboardLoad = useCommand(
+    async () => {
+      if (!connected) return undefined;
+      setLoading(true);
+      setGameError(undefined);
+      setAutomationError(undefined);
+      const payloadsBefore = payloads.current;
+      const replies = await Promise.allSettled([getCareer(0, 4), getGameSnapshot(), getAuxConfig()]);
+      return { payloadsBefore, replies };
+    },
+    [connected],
+    {
+      auto: false,
+      onData: (loaded) => {
+        if (!loaded) return;
+        const [careerReply, snapshotReply, configReply] = loaded.replies;
+        setCareer(careerReply.status === "fulfilled" && isRecord(careerReply.value) ? careerReply.value : undefined);
+        if (payloads.current === loaded.payloadsBefore) {
+          if (snapshotReply.status === "fulfilled") {
+            setSnapshot(readSnapshot(snapshotReply.value));
+          } else {
+            setSnapshot(undefined);
+            setGameError(errorText(snapshotReply.reason));
+            gameFeed.current?.forgetLast();
+          }
+        }
+        if (configReply.status === "fulfilled" && isRecord(configReply.value)) {
+          setConfig(configReply.value);
+        } else {
+          setConfig(undefined);
+          setAutomationError(configReply.status === "rejected" ? errorText(configReply.reason) : "");
+        }
+        setLoading(false);
+      },
+    },
+  );
+  const loadDashboard = dashboardLoad.reload;
 
   const startRun = useEffectEvent(() => {
     void loadClients();
     void loadDashboard();
   });
   useEffect(() => {
-    const turns = loadTurn;
     startRun();
-    if (!key) {
-      return () => {
-        ++turns.current;
-      };
-    }
+    if (!key) return;
     let live = true;
     const subscription = onLcuGame((payload, { replayed }) => {
       const next = readSnapshot(payload);
@@ -176,57 +170,77 @@ export function StartDashboardPage({ status, onStatusChange, initialGameId, onOp
     gameFeed.current = subscription;
     return () => {
       live = false;
-      ++turns.current;
       if (gameFeed.current === subscription) gameFeed.current = undefined;
       subscription.end();
     };
   }, [key]);
 
-  const refresh = async () => {
-    setRefreshing(true);
-    try {
+  const refreshRun = useCommand(
+    async () => {
       if (connected) {
         await loadDashboard();
-      } else {
-        const [next] = await Promise.all([getLcuStatus(), loadClients()]);
-        if (alive.current) onStatusChange(next);
+        return undefined;
       }
-    } catch (failure) {
-      if (alive.current) toast.error(errorText(failure), { id: kToastIds.refresh });
-    } finally {
-      if (alive.current) setRefreshing(false);
-    }
+      const [next] = await Promise.all([getLcuStatus(), loadClients()]);
+      return next;
+    },
+    [connected, loadClients, loadDashboard],
+    {
+      auto: false,
+      onData: (next) => {
+        if (next) onStatusChange(next);
+      },
+      onError: (failure) => toast.error(errorText(failure), { id: kToastIds.refresh }),
+    },
+  );
+  const refreshing = refreshRun.loading;
+  const refresh = refreshRun.reload;
+
+  // The client the running choice asked for.
+  const chosenPid = useRef(0);
+  const choiceRun = useCommand(
+    async () => {
+      await selectLcuClient(chosenPid.current);
+      return getLcuStatus();
+    },
+    [],
+    { auto: false, onData: onStatusChange, onError: (failure) => toast.error(errorText(failure), { id: kToastIds.clientChoice }) },
+  );
+  const selecting = choiceRun.loading;
+  const chooseClient = (pid: number) => {
+    chosenPid.current = pid;
+    return choiceRun.reload();
   };
 
-  const chooseClient = async (pid: number) => {
-    setSelecting(true);
-    try {
-      await selectLcuClient(pid);
-      const next = await getLcuStatus();
-      if (alive.current) onStatusChange(next);
-    } catch (failure) {
-      if (alive.current) toast.error(errorText(failure), { id: kToastIds.clientChoice });
-    } finally {
-      if (alive.current) setSelecting(false);
-    }
-  };
-
-  const save = async (mark: SwitchKey, change: SwitchChange) => {
+  // The record shown before the running save and the one it sends.
+  const pendingSave = useRef<{ previous: AuxConfig; next: AuxConfig } | undefined>(undefined);
+  const saveRun = useCommand(
+    async () => {
+      if (pendingSave.current) await setAuxConfig(pendingSave.current.next);
+    },
+    [],
+    {
+      auto: false,
+      onData: () => {
+        setSaving(undefined);
+        toast.success(t("start.automationSaved"), { id: kToastIds.switchSaved });
+      },
+      onError: (failure) => {
+        const { previous, next } = pendingSave.current ?? {};
+        setConfig((shown) => (shown === next && previous ? previous : shown));
+        setSaving(undefined);
+        toast.error(errorText(failure), { id: kToastIds.switchSave });
+      },
+    },
+  );
+  const save = (mark: SwitchKey, change: SwitchChange) => {
     if (!config || saving) return;
     const previous = config;
     const next = switchedConfig(previous, change);
+    pendingSave.current = { previous, next };
     setConfig(next);
     setSaving(mark);
-    try {
-      await setAuxConfig(next);
-      if (alive.current) toast.success(t("start.automationSaved"), { id: kToastIds.switchSaved });
-    } catch (failure) {
-      if (!alive.current) return;
-      setConfig((shown) => (shown === next ? previous : shown));
-      toast.error(errorText(failure), { id: kToastIds.switchSave });
-    } finally {
-      if (alive.current) setSaving(undefined);
-    }
+    return saveRun.reload();
   };
 
   const careerView = (

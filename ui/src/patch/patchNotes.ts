@@ -1,4 +1,4 @@
-import { kPatchVersion } from "../app/routes";
+import { kPatchVersion } from "./version";
 
 // The balance notes of the current patch, delivered with the patch page's own chunk (only
 // PatchPage imports this module, so the main script does not carry it).

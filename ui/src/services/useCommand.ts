@@ -20,9 +20,16 @@ export interface UseCommand<T> extends CommandState<T> {
   set: (data: T | undefined) => void;
 }
 
-export interface UseCommandOptions {
+export interface UseCommandOptions<T> {
   /** Load on mount and whenever `deps` change (default true). */
   auto?: boolean;
+  /**
+   * Called with each answer as it is applied (never with a dropped one), for what a page does
+   * beside showing it; read through a ref like `load`.
+   */
+  onData?: (data: T) => void;
+  /** Called with each failure as it is applied (never with a dropped one). */
+  onError?: (error: unknown) => void;
 }
 
 /**
@@ -33,15 +40,19 @@ export interface UseCommandOptions {
 export function useCommand<T>(
   load: () => Promise<T>,
   deps: readonly unknown[] = [],
-  options: UseCommandOptions = {},
+  options: UseCommandOptions<T> = {},
 ): UseCommand<T> {
   const auto = options.auto ?? true;
   const [state, setState] = useState<CommandState<T>>({ data: undefined, error: undefined, loading: auto });
   const loadRef = useRef(load);
+  const onDataRef = useRef(options.onData);
+  const onErrorRef = useRef(options.onError);
   // A layout effect runs before the automatic load below, so that load already sees this
   // render's function.
   useLayoutEffect(() => {
     loadRef.current = load;
+    onDataRef.current = options.onData;
+    onErrorRef.current = options.onError;
   });
   const sequence = useRef(0);
   const mounted = useRef(true);
@@ -58,9 +69,15 @@ export function useCommand<T>(
     setState((s) => (s.loading ? s : { ...s, loading: true }));
     try {
       const data = await loadRef.current();
-      if (mounted.current && mine === sequence.current) setState({ data, error: undefined, loading: false });
+      if (mounted.current && mine === sequence.current) {
+        setState({ data, error: undefined, loading: false });
+        onDataRef.current?.(data);
+      }
     } catch (error) {
-      if (mounted.current && mine === sequence.current) setState((s) => ({ data: s.data, error, loading: false }));
+      if (mounted.current && mine === sequence.current) {
+        setState((s) => ({ data: s.data, error, loading: false }));
+        onErrorRef.current?.(error);
+      }
     }
   }, []);
 

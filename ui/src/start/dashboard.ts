@@ -1,7 +1,7 @@
 // The start dashboard's pure rules: the last-five summary, the backdrop champion, the shown
 // automation champions and the records the quick switches save.
-import { num, records } from "../career/values";
-import { cleanAuxConfig, cleanChampionIds, MAX_PRIORITY_IDS } from "../services/auxConfigClean";
+import { num, records } from "../shared/recordReads";
+import { cleanAuxConfig, cleanChampionIds, MAX_PRIORITY_IDS } from "../shared/auxConfigClean";
 import { kdaRatio, winRatePercent } from "../services/format";
 import type { AuxConfig, CareerMatchDto, CareerSummaryDto, GameSnapshotDto } from "../services/types";
 import { kRosterPhases } from "../game/snapshot";

@@ -1,4 +1,4 @@
-import { CachedAssetImage } from "../services/CachedAssetImage";
+import { CachedAssetImage } from "./CachedAssetImage";
 import { championIconUrl } from "../services/images";
 
 export interface ChampionIconProps {

@@ -1,8 +1,8 @@
 import { useEffect, useState, type ImgHTMLAttributes } from "react";
 import { convertFileSrc } from "../bridge";
-import { cacheAssetImage } from "./commands";
-import { kBlankImage } from "./images";
-import type { CatalogEntry } from "./types";
+import { cacheAssetImage } from "../services/commands";
+import { kBlankImage } from "../services/images";
+import type { CatalogEntry } from "../services/types";
 
 export type AssetKind = "champion" | "perk" | "item" | "spell";
 

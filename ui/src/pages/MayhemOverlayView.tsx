@@ -5,7 +5,7 @@
 import { useEffect, useState } from "react";
 import { formatMayhemNumber, augmentTierLetter, findAugment } from "../mayhem/formats";
 import { readRecommendations, type MayhemAugmentRecommendation } from "../mayhem/records";
-import { CachedAssetImage } from "../services/CachedAssetImage";
+import { CachedAssetImage } from "../shared/CachedAssetImage";
 import { kEvents, subscribe } from "../services/events";
 import { championIconUrl } from "../services/images";
 

@@ -1,14 +1,15 @@
-import { Activity, BarChart3, Search, Sparkles } from "lucide-react";
-import { useEffect, useEffectEvent, useRef, useState } from "react";
+import { Activity, BarChart3, Sparkles } from "lucide-react";
+import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getMayhemChampionRanking, getMayhemChampionRecommendations } from "../services/commands";
 import { errorText } from "../services/errorText";
 import { kEvents, useEvent } from "../services/events";
 import type { LcuStatus } from "../services/types";
-import { MayhemAugmentCatalog, type MayhemAugment } from "./augmentCatalog";
-import { filterRanking, type TierFilter } from "./catalogFilter";
-import { ChampionIcon } from "../champions/ChampionIcon";
-import { FilterButtons } from "./FilterButtons";
+import { useCommand } from "../services/useCommand";
+import { MayhemAugmentCatalog, type MayhemAugment } from "../mayhem/augmentCatalog";
+import { filterRanking, type TierFilter } from "../mayhem/catalogFilter";
+import { ChampionIcon } from "../shared/ChampionIcon";
+import { FilterButtons } from "../mayhem/FilterButtons";
 import {
   augmentDescription,
   augmentTierLetter,
@@ -17,16 +18,15 @@ import {
   formatRecordTime,
   kMissingAugmentDescription,
   rankingTierLabel,
-} from "./formats";
-import { MayhemAugmentDetail } from "./MayhemAugmentDetail";
-import { MayhemAugmentGrid } from "./MayhemAugmentGrid";
+} from "../mayhem/formats";
+import { MayhemAugmentDetail } from "../mayhem/MayhemAugmentDetail";
+import { MayhemAugmentGrid } from "../mayhem/MayhemAugmentGrid";
 import {
   readRanking,
   readRecommendations,
-  type MayhemRanking,
-  type MayhemRecommendations,
   type MayhemSuitableChampion,
-} from "./records";
+} from "../mayhem/records";
+import { SearchBox } from "../shared/SearchBox";
 
 const kTierFilters: TierFilter[] = ["all", "T0", "T1", "T2", "T3"];
 const kNoSuitability: ReadonlyMap<number, MayhemSuitableChampion[]> = new Map();
@@ -38,96 +38,48 @@ export interface MayhemPageProps {
 
 export function MayhemPage({ status }: MayhemPageProps) {
   const { t } = useTranslation();
-  const [ranking, setRanking] = useState<MayhemRanking | undefined>(undefined);
-  const [rankingLoading, setRankingLoading] = useState(true);
-  const [rankingError, setRankingError] = useState("");
   const [championSearch, setChampionSearch] = useState("");
   const [tierFilter, setTierFilter] = useState<TierFilter>("all");
   const [selectedKey, setSelectedKey] = useState("");
-  const [recommendations, setRecommendations] = useState<MayhemRecommendations | undefined>(undefined);
-  const [recommendationsLoading, setRecommendationsLoading] = useState(false);
-  const [recommendationsError, setRecommendationsError] = useState("");
   const [detail, setDetail] = useState<MayhemAugment | undefined>(undefined);
-
-  // Request counting: an answer counts only while its request is the latest of its kind (and,
-  // for recommendations, its key is still the selected one), so after choosing A then B a late
-  // answer for A never shows under B. The selected key is mirrored for the answer callbacks.
-  const rankingRequests = useRef(0);
-  const recommendationRequests = useRef(0);
+  // The selected key, for the ranking's answer and the recommendations' load.
   const selected = useRef("");
-  const gone = useRef(false);
   const recommendationSection = useRef<HTMLElement>(null);
 
-  const requestRecommendations = (key: string) => {
-    const mine = ++recommendationRequests.current;
-    const current = () => !gone.current && mine === recommendationRequests.current && selected.current === key;
-    getMayhemChampionRecommendations(key).then(
-      (answer) => {
-        if (!current()) return;
-        setRecommendations(readRecommendations(answer));
-        setRecommendationsLoading(false);
-      },
-      (failure: unknown) => {
-        if (!current()) return;
-        setRecommendations(undefined);
-        setRecommendationsError(errorText(failure));
-        setRecommendationsLoading(false);
-      },
-    );
-  };
-
-  const loadRecommendations = (key: string) => {
-    setRecommendationsLoading(true);
-    setRecommendationsError("");
-    requestRecommendations(key);
-  };
+  // Each list shows the answer of its newest load (useCommand), so after choosing A then B a
+  // late answer for A never shows under B. A load's failure shows from its settling until the
+  // next load starts; a failed recommendation load also hides the champion's old augments.
+  const recommendationsLoad = useCommand(
+    () => getMayhemChampionRecommendations(selected.current).then(readRecommendations),
+    [],
+    { auto: false },
+  );
+  const recommendationsLoading = recommendationsLoad.loading;
+  const recommendationsFailure = recommendationsLoading ? undefined : recommendationsLoad.error;
+  const recommendations = recommendationsLoad.error === undefined ? recommendationsLoad.data : undefined;
+  const recommendationsError = recommendationsFailure === undefined ? "" : errorText(recommendationsFailure);
 
   const select = (key: string) => {
     if (key === selected.current) return;
     selected.current = key;
     setSelectedKey(key);
-    if (key) loadRecommendations(key);
+    if (key) void recommendationsLoad.reload();
   };
 
-  const requestRanking = () => {
-    const mine = ++rankingRequests.current;
-    const current = () => !gone.current && mine === rankingRequests.current;
-    getMayhemChampionRanking().then(
-      (answer) => {
-        if (!current()) return;
-        const next = readRanking(answer);
-        setRanking(next);
-        setRankingLoading(false);
-        if (!selected.current && next.champions.length > 0) select(next.champions[0].key);
-      },
-      (failure: unknown) => {
-        if (!current()) return;
-        setRankingError(errorText(failure));
-        setRankingLoading(false);
-      },
-    );
-  };
-
-  const loadRanking = () => {
-    setRankingLoading(true);
-    setRankingError("");
-    requestRanking();
-  };
-
-  // The first load: its loading state is the initial state.
-  const startRanking = useEffectEvent(requestRanking);
-  useEffect(() => {
-    gone.current = false;
-    startRanking();
-    return () => {
-      gone.current = true;
-    };
-  }, []);
+  const rankingLoad = useCommand(() => getMayhemChampionRanking().then(readRanking), [], {
+    onData: (next) => {
+      if (!selected.current && next.champions.length > 0) select(next.champions[0].key);
+    },
+  });
+  const ranking = rankingLoad.data;
+  const rankingLoading = rankingLoad.loading;
+  const rankingFailure = rankingLoading ? undefined : rankingLoad.error;
+  const rankingError = rankingFailure === undefined ? "" : errorText(rankingFailure);
 
   useEvent<unknown>(kEvents.mayhemRecommendationsUpdated, (payload) => {
     if (typeof payload !== "string") return;
-    if (payload === "ranking") loadRanking();
-    else if (payload !== "" && payload === selected.current) loadRecommendations(payload);
+    if (payload === "ranking") void rankingLoad.reload();
+    else if (payload !== "" && payload === selected.current) void recommendationsLoad.reload();
   });
 
   const chooseChampion = (champion: MayhemSuitableChampion) => {
@@ -250,16 +202,13 @@ export function MayhemPage({ status }: MayhemPageProps) {
           </div>
           <div className="mayhem-recommendation-layout">
             <aside className="mayhem-champion-ranking">
-              <label className="mayhem-search">
-                <Search size={14} aria-hidden="true" />
-                <input
-                  type="search"
-                  value={championSearch}
-                  placeholder="搜索英雄或排名"
-                  aria-label="搜索英雄或排名"
-                  onChange={(e) => setChampionSearch(e.target.value)}
-                />
-              </label>
+              <SearchBox
+                className="mayhem-search"
+                type="search"
+                value={championSearch}
+                placeholder="搜索英雄或排名"
+                onChange={setChampionSearch}
+              />
               <FilterButtons
                 className="mayhem-tier-filter"
                 options={kTierFilters}

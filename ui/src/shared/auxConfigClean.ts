@@ -1,4 +1,4 @@
-import type { AuxConfig } from "./types";
+import type { AuxConfig } from "../services/types";
 
 // The store refuses a whole automation record when one of its champion lists
 // breaks its rules, and a hand-edited config.json may hold such lists. Every
