@@ -2,52 +2,21 @@
 
 #include <string>
 
+#include "json/nesting.h"
+#include "json/parse.h"
 #include "util/unicode_space.h"
 #include "util/utf8.h"
 
 namespace vorn::web {
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
-// nlohmann's own tree builder, refusing to open a level at the depth limit.
-// The parser is iterative, so refusing here keeps every later recursive walk
-// (and the tree's destruction) shallow. A later duplicate key overwrites the
-// earlier value, and an object is a std::map: sorted bytewise.
-class DepthLimitedBuilder {
- public:
-  explicit DepthLimitedBuilder(json& root) : dom_(root, false) {}
-
-  bool null() { return dom_.null(); }
-  bool boolean(bool v) { return dom_.boolean(v); }
-  bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
-  bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-  bool number_float(json::number_float_t v, const std::string& s) {
-    return dom_.number_float(v, s);
-  }
-  bool string(json::string_t& v) { return dom_.string(v); }
-  bool binary(json::binary_t& v) { return dom_.binary(v); }
-  bool start_object(std::size_t n) { return open() && dom_.start_object(n); }
-  bool key(json::string_t& k) { return dom_.key(k); }
-  bool end_object() {
-    --depth_;
-    return dom_.end_object();
-  }
-  bool start_array(std::size_t n) { return open() && dom_.start_array(n); }
-  bool end_array() {
-    --depth_;
-    return dom_.end_array();
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-    return false;
-  }
-
- private:
-  bool open() { return ++depth_ < kFlightRowMaxDepth; }
-
-  nlohmann::detail::json_sax_dom_parser<json> dom_;
-  int depth_ = 0;
-};
+// The rows are read with the program's depth-checked parser, numbers as nlohmann
+// reads them: a row nested at the limit is no row, so every later recursive walk
+// stays shallow. A later duplicate key overwrites the earlier value, and an
+// object is a std::map: sorted bytewise.
+static_assert(kFlightRowMaxDepth == vorn::json::kNestingLimit);
 
 std::string_view trim_leading_unicode_space(std::string_view s) {
   std::size_t i = 0;
@@ -59,23 +28,21 @@ std::string_view trim_leading_unicode_space(std::string_view s) {
   return s.substr(i);
 }
 
-void read_row(std::string_view line, std::vector<json>& out) {
+void read_row(std::string_view line, std::vector<Json>& out) {
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return;
   const std::string_view payload = trim_leading_unicode_space(line.substr(colon + 1));
   if (payload.empty() || (payload.front() != '[' && payload.front() != '{')) return;
-  json value;
-  DepthLimitedBuilder builder(value);
-  // strict: only JSON white space may follow the value.
-  if (!json::sax_parse(payload.begin(), payload.end(), &builder, json::input_format_t::json, true))
-    return;
-  out.push_back(std::move(value));
+  // Only JSON white space may follow the value.
+  auto value = vorn::json::parse_plain(payload);
+  if (!value) return;
+  out.push_back(std::move(*value));
 }
 
 }  // namespace
 
 std::vector<nlohmann::json> parse_flight_rows(std::string_view flight_text) {
-  std::vector<json> rows;
+  std::vector<Json> rows;
   std::size_t pos = 0;
   while (pos < flight_text.size()) {
     const std::size_t lf = flight_text.find('\n', pos);
