@@ -272,9 +272,11 @@ TEST(WebFetch, StatusFailuresNameTheCodeAndItsReason) {
       {503, "HTTP status 503 Service Unavailable"},
       {599, "HTTP status 599"},  // no standard phrase: the code alone
   };
+  // A path per case: the server may still answer with a route it held before a change.
   for (const auto& c : cases) {
-    web.set_route("GET /s", {{"status", c.status}, {"body", "the server's own words"}});
-    auto r = fetch(FetchRequest{.url = web.url("/s")});
+    const std::string path = "/s" + std::to_string(c.status);
+    web.set_route("GET " + path, {{"status", c.status}, {"body", "the server's own words"}});
+    auto r = fetch(FetchRequest{.url = web.url(path)});
     ASSERT_FALSE(r) << c.status;
     EXPECT_EQ(r.error().kind, FetchFailure::HttpStatus);
     EXPECT_EQ(r.error().message, c.want);
