@@ -3,11 +3,18 @@
 #include <atomic>
 #include <mutex>
 
+#include "util/failure_report.h"
+
 namespace vorn::logging {
 namespace {
 std::atomic<int> g_max_level{static_cast<int>(Level::Off)};
 std::mutex g_sink_mutex;
 std::shared_ptr<Sink> g_sink;
+
+// util's own failures (a task or loop that threw) come here once a sink is set.
+void report_util_failure(std::string_view target, std::string_view message) {
+  write(Level::Error, target, message);
+}
 }  // namespace
 
 std::string_view level_name(Level level) {
@@ -36,6 +43,7 @@ Level max_level() {
 }
 
 void set_sink(std::shared_ptr<Sink> sink) {
+  util::set_failure_reporter(&report_util_failure);
   std::lock_guard lock(g_sink_mutex);
   g_sink = std::move(sink);
 }

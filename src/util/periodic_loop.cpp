@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "logging/log.h"
+#include "util/failure_report.h"
 #include "util/runtime.h"
 
 namespace vorn::util {
@@ -21,9 +21,9 @@ void run_periodic_loop(const PeriodicLoop& loop, std::stop_token stop, const Rou
       const std::chrono::nanoseconds chosen = round(stop);
       next = chosen;
     } catch (const std::exception& e) {
-      VORN_LOG_ERROR(loop.target, "{} round failed: {}", loop.name, e.what());
+      report_failure(loop.target, "{} round failed: {}", loop.name, e.what());
     } catch (...) {
-      VORN_LOG_ERROR(loop.target, "{} round failed", loop.name);
+      report_failure(loop.target, "{} round failed", loop.name);
     }
     if (!pause(next)) return;
   }

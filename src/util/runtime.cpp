@@ -11,7 +11,7 @@
 
 #include <pthread.h>
 
-#include "logging/log.h"
+#include "util/failure_report.h"
 
 namespace vorn::util {
 
@@ -67,9 +67,9 @@ void run_guarded(const char* what, const std::string& name, Fn&& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
-    VORN_LOG_ERROR("VORN", "{}{} failed: {}", what, name, e.what());
+    report_failure("VORN", "{}{} failed: {}", what, name, e.what());
   } catch (...) {
-    VORN_LOG_ERROR("VORN", "{}{} failed with an unknown error", what, name);
+    report_failure("VORN", "{}{} failed with an unknown error", what, name);
   }
 }
 
@@ -151,7 +151,7 @@ void Runtime::spawn(std::function<void(std::stop_token)> task) {
   } catch (const std::system_error& e) {
     --core_->workers;
     lock.unlock();
-    VORN_LOG_ERROR("VORN", "cannot start a task thread: {}", e.what());
+    report_failure("VORN", "cannot start a task thread: {}", e.what());
   }
 }
 
@@ -176,7 +176,7 @@ void Runtime::spawn_loop(std::string name, std::function<void(std::stop_token)> 
     core_->running.emplace(thread.get_id(), std::move(thread));
   } catch (const std::system_error& e) {
     --core_->loops;
-    VORN_LOG_ERROR("VORN", "cannot start a loop thread: {}", e.what());
+    report_failure("VORN", "cannot start a loop thread: {}", e.what());
   }
 }
 

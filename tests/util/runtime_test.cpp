@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/state_registry.h"
+#include "support/fake_lcu.h"
 
 namespace vorn::util {
 namespace {
@@ -53,6 +54,23 @@ TEST(Runtime, ThrowingTaskAndLoopDoNotEndTheProgram) {
   std::promise<void> done;
   rt.spawn([&] { done.set_value(); });
   done.get_future().get();  // the thread survived the first task
+}
+
+// util has no logger of its own: what it catches reaches the log through the
+// reporter that setting a sink installs.
+TEST(Runtime, TheFailuresItCatchesReachTheLog) {
+  testing::LogCapture log;
+  {
+    Runtime rt(1);
+    rt.spawn([] { throw std::runtime_error("boom"); });
+    rt.spawn_loop("thrower", [](std::stop_token) { throw 42; });
+    std::promise<void> done;
+    rt.spawn([&] { done.set_value(); });
+    done.get_future().get();
+  }  // the loop's thread has ended once the runtime is gone
+  EXPECT_TRUE(log.contains("ERROR VORN: task failed: boom"))
+      << ::testing::PrintToString(log.lines());
+  EXPECT_TRUE(log.contains("ERROR VORN: loop thrower failed with an unknown error"));
 }
 
 TEST(Runtime, BlockedTasksDoNotKeepATaskFromStarting) {

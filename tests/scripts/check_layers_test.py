@@ -1,0 +1,105 @@
+"""scripts/check-layers on small trees of its own: what the table allows passes,
+any other include, a cycle in the table and a file of no unit fail."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers")
+
+TABLE = """\
+shell: app *
+app: *
+@base: host util
+feature/part: feature/records @base
+feature/records: @base
+feature/: @base
+host: util
+util:
+"""
+
+# Files of a tree that passes, each with its includes.
+GOOD = {
+    "shell/main.cpp": ["app/setup.h", "util/clock.h"],
+    "app/setup.h": ["feature/part.h", "host/app.h", "<vector>"],
+    "feature/part.h": ["feature/records.h", "feature/part/inner.h", "util/clock.h"],
+    "feature/part/inner.h": ["host/app.h"],
+    "feature/records.h": ["util/clock.h"],
+    "feature/loop/run.cpp": ["feature/loop/run.h", "host/app.h", "generated/bundle.h"],
+    "feature/loop/run.h": [],
+    "host/app.h": ["util/clock.h"],
+    "util/clock.h": [],
+}
+
+
+def write_tree(root, files, table):
+    os.makedirs(os.path.join(root, "scripts"))
+    with open(os.path.join(root, "scripts", "layers.txt"), "w") as f:
+        f.write(table)
+    for path, includes in files.items():
+        full = os.path.join(root, "src", path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as f:
+            for inc in includes:
+                f.write(f"#include {inc}\n" if inc.startswith("<") else f'#include "{inc}"\n')
+
+
+def run(files, table=TABLE):
+    with tempfile.TemporaryDirectory() as root:
+        write_tree(root, files, table)
+        done = subprocess.run([sys.executable, SCRIPT, "--root", root],
+                              capture_output=True, text=True)
+        return done.returncode, done.stdout + done.stderr
+
+
+class CheckLayers(unittest.TestCase):
+    def test_a_tree_that_keeps_the_table_passes(self):
+        code, out = run(GOOD)
+        self.assertEqual(code, 0, out)
+        self.assertIn("check-layers: ok", out)
+
+    def test_includes_the_table_does_not_allow_fail(self):
+        cases = [
+            # (name, file, its includes, what the message must name)
+            ("a base library includes a subsystem", "util/clock.h", ["feature/part.h"],
+             "util may not include feature/part"),
+            ("a subsystem includes the wiring", "feature/records.h", ["app/setup.h"],
+             "feature/records may not include app"),
+            ("the wiring includes the shell", "app/setup.h", ["shell/main.cpp"],
+             "app may not include shell"),
+            ("a sibling use the table does not name", "feature/records.h", ["feature/part.h"],
+             "feature/records may not include feature/part"),
+            ("a slash unit holds only its folder", "feature/loop/run.cpp", ["feature/part.h"],
+             "feature/ may not include feature/part"),
+        ]
+        for name, path, includes, want in cases:
+            with self.subTest(name):
+                files = dict(GOOD)
+                files[path] = includes
+                code, out = run(files)
+                self.assertEqual(code, 1, out)
+                self.assertIn(want, out)
+                self.assertIn(f"src/{path}:1:", out)
+
+    def test_a_cycle_in_the_table_fails_even_unused(self):
+        table = TABLE.replace("feature/records: @base", "feature/records: feature/part @base")
+        code, out = run(GOOD, table)
+        self.assertEqual(code, 1, out)
+        self.assertIn("cycle: feature/part -> feature/records -> feature/part", out)
+
+    def test_a_file_of_no_unit_fails(self):
+        files = dict(GOOD)
+        files["stray/thing.cpp"] = []
+        code, out = run(files)
+        self.assertEqual(code, 1, out)
+        self.assertIn("src/stray/thing.cpp", out)
+
+    def test_a_use_of_no_unit_fails(self):
+        code, out = run(GOOD, TABLE.replace("host: util", "host: util nowhere"))
+        self.assertEqual(code, 1, out)
+        self.assertIn("host uses nowhere", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
