@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "logging/log.h"
+#include "util/cache_age.h"
 #include "util/write_atomic.h"
 #include "web/fetch.h"
 
@@ -92,9 +93,11 @@ bool is_fresh(const fs::path& path, fs::file_time_type now) {
   auto size = fs::file_size(path, ec);
   if (ec || size == 0) return false;
   auto modified = fs::last_write_time(path, ec);
-  if (ec || modified > now) return false;
-  auto age = std::chrono::duration_cast<std::chrono::seconds>(now - modified);
-  return age < kFreshFor;
+  if (ec) return false;
+  // Whole seconds below 30 days: file-clock ticks below 30 days' ticks.
+  using Ticks = fs::file_time_type::duration;
+  return util::is_fresh_age(now.time_since_epoch().count(), modified.time_since_epoch().count(),
+                            std::chrono::duration_cast<Ticks>(kFreshFor).count());
 }
 
 namespace {
@@ -183,31 +186,27 @@ std::expected<std::string, std::string> AssetCache::cache_image(const host::App&
   if (!path) return std::unexpected(path.error());
   if (is_fresh(*path)) return path_string(*path);
 
-  std::string key = std::string(kind_text(*kind)) + ":" + std::to_string(asset_id);
-  std::shared_ptr<std::mutex> key_mutex;
-  {
-    std::lock_guard lock(locks_mutex_);
-    auto& slot = locks_[key];
-    if (!slot) slot = std::make_shared<std::mutex>();
-    key_mutex = slot;
-  }
-  std::lock_guard key_lock(*key_mutex);
-  if (is_fresh(*path)) return path_string(*path);
+  // One download per image at a time; a caller that waited finds the image
+  // its predecessor fetched fresh.
+  const std::string key = std::string(kind_text(*kind)) + ":" + std::to_string(asset_id);
+  return downloads_by_key_.in_turn(key, [&]() -> std::expected<std::string, std::string> {
+    if (is_fresh(*path)) return path_string(*path);
 
-  downloads_.acquire();
-  struct Permit {
-    std::counting_semaphore<kDownloadPermits>& s;
-    ~Permit() { s.release(); }
-  } permit{downloads_};
-  bool old_file = has_old_file(*path);
-  auto result = download(*url, *path);
-  if (result) return path_string(*path);
-  if (old_file) {
-    VORN_LOG_WARN("VORN", "using stale {} image {}: {}", kind_text(*kind), asset_id,
-                  result.error());
-    return path_string(*path);
-  }
-  return std::unexpected(result.error());
+    downloads_.acquire();
+    struct Permit {
+      std::counting_semaphore<kDownloadPermits>& s;
+      ~Permit() { s.release(); }
+    } permit{downloads_};
+    bool old_file = has_old_file(*path);
+    auto result = download(*url, *path);
+    if (result) return path_string(*path);
+    if (old_file) {
+      VORN_LOG_WARN("VORN", "using stale {} image {}: {}", kind_text(*kind), asset_id,
+                    result.error());
+      return path_string(*path);
+    }
+    return std::unexpected(result.error());
+  });
 }
 
 void register_asset_cache_commands(host::CommandTable& table) {

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <semaphore>
 #include <stop_token>
@@ -18,6 +16,7 @@
 #include "host/app.h"
 #include "host/dispatcher.h"
 #include "net/http_client.h"
+#include "util/single_flight.h"
 
 namespace vorn::asset_cache {
 
@@ -79,9 +78,8 @@ class AssetCache {
                                             const std::filesystem::path& path);
 
   Settings settings_;
-  net::HttpClient client_;  // 15 s per request, redirects checked per request
-  std::mutex locks_mutex_;
-  std::map<std::string, std::shared_ptr<std::mutex>, std::less<>> locks_;
+  net::HttpClient client_;                 // 15 s per request, redirects checked per request
+  util::SingleFlight<> downloads_by_key_;  // "KIND:ID": one download per image at a time
   std::counting_semaphore<kDownloadPermits> downloads_{kDownloadPermits};
 };
 

@@ -1,14 +1,11 @@
 #include "lcu/loadouts/item_build.h"
 
 #include <fstream>
-#include <future>
 #include <iterator>
-#include <map>
-#include <memory>
-#include <mutex>
 
 #include "lcu/loadouts/helpers.h"
-#include "util/saturating.h"
+#include "util/cache_age.h"
+#include "util/cached_file.h"
 #include "util/utf8.h"
 #include "util/write_atomic.h"
 #include "web/fetch.h"
@@ -93,79 +90,15 @@ Result<ItemBuildDto> fetch_item_build(const host::App& app, const std::string& k
   return parse_item_build_page(util::utf8::to_lossy(answer->body), app.clock());
 }
 
-bool is_fresh(const ItemBuildDto& cached, std::int64_t now) {
-  // A time stamp in the future is no proof of freshness (a clock set back, a
-  // file from elsewhere): it counts as stale, as an old one does. An age
-  // beyond the 64-bit range is far from fresh either way.
-  std::int64_t age = 0;
-  if (__builtin_sub_overflow(now, cached.updated_at, &age)) return false;
-  return age >= 0 && age <= kItemBuildMaxAgeMs;
-}
-
 ItemBuildDto served_stale(ItemBuildDto cached) {
   cached.stale = true;
   cached.quality = "cached";
   return cached;
 }
 
-// The outcome of one refresh, as every call that waited for it sees it.
-struct Refresh {
-  enum Kind { Fetched, FetchFailed, WriteFailed } kind = FetchFailed;
-  ItemBuildDto build;  // Fetched
-  std::string error;   // FetchFailed, WriteFailed
-};
-
-// The refreshes running now, by cache file; an entry lives while its refresh
-// runs. The lock is held only to look up, add or remove entries.
-struct RunningRefreshes {
-  std::mutex mutex;
-  std::map<std::filesystem::path, std::shared_future<Refresh>> by_path;
-};
-RunningRefreshes& running() {
-  static RunningRefreshes r;
-  return r;
-}
-
-Refresh refresh(const host::App& app, const std::string& key, const std::filesystem::path& path) {
-  auto build = fetch_item_build(app, key);
-  if (!build) return Refresh{Refresh::FetchFailed, {}, build.error()};
-  if (auto w = write_item_build_cache(path, *build); !w)
-    return Refresh{Refresh::WriteFailed, {}, w.error()};
-  return Refresh{Refresh::Fetched, std::move(*build), {}};
-}
-
-Result<ItemBuildDto> result_of(const Refresh& outcome, const std::optional<ItemBuildDto>& cached,
-                               std::string_view lane) {
-  switch (outcome.kind) {
-    case Refresh::Fetched:
-      return outcome.build;
-    case Refresh::WriteFailed:
-      return std::unexpected(outcome.error);
-    case Refresh::FetchFailed:
-      break;
-  }
-  if (cached) return served_stale(*cached);
-  return std::unexpected(outcome.error + "; " + fallback_item_build(lane).quality);
-}
-
-// Runs the refresh of `path` as its only runner: the entry is removed and the
-// outcome handed to the waiters on every path out, exceptions included.
-Refresh run_refresh(const host::App& app, const std::string& key, const std::filesystem::path& path,
-                    std::promise<Refresh>& promise) {
-  struct Done {
-    const std::filesystem::path& path;
-    std::promise<Refresh>& promise;
-    Refresh outcome{Refresh::FetchFailed, {}, "装备推荐请求失败：refresh ended"};
-    ~Done() {
-      {
-        std::lock_guard lock(running().mutex);
-        running().by_path.erase(path);
-      }
-      promise.set_value(outcome);
-    }
-  } done{path, promise};
-  done.outcome = refresh(app, key, path);
-  return done.outcome;
+util::SingleFlight<ItemBuildDto>& refreshes() {
+  static util::SingleFlight<ItemBuildDto> flights;
+  return flights;
 }
 
 }  // namespace
@@ -199,31 +132,22 @@ Result<ItemBuildDto> load_item_build(const host::App& app, std::string_view cham
                                      std::string_view lane) {
   VORN_TRY(key, normalize_champion_key(champion_key));
   VORN_TRY(path, item_build_cache_path(app, key));
-  std::optional<ItemBuildDto> cached;
-  if (auto c = read_item_build_cache(path)) cached = std::move(*c);
-  if (cached && is_fresh(*cached, now_ms(app.clock()))) return *cached;
-
+  const util::CachedFile<ItemBuildDto> file{
+      path, read_item_build_cache,
+      [&](const ItemBuildDto& cached) {
+        // The limit is the last fresh millisecond: fresh while younger than 24 h.
+        return util::is_fresh_age(now_ms(app.clock()), cached.updated_at, kItemBuildMaxAgeMs,
+                                  util::AgeLimit::UpTo);
+      },
+      [](const ItemBuildDto& build) { return build.serialize(); }, served_stale};
   // The page asks again every few seconds while it follows champion select,
   // and a stalled site takes up to 15 s to give up: one refresh per file runs.
-  std::promise<Refresh> mine;
-  std::shared_future<Refresh> outcome;
-  bool own = false;
-  {
-    auto& r = running();
-    std::lock_guard lock(r.mutex);
-    if (auto it = r.by_path.find(path); it != r.by_path.end()) {
-      outcome = it->second;
-    } else {
-      outcome = mine.get_future().share();
-      r.by_path.emplace(path, outcome);
-      own = true;
-    }
-  }
-  if (!own) {
-    if (cached) return served_stale(std::move(*cached));
-    return result_of(outcome.get(), std::nullopt, lane);
-  }
-  return result_of(run_refresh(app, key, path, mine), cached, lane);
+  return util::load_cached<ItemBuildDto>(refreshes(), file, [&]() -> Result<ItemBuildDto> {
+    auto build = fetch_item_build(app, key);
+    // What a caller without an old file answers.
+    if (!build) return std::unexpected(build.error() + "; " + fallback_item_build(lane).quality);
+    return build;
+  });
 }
 
 }  // namespace vorn::lcu::loadouts

@@ -2,11 +2,10 @@
 
 #include "lcu/loadouts/helpers.h"
 #include "lcu/ranked_rift/build_readers.h"
-#include "lcu/ranked_rift/refresh.h"
 #include "lcu/ranked_rift/rune_builds.h"
 #include "lcu/tools/cache_file.h"
-#include "util/saturating.h"
-#include "util/single_flight.h"
+#include "util/cache_age.h"
+#include "util/cached_file.h"
 #include "util/write_atomic.h"
 
 namespace vorn::lcu::ranked_rift {
@@ -41,8 +40,7 @@ Result<void> write_build_cache(const std::filesystem::path& path, const RankedBu
 }
 
 bool is_fresh(std::int64_t now_ms, std::int64_t updated_at) {
-  const std::int64_t age = util::saturating_sub(now_ms, updated_at);
-  return age >= 0 && age < kCacheFreshMs;
+  return util::is_fresh_age(now_ms, updated_at, kCacheFreshMs);
 }
 
 Result<RankedBuildCache> build_from_page(std::string_view page,
@@ -78,24 +76,19 @@ util::SingleFlight<RankedBuildCache>& build_refreshes() {
 Result<RankedBuildCache> load_build(const RankedCall& call, std::string_view champion_key,
                                     std::optional<std::string_view> position) {
   VORN_TRY(path, build_cache_path(call.data_dir, champion_key, position));
-  std::optional<RankedBuildCache> cached;
-  if (auto read = read_build_cache(path)) cached = std::move(*read);
-  if (cached && is_fresh(loadouts::now_ms(call.clock), cached->updated_at)) return *cached;
-
-  return refresh_or_stale<RankedBuildCache>(
-      build_refreshes(), path.string(), cached,
-      [&](WriteFailed& write) -> Result<RankedBuildCache> {
+  const util::CachedFile<RankedBuildCache> file{path, read_build_cache,
+                                                [&](const RankedBuildCache& cached) {
+                                                  return is_fresh(loadouts::now_ms(call.clock),
+                                                                  cached.updated_at);
+                                                },
+                                                serialize_build};
+  return util::load_cached<RankedBuildCache>(
+      build_refreshes(), file, [&]() -> Result<RankedBuildCache> {
         const std::string page_path = "/zh-cn/lol/champions/" + std::string(champion_key) +
                                       "/build/" + std::string(site_position_slug(position)) +
                                       "?type=ranked";
         VORN_TRY(page, fetch_page(call.site, page_path));
-        VORN_TRY(record, build_from_page(page, position, call.site.image_base,
-                                         loadouts::now_ms(call.clock)));
-        if (auto written = write_build_cache(path, record); !written) {
-          write.failed = true;
-          return std::unexpected(written.error());
-        }
-        return record;
+        return build_from_page(page, position, call.site.image_base, loadouts::now_ms(call.clock));
       });
 }
 

@@ -4,10 +4,9 @@
 
 #include "lcu/loadouts/helpers.h"
 #include "lcu/ranked_rift/page.h"
-#include "lcu/ranked_rift/refresh.h"
 #include "lcu/ranked_rift/rune_builds.h"
 #include "lcu/tools/cache_file.h"
-#include "util/single_flight.h"
+#include "util/cached_file.h"
 #include "util/write_atomic.h"
 
 namespace vorn::lcu::ranked_rift {
@@ -121,22 +120,17 @@ Result<void> write_tier_cache(const std::filesystem::path& path,
 Result<RankedChampionTierListDto> get_ranked_rift_tiers(const RankedCall& call) {
   static util::SingleFlight<RankedChampionTierListDto> refreshes;
   VORN_TRY(dir, cache_dir(call.data_dir));
-  const auto path = dir / "ranked-champions.json";
-  std::optional<RankedChampionTierListDto> cached;
-  if (auto read = read_tier_cache(path)) cached = std::move(*read);
-  if (cached && is_fresh(loadouts::now_ms(call.clock), cached->updated_at)) return *cached;
-
-  return refresh_or_stale<RankedChampionTierListDto>(
-      refreshes, path.string(), cached,
-      [&](WriteFailed& write) -> Result<RankedChampionTierListDto> {
+  const util::CachedFile<RankedChampionTierListDto> file{
+      dir / "ranked-champions.json", read_tier_cache,
+      [&](const RankedChampionTierListDto& cached) {
+        return is_fresh(loadouts::now_ms(call.clock), cached.updated_at);
+      },
+      serialize_tiers};
+  return util::load_cached<RankedChampionTierListDto>(
+      refreshes, file, [&]() -> Result<RankedChampionTierListDto> {
         VORN_TRY(page, fetch_page(call.site, "/zh-cn/lol/champions?type=ranked"));
         VORN_TRY(records, tiers_from_page(page));
-        RankedChampionTierListDto list{std::move(records), loadouts::now_ms(call.clock), false};
-        if (auto written = write_tier_cache(path, list); !written) {
-          write.failed = true;
-          return std::unexpected(written.error());
-        }
-        return list;
+        return RankedChampionTierListDto{std::move(records), loadouts::now_ms(call.clock), false};
       });
 }
 

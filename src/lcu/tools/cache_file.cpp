@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "json/parse.h"
+#include "util/cache_age.h"
 #include "util/write_atomic.h"
 
 namespace vorn::lcu::tools {
@@ -16,9 +17,8 @@ bool is_fresh_cache(const std::filesystem::path& path, std::int64_t now_ms) {
   if (::stat(path.c_str(), &st) != 0) return false;
   const std::int64_t modified_ns =
       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  const std::int64_t now_ns = now_ms * 1'000'000;
-  if (modified_ns > now_ns) return false;
-  return (now_ns - modified_ns) / 1'000'000'000 < kCacheFreshSeconds;
+  // Whole seconds below the limit: nanoseconds below the limit's nanoseconds.
+  return util::is_fresh_age(now_ms * 1'000'000, modified_ns, kCacheFreshSeconds * 1'000'000'000);
 }
 
 Result<std::string> read_file_text(const std::filesystem::path& path) {

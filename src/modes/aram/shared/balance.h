@@ -32,6 +32,7 @@
 
 #include "util/clock.h"
 #include "util/result.h"
+#include "util/single_flight.h"
 
 namespace vorn::host {
 class CommandTable;
@@ -130,8 +131,8 @@ class AramState {
   std::chrono::milliseconds request_timeout_{kRequestTimeout};
   mutable std::shared_mutex mutex_;
   std::optional<AramCacheFile> cache_;
-  std::mutex fetch_gate_;                                     // buff_for's fetches, one at a time
-  std::optional<util::Clock::SteadyTime> last_failed_fetch_;  // under fetch_gate_
+  util::SingleFlight<> fetch_gate_;                           // buff_for's fetches, one at a time
+  std::optional<util::Clock::SteadyTime> last_failed_fetch_;  // in fetch_gate_'s turn
 };
 
 // get_aram_buff and refresh_aram_buffs.

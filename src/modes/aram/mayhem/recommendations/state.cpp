@@ -29,16 +29,6 @@ Result<std::shared_ptr<MayhemRecommendationState>> MayhemRecommendationState::cr
                                                      std::move(options));
 }
 
-bool MayhemRecommendationState::try_begin_refresh(const std::string& key) {
-  std::lock_guard lock(refreshing_mutex_);
-  return refreshing_.insert(key).second;
-}
-
-void MayhemRecommendationState::finish_refresh(const std::string& key) {
-  std::lock_guard lock(refreshing_mutex_);
-  refreshing_.erase(key);
-}
-
 std::optional<MayhemChampionRankDto> MayhemRecommendationState::ranked_champion(
     std::int64_t champion_id) const {
   auto ranking = read_ranking(ranking_file_path(cache_dir_));
@@ -46,16 +36,6 @@ std::optional<MayhemChampionRankDto> MayhemRecommendationState::ranked_champion(
   for (auto& c : ranking->champions)
     if (c.champion_id == champion_id) return std::move(c);
   return std::nullopt;
-}
-
-std::optional<RefreshClaim> RefreshClaim::try_claim(
-    std::shared_ptr<MayhemRecommendationState> state, std::string key) {
-  if (!state->try_begin_refresh(key)) return std::nullopt;
-  return RefreshClaim(std::move(state), std::move(key));
-}
-
-RefreshClaim::~RefreshClaim() {
-  if (state_) state_->finish_refresh(key_);
 }
 
 }  // namespace vorn::modes::aram::mayhem::recommendations

@@ -4,15 +4,13 @@
 // keys whose background refresh is in flight ("ranking", "champion:KEY").
 //
 // Thread rule: shared by the commands, the background refreshes and the
-// overlay on any thread. The refresh set is under a plain mutex held for one
-// insertion or removal; the gate serialises only the starts of requests.
+// overlay on any thread. The refresh keys are a util::SingleFlight; the gate
+// serialises only the starts of requests.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <stop_token>
 #include <string>
 
@@ -20,6 +18,7 @@
 #include "modes/aram/mayhem/recommendations/request_gate.h"
 #include "util/clock.h"
 #include "util/result.h"
+#include "util/single_flight.h"
 
 namespace vorn::modes::aram::mayhem::recommendations {
 
@@ -28,6 +27,10 @@ struct StateOptions {
   std::chrono::milliseconds request_timeout{15'000};
   RequestGate::Sleep sleep;  // empty: util::sleep_for
 };
+
+// A claimed refresh key, freed when the claim dies: after the refresh, on an
+// exception, or with a task that the runtime dropped at quit.
+using RefreshClaim = util::SingleFlight<>::Claim;
 
 class MayhemRecommendationState {
  public:
@@ -44,9 +47,13 @@ class MayhemRecommendationState {
   std::stop_token stop_token() const { return stop_; }
   std::chrono::milliseconds request_timeout() const { return options_.request_timeout; }
 
-  // True when `key` was free and is now claimed. Prefer RefreshClaim.
-  bool try_begin_refresh(const std::string& key);
-  void finish_refresh(const std::string& key);
+  // `key` claimed, or none while its refresh is in flight.
+  std::optional<RefreshClaim> try_claim_refresh(const std::string& key) {
+    return refreshes_.try_claim(key);
+  }
+  // True when `key` was free and is now claimed. Prefer try_claim_refresh.
+  bool try_begin_refresh(const std::string& key) { return refreshes_.try_begin(key); }
+  void finish_refresh(const std::string& key) { refreshes_.finish(key); }
 
   // The entry of ranking.json with this champion id; none when the file does
   // not read or holds no such entry.
@@ -61,27 +68,7 @@ class MayhemRecommendationState {
   std::stop_token stop_;
   StateOptions options_;
   RequestGate gate_;
-  std::mutex refreshing_mutex_;
-  std::set<std::string> refreshing_;  // under refreshing_mutex_
-};
-
-// A claimed refresh key, freed when the claim dies: after the refresh, on an
-// exception, or with a task that the runtime dropped at quit.
-class RefreshClaim {
- public:
-  static std::optional<RefreshClaim> try_claim(std::shared_ptr<MayhemRecommendationState> state,
-                                               std::string key);
-  RefreshClaim(RefreshClaim&& other) noexcept = default;
-  RefreshClaim& operator=(RefreshClaim&&) = delete;
-  RefreshClaim(const RefreshClaim&) = delete;
-  ~RefreshClaim();
-  const std::string& key() const { return key_; }
-
- private:
-  RefreshClaim(std::shared_ptr<MayhemRecommendationState> state, std::string key)
-      : state_(std::move(state)), key_(std::move(key)) {}
-  std::shared_ptr<MayhemRecommendationState> state_;  // empty once moved from
-  std::string key_;
+  util::SingleFlight<> refreshes_;  // the keys whose refresh is in flight
 };
 
 }  // namespace vorn::modes::aram::mayhem::recommendations

@@ -5,7 +5,7 @@
 #include "modes/aram/mayhem/recommendations/champion_key.h"
 #include "modes/aram/mayhem/recommendations/page_fetch.h"
 #include "modes/aram/mayhem/recommendations/parsers.h"
-#include "util/saturating.h"
+#include "util/cache_age.h"
 
 namespace vorn::modes::aram::mayhem::recommendations {
 namespace {
@@ -31,8 +31,7 @@ void spawn_claimed(host::App& app, RefreshClaim claim, Body body) {
 }  // namespace
 
 bool is_stale_at(std::int64_t updated_at_ms, std::int64_t now_ms) {
-  const std::int64_t age = util::saturating_sub(now_ms, updated_at_ms);
-  return age < 0 || age >= kStaleAfterMs;
+  return !util::is_fresh_age(now_ms, updated_at_ms, kStaleAfterMs);
 }
 
 bool ranking_is_stale(const MayhemRankingDto& ranking, std::int64_t now_ms) {
@@ -69,7 +68,7 @@ Result<std::string> champion_ranking_answer(host::App& app, StatePtr state) {
   }
   ranking->stale = ranking_is_stale(*ranking, state->clock().wall_ms());
   if (ranking->stale) {
-    if (auto claim = RefreshClaim::try_claim(state, std::string(kRankingRefreshKey))) {
+    if (auto claim = state->try_claim_refresh(std::string(kRankingRefreshKey))) {
       spawn_claimed(app, std::move(*claim), [&app, state](RefreshClaim c) {
         ranking_refresh_task(app, state, std::move(c));
       });
@@ -90,7 +89,7 @@ Result<std::string> champion_recommendations_answer(host::App& app, StatePtr sta
   }
   record->stale = is_stale_at(record->updated_at, state->clock().wall_ms());
   if (record->stale) {
-    if (auto claim = RefreshClaim::try_claim(state, champion_refresh_key(key))) {
+    if (auto claim = state->try_claim_refresh(champion_refresh_key(key))) {
       spawn_claimed(app, std::move(*claim), [&app, state, key](RefreshClaim c) {
         champion_refresh_task(app, state, key, std::move(c));
       });
@@ -123,7 +122,7 @@ void ranking_startup_task(host::App& app, StatePtr state) {
   try {
     auto ranking = read_ranking(ranking_file_path(state->cache_dir()));
     if (ranking && !ranking->champions.empty() && !ranking->augment_suitability.empty()) return;
-    auto claim = RefreshClaim::try_claim(state, std::string(kRankingRefreshKey));
+    auto claim = state->try_claim_refresh(std::string(kRankingRefreshKey));
     if (!claim) return;
     ranking_refresh_task(app, std::move(state), std::move(*claim));
   } catch (...) {

@@ -156,16 +156,17 @@ bool AramState::load_file_if_absent() {
 
 std::optional<AramBuffDto> AramState::buff_for(std::int64_t champion_id) {
   if (!load_file_if_absent()) {
-    std::lock_guard gate(fetch_gate_);
-    // A fetch that finished while this call waited at the gate settles it.
-    const bool fetch = !has_table() && (!last_failed_fetch_ ||
-                                        clock_.steady_now() - *last_failed_fetch_ >= kFetchBackoff);
-    if (fetch) {
+    fetch_gate_.in_turn("fetch", [&] {
+      // A fetch that finished while this call waited for its turn settles it.
+      const bool fetch =
+          !has_table() &&
+          (!last_failed_fetch_ || clock_.steady_now() - *last_failed_fetch_ >= kFetchBackoff);
+      if (!fetch) return;
       if (refresh())
         last_failed_fetch_.reset();
       else
         last_failed_fetch_ = clock_.steady_now();
-    }
+    });
   }
   return lookup(champion_id);
 }
