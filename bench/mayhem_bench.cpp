@@ -7,8 +7,8 @@
 #include <string>
 
 #include "modes/aram/mayhem/mayhem_pages.h"
-#include "modes/aram/mayhem/recommendations/flight_text.h"
 #include "modes/aram/mayhem/recommendations/parsers.h"
+#include "web/flight_text.h"
 
 namespace {
 
@@ -41,14 +41,14 @@ BENCHMARK(BM_MayhemModePageBothParsers)->Unit(benchmark::kMillisecond);
 
 void BM_MayhemFlightText(benchmark::State& state) {
   const std::string page = two_megabyte_mode_page();
-  for (auto _ : state) benchmark::DoNotOptimize(mayhem::recommendations::collect_flight_text(page));
+  for (auto _ : state) benchmark::DoNotOptimize(vorn::web::collect_flight_text(page));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_MayhemFlightText)->Unit(benchmark::kMillisecond);
 
 // The parsers' own share: array cutting and reading, over a ready flight text.
 void BM_MayhemParsersOverFlightText(benchmark::State& state) {
-  const std::string flight = mayhem::recommendations::collect_flight_text(two_megabyte_mode_page());
+  const std::string flight = vorn::web::collect_flight_text(two_megabyte_mode_page());
   for (auto _ : state) {
     benchmark::DoNotOptimize(mayhem::recommendations::champion_ranking_from_flight(flight));
     benchmark::DoNotOptimize(mayhem::recommendations::augment_suitability_from_flight(flight));

@@ -13,6 +13,7 @@
 #include "lcu/ranked_rift/tiers.h"
 #include "support/build_paths.h"
 #include "support/files.h"
+#include "web/flight_rows.h"
 #include "web/flight_text.h"
 
 namespace {
@@ -45,7 +46,7 @@ void BM_BuildReaders2MB(benchmark::State& state) {
   const std::string flight = vorn::web::collect_flight_text(two_mb_page("build-ahri-mid.html"));
   for (auto _ : state) {
     auto runes = rr::parse_rune_builds(flight, "https://img.test");
-    const auto rows = rr::parse_flight_rows(flight);
+    const auto rows = vorn::web::parse_flight_rows(flight);
     auto spells = rr::parse_spell_builds(rows);
     auto skills = rr::parse_skill_order(rows);
     auto items = rr::parse_item_build(rows);

@@ -6,9 +6,8 @@
 #include "lcu/loadouts/helpers.h"
 #include "util/cache_age.h"
 #include "util/cached_file.h"
-#include "util/utf8.h"
 #include "util/write_atomic.h"
-#include "web/fetch.h"
+#include "web/stats_site.h"
 
 namespace vorn::lcu::loadouts {
 
@@ -37,9 +36,6 @@ Result<ItemBuildDto> ItemBuildDto::deserialize(std::string_view text) {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPageTimeout{15'000};
-constexpr std::size_t kMaxPageBytes = 32u << 20;
-
 struct LaneBuild {
   std::string_view lane;
   std::vector<std::int64_t> starter, boots, core, situational;
@@ -56,38 +52,22 @@ const std::vector<LaneBuild>& built_in_builds() {
   return builds;
 }
 
-std::string page_fetch_failure(const web::FetchError& e) {
-  switch (e.kind) {
-    case web::FetchFailure::ClientNotBuilt:
-      return e.message;
-    case web::FetchFailure::HttpStatus:
-      return "装备推荐响应失败：" + e.message;
-    case web::FetchFailure::BodyReadFailed:
-      return "装备推荐解析失败：" + e.message;
-    case web::FetchFailure::NotConfigured:
-    case web::FetchFailure::RequestFailed:
-      break;
-  }
-  return "装备推荐请求失败：" + e.message;
-}
+constexpr web::StatsSiteCaller kBuildPages{
+    .texts = {.request_failed = "装备推荐请求失败：",
+              .response_failed = "装备推荐响应失败：",
+              .decode_failed = "装备推荐解析失败：",
+              .client_failed = "",
+              .not_set = web::kStatsSiteNotConfigured,
+              .invalid = web::kStatsSiteNotConfigured},
+    .accept_language = web::kChineseThenEnglish,
+    .timeout = std::chrono::milliseconds{15'000},
+};
 
 // The build page of `key`, parsed; the failure text of the fetch otherwise.
 Result<ItemBuildDto> fetch_item_build(const host::App& app, const std::string& key) {
-  auto base = web::base_url_setting(kStatsSiteUrlEnv);
-  if (!base)
-    return std::unexpected(
-        std::string("装备推荐请求失败：statistics site not configured (VORN_STATS_SITE_URL)"));
-  web::FetchRequest request;
-  request.url = *base + "/lol/champions/" + key + "/build";
-  request.headers = {{"User-Agent", "VORN/0.1 League companion"},
-                     {"Accept-Language", "zh-CN,zh;q=0.9,en;q=0.7"},
-                     {"Accept", "text/html,application/xhtml+xml"}};
-  request.timeout = kPageTimeout;
-  request.max_body_bytes = kMaxPageBytes;
-  request.stop = app.runtime().stop_token();
-  auto answer = web::fetch(request);
-  if (!answer) return std::unexpected(page_fetch_failure(answer.error()));
-  return parse_item_build_page(util::utf8::to_lossy(answer->body), app.clock());
+  const web::StatsSiteClient site(kBuildPages);
+  VORN_TRY(page, site.get("/lol/champions/" + key + "/build", app.runtime().stop_token()));
+  return parse_item_build_page(page, app.clock());
 }
 
 ItemBuildDto served_stale(ItemBuildDto cached) {

@@ -33,7 +33,6 @@ struct ItemBuildDto {
 };
 const json::Record<ItemBuildDto>& record_of(json::Tag<ItemBuildDto>);
 
-inline constexpr const char* kStatsSiteUrlEnv = "VORN_STATS_SITE_URL";
 inline constexpr std::string_view kItemBuildCacheDir = "rift-loadouts";
 inline constexpr std::int64_t kItemBuildMaxAgeMs = 86'399'999;  // fresh while younger than 24 h
 inline constexpr std::int64_t kMinPageItemId = 1000;

@@ -7,6 +7,8 @@
 #include "util/cache_age.h"
 #include "util/cached_file.h"
 #include "util/write_atomic.h"
+#include "web/flight_rows.h"
+#include "web/flight_text.h"
 
 namespace vorn::lcu::ranked_rift {
 
@@ -46,10 +48,10 @@ bool is_fresh(std::int64_t now_ms, std::int64_t updated_at) {
 Result<RankedBuildCache> build_from_page(std::string_view page,
                                          std::optional<std::string_view> position,
                                          std::string_view image_base, std::int64_t now_ms) {
-  const std::string flight = collect_flight_text(page);
+  const std::string flight = web::collect_flight_text(page);
   VORN_TRY(runes, parse_rune_builds(flight, image_base));
   // The row readers share one parse of the rows.
-  const Rows rows = parse_flight_rows(flight);
+  const Rows rows = web::parse_flight_rows(flight);
   RankedBuildCache record;
   record.spell_builds = parse_spell_builds(rows);
   record.skill_order = parse_skill_order(rows);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "lcu/ranked_rift/page.h"
+#include "web/flight_rows.h"
 
 namespace vorn::lcu::ranked_rift {
 namespace {
@@ -261,16 +262,16 @@ RankedChampionSummaryDto parse_summary(const Rows& rows) {
 }
 
 Result<RankedItemBuildDto> parse_item_build(std::string_view flight_text) {
-  return parse_item_build(parse_flight_rows(flight_text));
+  return parse_item_build(web::parse_flight_rows(flight_text));
 }
 std::vector<RankedSpellBuildDto> parse_spell_builds(std::string_view flight_text) {
-  return parse_spell_builds(parse_flight_rows(flight_text));
+  return parse_spell_builds(web::parse_flight_rows(flight_text));
 }
 std::vector<std::string> parse_skill_order(std::string_view flight_text) {
-  return parse_skill_order(parse_flight_rows(flight_text));
+  return parse_skill_order(web::parse_flight_rows(flight_text));
 }
 RankedChampionSummaryDto parse_summary(std::string_view flight_text) {
-  return parse_summary(parse_flight_rows(flight_text));
+  return parse_summary(web::parse_flight_rows(flight_text));
 }
 
 std::string parse_patch(std::string_view flight_text) {

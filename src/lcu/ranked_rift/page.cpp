@@ -2,61 +2,35 @@
 
 #include <limits>
 
-#include "util/utf8.h"
 #include "web/fetch.h"
-#include "web/flight_rows.h"
-#include "web/flight_text.h"
+#include "web/stats_site.h"
 
 namespace vorn::lcu::ranked_rift {
 
+namespace {
+
+constexpr web::StatsSiteTexts kPageTexts{
+    .request_failed = "推荐数据请求失败：",
+    .response_failed = "推荐数据响应失败：",
+    .decode_failed = "推荐数据解析失败：",
+    .client_failed = "",
+    .not_set = web::kStatsSiteNotConfigured,
+    .invalid = web::kStatsSiteNotConfigured,
+};
+
+}  // namespace
+
 StatsSite stats_site_from_env() {
   StatsSite site;
-  auto base = web::base_url_setting(kStatsSiteUrlEnv);
-  if (base) {
-    site.base = std::move(*base);
-  } else {
-    site.base =
-        std::unexpected(std::string("statistics site not configured (") + kStatsSiteUrlEnv + ")");
-  }
+  site.base = web::stats_site_base(kPageTexts);
   site.image_base = web::base_url_setting(kStatsImageUrlEnv).value_or("");
   return site;
 }
 
 Result<std::string> fetch_page(const StatsSite& site, std::string_view path) {
-  if (!site.base) return std::unexpected("推荐数据请求失败：" + site.base.error());
-  web::FetchRequest request;
-  request.url = *site.base + std::string(path);
-  request.headers = {{"User-Agent", "VORN/0.1 League companion"},
-                     {"Accept-Language", "zh-CN,zh;q=0.9,en;q=0.7"},
-                     {"Accept", "text/html,application/xhtml+xml"}};
-  request.timeout = site.timeout;
-  request.max_body_bytes = kPageMaxBodyBytes;
-  request.stop = site.stop;
-  auto answer = web::fetch(request);
-  if (!answer) {
-    const auto& e = answer.error();
-    switch (e.kind) {
-      case web::FetchFailure::ClientNotBuilt:
-        return std::unexpected(e.message);
-      case web::FetchFailure::HttpStatus:
-        return std::unexpected("推荐数据响应失败：" + e.message);
-      case web::FetchFailure::BodyReadFailed:
-        return std::unexpected("推荐数据解析失败：" + e.message);
-      case web::FetchFailure::NotConfigured:
-      case web::FetchFailure::RequestFailed:
-        break;
-    }
-    return std::unexpected("推荐数据请求失败：" + e.message);
-  }
-  return util::utf8::to_lossy(answer->body);
-}
-
-std::string collect_flight_text(std::string_view page) {
-  return web::collect_flight_text(page);
-}
-
-std::vector<nlohmann::json> parse_flight_rows(std::string_view flight_text) {
-  return web::parse_flight_rows(flight_text);
+  const web::StatsSiteClient client({kPageTexts, web::kChineseThenEnglish, site.timeout},
+                                    site.base);
+  return client.get(path, site.stop);
 }
 
 std::optional<std::int64_t> as_integer(const nlohmann::json& v) {

@@ -1,7 +1,7 @@
 #pragma once
-// The statistics site as the ranked commands read it: its settings, one GET of
-// a page, the page data (flight text) and its rows. The cutting and the row
-// parser are the shared ones of web/flight_text.h and web/flight_rows.h.
+// The statistics site as the ranked commands read it: its settings and one GET
+// of a page through the site's client (web/stats_site.h). The page data and its
+// rows are read with web/flight_text.h and web/flight_rows.h.
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -15,10 +15,8 @@
 
 namespace vorn::lcu::ranked_rift {
 
-inline constexpr const char* kStatsSiteUrlEnv = "VORN_STATS_SITE_URL";
 inline constexpr const char* kStatsImageUrlEnv = "VORN_STATS_IMAGE_URL";
 inline constexpr std::chrono::milliseconds kPageTimeout{18'000};
-inline constexpr std::size_t kPageMaxBodyBytes = 32u << 20;
 
 // Where the ranked pages come from. Settings are read once per command call.
 struct StatsSite {
@@ -31,14 +29,12 @@ struct StatsSite {
 // VORN_STATS_SITE_URL (no default) and VORN_STATS_IMAGE_URL (no default).
 StatsSite stats_site_from_env();
 
-// GET of site.base + `path` with the site's three headers. The page text
-// (repaired UTF-8) or "推荐数据请求失败：…", "推荐数据响应失败：…",
-// "推荐数据解析失败：…" (over 32 MiB included); a client that cannot be built
-// gives its own text. Without a configured site nothing is connected.
+// GET of site.base + `path` with the site's three headers, redirects only to
+// the site's host. The page text (repaired UTF-8) or "推荐数据请求失败：…",
+// "推荐数据响应失败：…", "推荐数据解析失败：…" (over 32 MiB included); a client
+// that cannot be built gives its own text. Without a configured site nothing
+// is connected.
 Result<std::string> fetch_page(const StatsSite& site, std::string_view path);
-
-std::string collect_flight_text(std::string_view page);
-std::vector<nlohmann::json> parse_flight_rows(std::string_view flight_text);
 
 // "number as integer": written without fraction and exponent, in the signed
 // 64-bit range.

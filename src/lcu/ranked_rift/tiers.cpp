@@ -8,6 +8,7 @@
 #include "lcu/tools/cache_file.h"
 #include "util/cached_file.h"
 #include "util/write_atomic.h"
+#include "web/flight_text.h"
 
 namespace vorn::lcu::ranked_rift {
 
@@ -86,7 +87,7 @@ bool tier_less(const RankedChampionTierDto& a, const RankedChampionTierDto& b) {
 }
 
 Result<std::vector<RankedChampionTierDto>> tiers_from_page(std::string_view page) {
-  const std::string flight = collect_flight_text(page);
+  const std::string flight = web::collect_flight_text(page);
   auto candidates = find_json_arrays(flight, "\"data\":");
   std::vector<RawTierEntry>* choice = nullptr;
   for (auto& c : candidates) {

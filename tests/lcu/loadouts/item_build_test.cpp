@@ -228,6 +228,33 @@ TEST_F(ItemBuild, UnsetOrInvalidSiteSettingIsAFailedRequestWithoutConnection) {
   EXPECT_EQ(web.requests().size(), 0u);
 }
 
+TEST_F(ItemBuild, RedirectsOnlyToTheConfiguredHost) {
+  web.set_route("GET /moved", {{"status", 200}, {"body", kPage}});
+  struct Case {
+    const char* name;
+    std::string location;
+    bool followed;
+  };
+  // In this order: the followed redirect fills the cache, which answers from then on.
+  const Case cases[] = {
+      {"another host", "http://localhost:" + std::to_string(web.port()) + "/moved", false},
+      {"the configured host", web.url("/moved"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    web.clear_requests();
+    web.set_route("GET /lol/champions/ahri/build", {{"redirect", c.location}});
+    const std::string got = load();
+    EXPECT_EQ(web.count("GET", "/moved"), c.followed ? 1u : 0u);
+    if (c.followed) {
+      EXPECT_EQ(got, kScraped);
+    } else {
+      EXPECT_TRUE(got.starts_with("error: 装备推荐请求失败：")) << got;
+      EXPECT_TRUE(got.ends_with("; fallback")) << got;
+    }
+  }
+}
+
 // While a refresh runs, a call with a cache answers at once from it, and a
 // call without one waits for that refresh instead of fetching again.
 TEST_F(ItemBuild, OneRefreshPerChampionAtATime) {

@@ -268,5 +268,37 @@ TEST(RankedSite, StatusAndLossyBody) {
             "b");
 }
 
+TEST(RankedSite, RedirectsOnlyToTheConfiguredHost) {
+  EnvGuard http("VORN_WEB_ALLOW_HTTP", "1");
+  FakeWeb web;
+  web.set_route("GET /target", {{"body", "moved page"}});
+  struct Case {
+    const char* name;
+    std::string location;
+    Result<std::string> want;
+    std::size_t target_requests;
+  };
+  const Case cases[] = {
+      {"the configured host", web.url("/target"), "moved page", 1},
+      {"another host", "http://localhost:" + std::to_string(web.port()) + "/target",
+       std::unexpected("推荐数据请求失败："), 0},
+  };
+  StatsSite site;
+  site.base = web.base_url();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    web.clear_requests();
+    web.set_route("GET /moved", {{"redirect", c.location}});
+    auto got = fetch_page(site, "/moved");
+    if (c.want) {
+      EXPECT_EQ(got, c.want);
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_TRUE(got.error().starts_with(c.want.error())) << got.error();
+    }
+    EXPECT_EQ(web.count("GET", "/target"), c.target_requests);
+  }
+}
+
 }  // namespace
 }  // namespace vorn::lcu::ranked_rift

@@ -8,6 +8,7 @@
 #include "json/parse.h"
 #include "json/record.h"
 #include "modes/aram/mayhem/recommendations/page_entries.h"
+#include "web/flight_text.h"
 
 namespace vorn::modes::aram::mayhem::recommendations {
 namespace {
@@ -172,6 +173,20 @@ Result<std::vector<MayhemAugmentRecommendationDto>> augment_recommendations_from
     if (!out.empty()) return out;
   }
   return std::unexpected(std::string(kRecommendationChanged));
+}
+
+// The page-level parsers: each builds the flight text anew from the page.
+Result<std::vector<MayhemChampionRankDto>> parse_champion_ranking(std::string_view page) {
+  return champion_ranking_from_flight(web::collect_flight_text(page));
+}
+
+Result<std::vector<MayhemAugmentSuitabilityDto>> parse_augment_suitability(std::string_view page) {
+  return augment_suitability_from_flight(web::collect_flight_text(page));
+}
+
+Result<std::vector<MayhemAugmentRecommendationDto>> parse_augment_recommendations(
+    std::string_view page) {
+  return augment_recommendations_from_flight(web::collect_flight_text(page));
 }
 
 }  // namespace vorn::modes::aram::mayhem::recommendations
