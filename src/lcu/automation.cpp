@@ -3,7 +3,7 @@
 #include "json/lenient.h"
 #include "lcu/config.h"
 #include "lcu/state.h"
-#include "logging/log.h"
+#include "logging/failure_log.h"
 #include "modes/aram/shared/bench_swap.h"
 #include "util/periodic_loop.h"
 #include "util/runtime.h"
@@ -29,10 +29,7 @@ util::PeriodicLoop automation_periodic() {
           .first_delay = kPassPeriod,
           .period = kPassPeriod,
           .log_failure = [](const std::exception* e) {
-            if (e)
-              VORN_LOG_DEBUG("LCU", "automation pass failed: {}", e->what());
-            else
-              VORN_LOG_DEBUG("LCU", "automation pass failed");
+            logging::log_failure(logging::Level::Debug, "LCU", "automation pass failed", e);
           }};
 }
 

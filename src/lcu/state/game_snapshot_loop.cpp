@@ -5,6 +5,7 @@
 #include "lcu/game/snapshot.h"
 #include "lcu/runtime.h"
 #include "lcu/state.h"
+#include "logging/failure_log.h"
 #include "logging/log.h"
 #include "modes/aram/shared/balance.h"
 #include "util/periodic_loop.h"
@@ -30,8 +31,8 @@ util::PeriodicLoop snapshot_periodic() {
           .first_delay = kSnapshotLoopPeriod,
           .period = kSnapshotLoopPeriod,
           .log_failure = [](const std::exception* e) {
-            VORN_LOG_DEBUG("LCU", "game snapshot refresh failed: {}",
-                           e ? e->what() : "unknown error");
+            logging::log_failure(logging::Level::Debug, "LCU", "game snapshot refresh failed", e,
+                                 "unknown error");
           }};
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "json/lenient.h"
+#include "logging/failure_log.h"
 #include "logging/log.h"
 #include "modes/aram/mayhem/overlay/readers.h"
 
@@ -99,10 +100,8 @@ util::PeriodicLoop ContextLoop::periodic() {
           .idle_wait = [this](std::stop_token stop) { return wait_while_idle(stop); },
           .log_failure =
               [](const std::exception* e) {
-                if (e)
-                  VORN_LOG_ERROR("VORN", "mayhem overlay context pass failed: {}", e->what());
-                else
-                  VORN_LOG_ERROR("VORN", "mayhem overlay context pass failed");
+                logging::log_failure(logging::Level::Error, "VORN",
+                                     "mayhem overlay context pass failed", e);
               }};
 }
 
@@ -176,10 +175,8 @@ util::PeriodicLoop HotkeyLoop::periodic() {
           .idle_wait = [this](std::stop_token stop) { return wait_while_idle(stop); },
           .log_failure =
               [](const std::exception* e) {
-                if (e)
-                  VORN_LOG_ERROR("VORN", "mayhem overlay hotkey poll failed: {}", e->what());
-                else
-                  VORN_LOG_ERROR("VORN", "mayhem overlay hotkey poll failed");
+                logging::log_failure(logging::Level::Error, "VORN",
+                                     "mayhem overlay hotkey poll failed", e);
               }};
 }
 

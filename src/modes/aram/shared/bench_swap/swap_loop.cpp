@@ -7,6 +7,7 @@
 #include "lcu/config.h"
 #include "lcu/runtime.h"
 #include "lcu/state.h"
+#include "logging/failure_log.h"
 #include "logging/log.h"
 #include "modes/aram/shared/bench_swap.h"
 #include "util/periodic_loop.h"
@@ -38,10 +39,7 @@ util::PeriodicLoop swap_periodic() {
           .first_delay = kIdleWait,
           .period = kIdleWait,
           .log_failure = [](const std::exception* e) {
-            if (e)
-              VORN_LOG_DEBUG("LCU", "bench swap round failed: {}", e->what());
-            else
-              VORN_LOG_DEBUG("LCU", "bench swap round failed");
+            logging::log_failure(logging::Level::Debug, "LCU", "bench swap round failed", e);
           }};
 }
 
