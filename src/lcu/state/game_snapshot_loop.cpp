@@ -20,7 +20,9 @@ void emit_snapshot(const host::App& app, const game::GameSnapshotDto& snapshot) 
   try {
     app.emit(kGameEvent, nlohmann::ordered_json(snapshot));
   } catch (...) {
-    // A failed delivery is not looked at; the next change sends again.
+    // A failed delivery is not looked at; the next change sends again. Caught
+    // here, not by the loop's runner: the cycle still records what it sent,
+    // so a failed send is no failed cycle.
   }
 }
 
