@@ -3,8 +3,9 @@
 #include "json/lenient.h"
 #include "lcu/config.h"
 #include "lcu/state.h"
-#include "logging/log.h"
+#include "logging/failure_log.h"
 #include "modes/aram/shared/bench_swap.h"
+#include "util/periodic_loop.h"
 #include "util/runtime.h"
 
 namespace vorn::lcu::automation {
@@ -21,20 +22,25 @@ std::string select_identity(const runtime::RuntimeSnapshot& snapshot,
   return {};
 }
 
+// The loop as its runner sees it; a failed pass keeps its own text, at debug level.
+util::PeriodicLoop automation_periodic() {
+  return {.name = "automation",
+          .target = "LCU",
+          .first_delay = kPassPeriod,
+          .period = kPassPeriod,
+          .log_failure = [](const std::exception* e) {
+            logging::log_failure(logging::Level::Debug, "LCU", "automation pass failed", e);
+          }};
+}
+
 }  // namespace
 
 void AutomationLoop::pass(const host::App& app) {
-  idle_ = false;
-  try {
-    pass_inner(app);
-  } catch (const std::exception& e) {
-    VORN_LOG_DEBUG("LCU", "automation pass failed: {}", e.what());
-  } catch (...) {
-    VORN_LOG_DEBUG("LCU", "automation pass failed");
-  }
+  util::run_guarded(automation_periodic(), [&] { unguarded_pass(app); });
 }
 
-void AutomationLoop::pass_inner(const host::App& app) {
+void AutomationLoop::unguarded_pass(const host::App& app) {
+  idle_ = false;
   auto lcu = app.states().try_get<state::LcuState>();
   auto runtime = app.states().try_get<runtime::LcuRuntime>();
   auto config = app.states().try_get<config::ConfigState>();
@@ -92,10 +98,14 @@ void automation_loop(host::App app, std::shared_ptr<AutomationState> state, std:
   AutomationLoop loop(std::move(state),
                       [stop](std::chrono::milliseconds d) { return util::sleep_for(stop, d); });
   auto lcu = app.states().try_get<state::LcuState>();
-  while (util::sleep_for(stop, kPassPeriod)) {
-    loop.pass(app);
-    if (loop.idle() && lcu && !lcu->wait_connected(stop)) return;
-  }
+  util::PeriodicLoop periodic = automation_periodic();
+  periodic.idle_wait = [&](std::stop_token s) {
+    return !loop.idle() || !lcu || lcu->wait_connected(s);
+  };
+  util::run_periodic_loop(periodic, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
+    loop.unguarded_pass(app);
+    return kPassPeriod;
+  });
 }
 
 void spawn_tasks(host::App& app) {

@@ -113,8 +113,11 @@ class AutomationLoop {
       : state_(std::move(state)), wait_(std::move(wait)) {}
 
   // One pass without the pause before it: finds the states, the connection,
-  // builds the pass's client and runs `run_on`. Never throws.
+  // builds the pass's client and runs `run_on`. Never throws: a pass that
+  // throws is logged as the loop logs it ("automation pass failed: <what>").
   void pass(const host::App& app);
+  // The same pass letting what it throws through, to the loop's runner.
+  void unguarded_pass(const host::App& app);
 
   // The pass from the freshness check on, with the pass's client and settings.
   void run_on(const runtime::RuntimeSnapshot& snapshot, const client::LcuClient& client,
@@ -127,8 +130,6 @@ class AutomationLoop {
   bool idle() const { return idle_; }
 
  private:
-  void pass_inner(const host::App& app);
-
   std::shared_ptr<AutomationState> state_;
   Wait wait_;
   std::string last_phase_;

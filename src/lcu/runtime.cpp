@@ -176,18 +176,22 @@ std::optional<GameSessionContext> resolve_session_context(RuntimeData& data, con
                             std::move(mode.capabilities)};
 }
 
-void RuntimeLoop::round(const host::App& app) {
-  idle_ = false;
-  try {
-    round_inner(app);
-  } catch (const std::exception& e) {
-    VORN_LOG_ERROR("LCU", "runtime round failed: {}", e.what());
-  } catch (...) {
-    VORN_LOG_ERROR("LCU", "runtime round failed");
-  }
+namespace {
+
+// The loop as its runner sees it: a failed round is logged in the runner's own
+// words ("runtime round failed: <what>", at error level under "LCU").
+util::PeriodicLoop runtime_periodic() {
+  return {.name = "runtime", .target = "LCU"};
 }
 
-void RuntimeLoop::round_inner(const host::App& app) {
+}  // namespace
+
+void RuntimeLoop::round(const host::App& app) {
+  util::run_guarded(runtime_periodic(), [&] { unguarded_round(app); });
+}
+
+void RuntimeLoop::unguarded_round(const host::App& app) {
+  idle_ = false;
   auto state = app.states().try_get<state::LcuState>();
   auto runtime = app.states().try_get<LcuRuntime>();
   if (!state || !runtime) return;
@@ -273,16 +277,20 @@ void RuntimeLoop::round_inner(const host::App& app) {
 void runtime_loop(host::App app, std::stop_token stop) {
   RuntimeLoop loop([stop](std::chrono::milliseconds d) { util::sleep_for(stop, d); });
   auto lcu = app.states().try_get<state::LcuState>();
-  const std::chrono::milliseconds first(loop.interval_ms());
-  util::PeriodicLoop periodic{
-      .name = "runtime", .target = "LCU", .first_delay = first, .period = first};
-  util::run_periodic_loop(periodic, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
-    loop.round(app);
-    if (loop.idle() && lcu) {
-      lcu->wait_connected(stop);  // a stop ends the loop in the pause that follows
-      return std::chrono::nanoseconds::zero();
-    }
+  // After a round without a client the next starts as one connects, with no pause.
+  auto next = [&]() -> std::chrono::nanoseconds {
+    if (loop.idle() && lcu) return std::chrono::nanoseconds::zero();
     return std::chrono::milliseconds(loop.interval_ms());
+  };
+  util::PeriodicLoop periodic = runtime_periodic();
+  periodic.first_delay = periodic.period = std::chrono::milliseconds(loop.interval_ms());
+  periodic.idle_wait = [&](std::stop_token s) {
+    return !loop.idle() || !lcu || lcu->wait_connected(s);
+  };
+  periodic.failure_pause = next;
+  util::run_periodic_loop(periodic, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
+    loop.unguarded_round(app);
+    return next();
   });
 }
 

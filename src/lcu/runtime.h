@@ -128,8 +128,11 @@ class RuntimeLoop {
  public:
   explicit RuntimeLoop(client::RetrySleep retry_sleep = {})
       : retry_sleep_(std::move(retry_sleep)) {}
-  // One round without the pause before it. Never throws.
+  // One round without the pause before it. Never throws: a round that throws is
+  // logged as the loop logs it ("runtime round failed: <what>").
   void round(const host::App& app);
+  // The same round letting what it throws through, to the loop's runner.
+  void unguarded_round(const host::App& app);
   std::uint64_t interval_ms() const { return interval_ms_; }
   // The last round found no client: nothing changes until one connects.
   bool idle() const { return idle_; }
@@ -144,8 +147,6 @@ class RuntimeLoop {
     std::string token;
     client::LcuClient client;
   };
-  void round_inner(const host::App& app);
-
   client::RetrySleep retry_sleep_;
   std::uint64_t interval_ms_ = 800;
   bool idle_ = false;

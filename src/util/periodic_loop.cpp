@@ -6,6 +6,35 @@
 #include "util/runtime.h"
 
 namespace vorn::util {
+namespace {
+
+// One round with the loop's catch; the pause before the next.
+std::chrono::nanoseconds run_round(const PeriodicLoop& loop, std::stop_token stop,
+                                   const Round& round) {
+  try {
+    return round(stop);
+  } catch (const std::exception& e) {
+    if (loop.log_failure)
+      loop.log_failure(&e);
+    else
+      report_failure(loop.target, "{} round failed: {}", loop.name, e.what());
+  } catch (...) {
+    if (loop.log_failure)
+      loop.log_failure(nullptr);
+    else
+      report_failure(loop.target, "{} round failed", loop.name);
+  }
+  return loop.failure_pause ? loop.failure_pause() : loop.period;
+}
+
+}  // namespace
+
+void run_guarded(const PeriodicLoop& loop, const std::function<void()>& step) {
+  run_round(loop, {}, [&](std::stop_token) {
+    step();
+    return std::chrono::nanoseconds::zero();
+  });
+}
 
 void run_periodic_loop(const PeriodicLoop& loop, std::stop_token stop, const Round& round) {
   const Sleeper& sleep = loop.sleep;
@@ -16,15 +45,8 @@ void run_periodic_loop(const PeriodicLoop& loop, std::stop_token stop, const Rou
   };
   if (!pause(loop.first_delay)) return;
   for (;;) {
-    std::chrono::nanoseconds next = loop.period;
-    try {
-      const std::chrono::nanoseconds chosen = round(stop);
-      next = chosen;
-    } catch (const std::exception& e) {
-      report_failure(loop.target, "{} round failed: {}", loop.name, e.what());
-    } catch (...) {
-      report_failure(loop.target, "{} round failed", loop.name);
-    }
+    const std::chrono::nanoseconds next = run_round(loop, stop, round);
+    if (loop.idle_wait && !loop.idle_wait(stop)) return;
     if (!pause(next)) return;
   }
 }

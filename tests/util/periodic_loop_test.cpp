@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "logging/log.h"
 #include "support/fake_lcu.h"
 #include "util/clock.h"
 #include "util/runtime.h"
@@ -105,6 +111,133 @@ TEST(PeriodicLoop, StoppedBeforeTheFirstRoundRunsNone) {
   });
   EXPECT_EQ(rounds, 0);
   EXPECT_TRUE(time.pauses.empty());
+}
+
+// The order of what a loop did: "pause <ms>", "round <n>", "idle <n>".
+struct Trace {
+  std::vector<std::string> events;
+  Sleeper sleeper() {
+    return [this](std::stop_token stop, Ns d) {
+      events.push_back(
+          "pause " +
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()));
+      return !stop.stop_requested();
+    };
+  }
+};
+
+// The idle wait runs after every round, a round that threw included, and before
+// that round's pause; a wait that went on leaves the round's chosen pause as it
+// was, and a round that threw is followed by the pause the loop picks for it.
+TEST(PeriodicLoopIdleWait, RunsAfterEachRoundAndBeforeItsPause) {
+  Trace trace;
+  std::stop_source stop;
+  int rounds = 0;
+  PeriodicLoop loop{.name = "idle",
+                    .first_delay = 800ms,
+                    .period = 2s,
+                    .sleep = trace.sleeper(),
+                    .idle_wait =
+                        [&](std::stop_token token) {
+                          trace.events.push_back("idle " + std::to_string(rounds));
+                          return !token.stop_requested();
+                        },
+                    .failure_pause = [] { return Ns(30ms); }};
+  run_periodic_loop(loop, stop.get_token(), [&](std::stop_token) -> Ns {
+    trace.events.push_back("round " + std::to_string(++rounds));
+    if (rounds == 2) throw std::runtime_error("boom");
+    if (rounds == 3) stop.request_stop();
+    return 120ms;
+  });
+  const std::vector<std::string> want = {"pause 800", "round 1",  "idle 1",  "pause 120", "round 2",
+                                         "idle 2",    "pause 30", "round 3", "idle 3"};
+  EXPECT_EQ(trace.events, want);
+}
+
+// A wait that returns false ends the loop at once: no pause and no round follow.
+TEST(PeriodicLoopIdleWait, FalseEndsTheLoop) {
+  Trace trace;
+  std::stop_source stop;
+  int rounds = 0, waits = 0;
+  PeriodicLoop loop{
+      .name = "idle", .period = 1s, .sleep = trace.sleeper(), .idle_wait = [&](std::stop_token) {
+        return ++waits < 2;
+      }};
+  run_periodic_loop(loop, stop.get_token(), [&](std::stop_token) -> Ns {
+    trace.events.push_back("round " + std::to_string(++rounds));
+    return 250ms;
+  });
+  const std::vector<std::string> want = {"round 1", "pause 250", "round 2"};
+  EXPECT_EQ(trace.events, want);
+  EXPECT_EQ(waits, 2);
+}
+
+// A stop while the loop is idle ends a wait that would block for ever, and with
+// it the loop; the pause after it is never reached.
+TEST(PeriodicLoopIdleWait, StopDuringTheWaitEndsTheLoop) {
+  Runtime rt;
+  std::atomic<int> rounds{0}, pauses{0};
+  std::atomic<bool> waiting{false};
+  PeriodicLoop loop{.name = "idle",
+                    .period = 1h,
+                    .sleep =
+                        [&](std::stop_token stop, Ns) {
+                          ++pauses;
+                          return !stop.stop_requested();
+                        },
+                    .idle_wait =
+                        [&](std::stop_token stop) {
+                          std::mutex m;
+                          std::condition_variable_any never;
+                          std::unique_lock lock(m);
+                          waiting = true;
+                          return never.wait(lock, stop, [] { return false; });
+                        }};
+  spawn_periodic_loop(rt, std::move(loop), [&](std::stop_token) -> Ns {
+    ++rounds;
+    return 1h;
+  });
+  while (!waiting.load()) std::this_thread::yield();
+  EXPECT_TRUE(rt.stop(std::chrono::hours(1)));  // hangs for an hour if the wait ignored stop
+  EXPECT_EQ(rounds.load(), 1);
+  EXPECT_EQ(pauses.load(), 0);
+}
+
+// One round's work with the loop's catch: the runner's text, or the loop's own
+// (null for what is no std::exception) and then only that.
+TEST(PeriodicLoop, RunGuardedLogsAFailedRoundAsTheLoopSays) {
+  struct Case {
+    std::string name;
+    std::function<void()> step;
+    bool own_log;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"no failure", [] {}, false, {}},
+      {"runner's text",
+       [] { throw std::runtime_error("boom"); },
+       false,
+       {"ERROR LCU: step round failed: boom"}},
+      {"runner's text, no std::exception",
+       [] { throw 7; },
+       false,
+       {"ERROR LCU: step round failed"}},
+      {"own text", [] { throw std::runtime_error("boom"); }, true, {"DEBUG LCU: own: boom"}},
+      {"own text, no std::exception", [] { throw 7; }, true, {"DEBUG LCU: own"}},
+  };
+  for (const auto& c : cases) {
+    testing::LogCapture log;
+    PeriodicLoop loop{.name = "step", .target = "LCU", .period = 2s};
+    if (c.own_log)
+      loop.log_failure = [](const std::exception* e) {
+        if (e)
+          VORN_LOG_DEBUG("LCU", "own: {}", e->what());
+        else
+          VORN_LOG_DEBUG("LCU", "own");
+      };
+    EXPECT_NO_THROW(run_guarded(loop, c.step)) << c.name;
+    EXPECT_EQ(log.lines(), c.want) << c.name;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "lcu/game/snapshot.h"
 #include "lcu/runtime.h"
 #include "lcu/state.h"
+#include "logging/failure_log.h"
 #include "logging/log.h"
 #include "modes/aram/shared/balance.h"
 #include "util/periodic_loop.h"
@@ -19,8 +20,22 @@ void emit_snapshot(const host::App& app, const game::GameSnapshotDto& snapshot) 
   try {
     app.emit(kGameEvent, nlohmann::ordered_json(snapshot));
   } catch (...) {
-    // A failed delivery is not looked at; the next change sends again.
+    // A failed delivery is not looked at; the next change sends again. Caught
+    // here, not by the loop's runner: the cycle still records what it sent,
+    // so a failed send is no failed cycle.
   }
+}
+
+// The loop as its runner sees it; a failed cycle keeps its own text, at debug level.
+util::PeriodicLoop snapshot_periodic() {
+  return {.name = "game snapshot",
+          .target = "LCU",
+          .first_delay = kSnapshotLoopPeriod,
+          .period = kSnapshotLoopPeriod,
+          .log_failure = [](const std::exception* e) {
+            logging::log_failure(logging::Level::Debug, "LCU", "game snapshot refresh failed", e,
+                                 "unknown error");
+          }};
 }
 
 }  // namespace
@@ -30,17 +45,11 @@ GameSnapshotLoop::GameSnapshotLoop(util::Clock::SteadyTime started)
                                                             : util::Clock::SteadyTime{}) {}
 
 void GameSnapshotLoop::cycle(const host::App& app) {
-  idle_ = false;
-  try {
-    cycle_inner(app);
-  } catch (const std::exception& e) {
-    VORN_LOG_DEBUG("LCU", "game snapshot refresh failed: {}", e.what());
-  } catch (...) {
-    VORN_LOG_DEBUG("LCU", "game snapshot refresh failed: unknown error");
-  }
+  util::run_guarded(snapshot_periodic(), [&] { unguarded_cycle(app); });
 }
 
-void GameSnapshotLoop::cycle_inner(const host::App& app) {
+void GameSnapshotLoop::unguarded_cycle(const host::App& app) {
+  idle_ = false;
   auto& states = app.states();
   auto lcu = states.try_get<LcuState>();
   auto aram = states.try_get<modes::aram::shared::balance::AramState>();
@@ -85,14 +94,14 @@ void GameSnapshotLoop::cycle_inner(const host::App& app) {
 void game_snapshot_loop(host::App app, std::stop_token stop) {
   GameSnapshotLoop loop(app.clock().steady_now());
   auto runtime = app.states().try_get<runtime::LcuRuntime>();
-  util::run_periodic_loop(
-      util::PeriodicLoop{"game snapshot", "LCU", kSnapshotLoopPeriod, kSnapshotLoopPeriod}, stop,
-      [&](std::stop_token) -> std::chrono::nanoseconds {
-        loop.cycle(app);
-        // A stop ends the loop in the pause that follows.
-        if (loop.idle() && runtime) runtime->wait_for_snapshot(stop);
-        return kSnapshotLoopPeriod;
-      });
+  util::PeriodicLoop periodic = snapshot_periodic();
+  periodic.idle_wait = [&](std::stop_token s) {
+    return !loop.idle() || !runtime || runtime->wait_for_snapshot(s);
+  };
+  util::run_periodic_loop(periodic, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
+    loop.unguarded_cycle(app);
+    return kSnapshotLoopPeriod;
+  });
 }
 
 void spawn_game_snapshot_loop(host::App& app) {

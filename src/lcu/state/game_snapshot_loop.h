@@ -25,8 +25,11 @@ class GameSnapshotLoop {
  public:
   // `started` is the loop's start: the last build counts as 60 s before it.
   explicit GameSnapshotLoop(util::Clock::SteadyTime started);
-  // One cycle without the sleep before it. Never throws.
+  // One cycle without the sleep before it. Never throws: a cycle that throws is
+  // logged as the loop logs it ("game snapshot refresh failed: <what>").
   void cycle(const host::App& app);
+  // The same cycle letting what it throws through, to the loop's runner.
+  void unguarded_cycle(const host::App& app);
 
   const std::string& last_phase() const { return last_phase_; }
   std::uint64_t last_revision() const { return last_revision_; }
@@ -34,8 +37,6 @@ class GameSnapshotLoop {
   bool idle() const { return idle_; }
 
  private:
-  void cycle_inner(const host::App& app);
-
   std::string last_phase_;
   std::uint64_t last_revision_ = 0;
   util::Clock::SteadyTime last_build_;

@@ -94,8 +94,11 @@ bool is_aram_queue(std::optional<std::int64_t> queue_id);
 // The loop's private memory and one round.
 class SwapLoop {
  public:
-  // One round without the wait before it. Never throws.
+  // One round without the wait before it. Never throws: a round that throws is
+  // logged as the loop logs it ("bench swap round failed: <what>").
   void round(const host::App& app);
+  // The same round letting what it throws through, to the loop's runner.
+  void unguarded_round(const host::App& app);
   std::chrono::milliseconds interval() const { return interval_; }
   std::uint32_t attempts() const { return attempts_; }
   // The last round found no client or no runtime snapshot: nothing changes until
@@ -108,7 +111,6 @@ class SwapLoop {
     std::string key;  // the runtime session key it was built for
     lcu::client::LcuClient client;
   };
-  void round_inner(const host::App& app);
   void forget_round();
 
   std::chrono::milliseconds interval_{250};

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "json/lenient.h"
+#include "logging/failure_log.h"
 #include "logging/log.h"
 #include "modes/aram/mayhem/overlay/readers.h"
 
@@ -88,54 +89,65 @@ void ContextLoop::update(const ClientView& view) {
 }
 
 void ContextLoop::pass() {
+  util::run_guarded(periodic(), [this] { unguarded_pass(); });
+}
+
+// A failed context pass keeps its own text.
+util::PeriodicLoop ContextLoop::periodic() {
+  return {.name = "mayhem-overlay-context",
+          .first_delay = kContextPeriod,
+          .period = kContextPeriod,
+          .idle_wait = [this](std::stop_token stop) { return wait_while_idle(stop); },
+          .log_failure =
+              [](const std::exception* e) {
+                logging::log_failure(logging::Level::Error, "VORN",
+                                     "mayhem overlay context pass failed", e);
+              }};
+}
+
+void ContextLoop::unguarded_pass() {
   idle_ = false;
-  try {
-    auto snapshot = source_->snapshot();
-    const bool none = !snapshot;
-    auto view = std::move(snapshot).value_or(ClientView{});
-    update(view);
-    bool tracked = queue_id_ == kMayhemQueue && champion_id_ >= 1;
-    bool active = tracked && in_game(view.phase);
-    std::int64_t current = tracked ? champion_id_ : 0;
+  auto snapshot = source_->snapshot();
+  const bool none = !snapshot;
+  auto view = std::move(snapshot).value_or(ClientView{});
+  update(view);
+  bool tracked = queue_id_ == kMayhemQueue && champion_id_ >= 1;
+  bool active = tracked && in_game(view.phase);
+  std::int64_t current = tracked ? champion_id_ : 0;
 
-    bool show_game = false, show_swap = false, hide_now = false, started = false;
-    std::int64_t old_champion = 0;
-    std::optional<MayhemOverlayPayload> stored;
-    {
-      std::lock_guard lock(state_->mutex);
-      const bool was_tracking = tracking(*state_);
-      const bool was_active = state_->active;
-      old_champion = state_->champion_id;
-      state_->active = active;
-      state_->champion_id = current;
-      if (current != old_champion) state_->last_payload.reset();
-      const bool held = state_->hotkey_held;
-      stored = state_->last_payload;
-      show_game = active && !was_active && held;
-      show_swap = active && held && current != old_champion && current >= 1;
-      hide_now = !active && std::exchange(state_->shown, false);
-      if (show_game || show_swap) state_->shown = true;
-      started = !was_tracking && tracking(*state_);
-    }
-    if (started) state_->tracking_started.notify_all();
-
-    if (hide_now)
-      actions_.hide();
-    else if (show_game)
-      actions_.show(stored ? std::move(*stored) : loading_payload(store_.get(), current));
-
-    if (current != old_champion && current >= 1) {
-      if (show_swap) actions_.show(loading_payload(store_.get(), current));
-      std::optional<RankedChampion> entry;
-      if (store_) entry = store_->ranked_champion(current);
-      actions_.start_task(current, std::move(entry));
-    }
-    idle_ = none;
-  } catch (const std::exception& e) {
-    VORN_LOG_ERROR("VORN", "mayhem overlay context pass failed: {}", e.what());
-  } catch (...) {
-    VORN_LOG_ERROR("VORN", "mayhem overlay context pass failed");
+  bool show_game = false, show_swap = false, hide_now = false, started = false;
+  std::int64_t old_champion = 0;
+  std::optional<MayhemOverlayPayload> stored;
+  {
+    std::lock_guard lock(state_->mutex);
+    const bool was_tracking = tracking(*state_);
+    const bool was_active = state_->active;
+    old_champion = state_->champion_id;
+    state_->active = active;
+    state_->champion_id = current;
+    if (current != old_champion) state_->last_payload.reset();
+    const bool held = state_->hotkey_held;
+    stored = state_->last_payload;
+    show_game = active && !was_active && held;
+    show_swap = active && held && current != old_champion && current >= 1;
+    hide_now = !active && std::exchange(state_->shown, false);
+    if (show_game || show_swap) state_->shown = true;
+    started = !was_tracking && tracking(*state_);
   }
+  if (started) state_->tracking_started.notify_all();
+
+  if (hide_now)
+    actions_.hide();
+  else if (show_game)
+    actions_.show(stored ? std::move(*stored) : loading_payload(store_.get(), current));
+
+  if (current != old_champion && current >= 1) {
+    if (show_swap) actions_.show(loading_payload(store_.get(), current));
+    std::optional<RankedChampion> entry;
+    if (store_) entry = store_->ranked_champion(current);
+    actions_.start_task(current, std::move(entry));
+  }
+  idle_ = none;
 }
 
 bool ContextLoop::wait_while_idle(std::stop_token stop) {
@@ -152,41 +164,52 @@ HotkeyLoop::HotkeyLoop(std::shared_ptr<MayhemOverlayState> state,
       actions_(std::move(actions)) {}
 
 void HotkeyLoop::poll() {
-  try {
-    bool tracked = false;
-    {
-      std::lock_guard lock(state_->mutex);
-      tracked = tracking(*state_);
-    }
-    // Outside an ARAM Mayhem champion select or game there is nothing to show: the keyboard
-    // is not read, so an idle program makes no X request 60 times a second.
-    bool held = tracked && key_ && key_->grave_held();
-    if (held == last_held_) return;
-    last_held_ = held;
-    bool show = false, hide_now = false;
-    std::int64_t champion = 0;
-    std::optional<MayhemOverlayPayload> stored;
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->hotkey_held = held;
-      if (held && state_->active) {
-        show = true;
-        state_->shown = true;
-        stored = state_->last_payload;
-        champion = state_->champion_id;
-      } else {
-        hide_now = std::exchange(state_->shown, false);
-      }
-    }
-    if (show)
-      actions_.show(stored ? std::move(*stored) : loading_payload(store_.get(), champion));
-    else if (hide_now)
-      actions_.hide();
-  } catch (const std::exception& e) {
-    VORN_LOG_ERROR("VORN", "mayhem overlay hotkey poll failed: {}", e.what());
-  } catch (...) {
-    VORN_LOG_ERROR("VORN", "mayhem overlay hotkey poll failed");
+  util::run_guarded(periodic(), [this] { unguarded_poll(); });
+}
+
+// A failed hotkey poll keeps its own text.
+util::PeriodicLoop HotkeyLoop::periodic() {
+  return {.name = "mayhem-overlay-hotkey",
+          .first_delay = kHotkeyPeriod,
+          .period = kHotkeyPeriod,
+          .idle_wait = [this](std::stop_token stop) { return wait_while_idle(stop); },
+          .log_failure =
+              [](const std::exception* e) {
+                logging::log_failure(logging::Level::Error, "VORN",
+                                     "mayhem overlay hotkey poll failed", e);
+              }};
+}
+
+void HotkeyLoop::unguarded_poll() {
+  bool tracked = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    tracked = tracking(*state_);
   }
+  // Outside an ARAM Mayhem champion select or game there is nothing to show: the keyboard
+  // is not read, so an idle program makes no X request 60 times a second.
+  bool held = tracked && key_ && key_->grave_held();
+  if (held == last_held_) return;
+  last_held_ = held;
+  bool show = false, hide_now = false;
+  std::int64_t champion = 0;
+  std::optional<MayhemOverlayPayload> stored;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->hotkey_held = held;
+    if (held && state_->active) {
+      show = true;
+      state_->shown = true;
+      stored = state_->last_payload;
+      champion = state_->champion_id;
+    } else {
+      hide_now = std::exchange(state_->shown, false);
+    }
+  }
+  if (show)
+    actions_.show(stored ? std::move(*stored) : loading_payload(store_.get(), champion));
+  else if (hide_now)
+    actions_.hide();
 }
 
 bool HotkeyLoop::wait_while_idle(std::stop_token stop) {

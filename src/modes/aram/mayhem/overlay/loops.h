@@ -22,6 +22,7 @@
 #include "modes/aram/mayhem/overlay/payload.h"
 #include "platform/key_state.h"
 #include "util/clock.h"
+#include "util/periodic_loop.h"
 
 namespace vorn::modes::aram::mayhem::overlay {
 
@@ -86,8 +87,14 @@ class ContextLoop {
   ContextLoop(std::shared_ptr<MayhemOverlayState> state, std::unique_ptr<ContextSource> source,
               std::shared_ptr<RecommendationSource> store, const util::Clock& clock,
               OverlayActions actions);
-  // One pass without the sleep before it. Never throws.
+  // One pass without the sleep before it. Never throws: a pass that throws is
+  // logged as the loop logs it ("mayhem overlay context pass failed: <what>").
   void pass();
+  // The same pass letting what it throws through, to the loop's runner.
+  void unguarded_pass();
+  // The loop's runner settings: a pass every kContextPeriod, its failure text, and
+  // wait_while_idle as the idle wait, so this loop must outlive the runner.
+  util::PeriodicLoop periodic();
   // After a pass that found no snapshot (everything reset, the overlay hidden),
   // blocks until the source has one, so an idle program wakes this loop not at all.
   // False when `stop` was requested.
@@ -112,8 +119,14 @@ class HotkeyLoop {
  public:
   HotkeyLoop(std::shared_ptr<MayhemOverlayState> state, std::shared_ptr<RecommendationSource> store,
              std::unique_ptr<platform::KeyState> key, OverlayActions actions);
-  // One poll without the sleep before it. Never throws.
+  // One poll without the sleep before it. Never throws: a poll that throws is
+  // logged as the loop logs it ("mayhem overlay hotkey poll failed: <what>").
   void poll();
+  // The same poll letting what it throws through, to the loop's runner.
+  void unguarded_poll();
+  // The loop's runner settings: a poll every kHotkeyPeriod, its failure text, and
+  // wait_while_idle as the idle wait, so this loop must outlive the runner.
+  util::PeriodicLoop periodic();
   // Outside a tracked champion select or game, once a poll has let go of the key, blocks
   // until the context loop tracks one again, so an idle program wakes this loop not at all.
   // False when `stop` was requested.

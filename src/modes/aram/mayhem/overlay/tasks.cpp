@@ -3,6 +3,7 @@
 #include "modes/aram/mayhem/overlay.h"
 #include "modes/aram/mayhem/overlay/loops.h"
 #include "modes/aram/mayhem/recommendations/state.h"
+#include "util/periodic_loop.h"
 #include "util/runtime.h"
 
 namespace vorn::modes::aram::mayhem::overlay {
@@ -77,22 +78,22 @@ void spawn_tasks(host::App& app) {
 
   auto context =
       std::make_shared<ContextLoop>(state, lcu_context_source(app), store, app.clock(), actions);
-  app.runtime().spawn_loop("mayhem-overlay-context", [context](std::stop_token stop) {
-    while (util::sleep_for(stop, kContextPeriod)) {
-      context->pass();
-      if (!context->wait_while_idle(stop)) break;
-    }
-  });
+  util::spawn_periodic_loop(app.runtime(), context->periodic(),
+                            [context](std::stop_token) -> std::chrono::nanoseconds {
+                              context->unguarded_pass();
+                              return kContextPeriod;
+                            });
 
   auto open_key = platform ? platform->open_key_state : nullptr;
   app.runtime().spawn_loop(
       "mayhem-overlay-hotkey", [state, store, open_key, actions](std::stop_token stop) {
         // The key state opens its X connection on this thread, which alone uses it.
         HotkeyLoop hotkey(state, store, open_key ? open_key() : nullptr, actions);
-        while (util::sleep_for(stop, kHotkeyPeriod)) {
-          hotkey.poll();
-          if (!hotkey.wait_while_idle(stop)) break;
-        }
+        util::run_periodic_loop(hotkey.periodic(), stop,
+                                [&](std::stop_token) -> std::chrono::nanoseconds {
+                                  hotkey.unguarded_poll();
+                                  return kHotkeyPeriod;
+                                });
       });
 }
 

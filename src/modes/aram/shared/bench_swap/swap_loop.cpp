@@ -7,8 +7,10 @@
 #include "lcu/config.h"
 #include "lcu/runtime.h"
 #include "lcu/state.h"
+#include "logging/failure_log.h"
 #include "logging/log.h"
 #include "modes/aram/shared/bench_swap.h"
+#include "util/periodic_loop.h"
 #include "util/runtime.h"
 
 namespace vorn::modes::aram::shared::bench_swap {
@@ -29,6 +31,18 @@ constexpr milliseconds kRetry{180};
 constexpr std::int64_t kRacingThresholdMs = 2500;
 constexpr std::chrono::seconds kRacingWindow{4};
 
+// The loop as its runner sees it; a failed round keeps its own text, at debug
+// level. The pauses are the round's: the first is the idle interval.
+util::PeriodicLoop swap_periodic() {
+  return {.name = "bench-swap",
+          .target = "LCU",
+          .first_delay = kIdleWait,
+          .period = kIdleWait,
+          .log_failure = [](const std::exception* e) {
+            logging::log_failure(logging::Level::Debug, "LCU", "bench swap round failed", e);
+          }};
+}
+
 }  // namespace
 
 void SwapLoop::forget_round() {
@@ -39,17 +53,11 @@ void SwapLoop::forget_round() {
 }
 
 void SwapLoop::round(const host::App& app) {
-  idle_ = false;
-  try {
-    round_inner(app);
-  } catch (const std::exception& e) {
-    VORN_LOG_DEBUG("LCU", "bench swap round failed: {}", e.what());
-  } catch (...) {
-    VORN_LOG_DEBUG("LCU", "bench swap round failed");
-  }
+  util::run_guarded(swap_periodic(), [&] { unguarded_round(app); });
 }
 
-void SwapLoop::round_inner(const host::App& app) {
+void SwapLoop::unguarded_round(const host::App& app) {
+  idle_ = false;
   interval_ = kIdleWait;
   auto lcu = app.states().try_get<lcu::state::LcuState>();
   auto runtime = app.states().try_get<lcu::runtime::LcuRuntime>();
@@ -159,10 +167,16 @@ void SwapLoop::round_inner(const host::App& app) {
 void swap_loop(host::App app, std::stop_token stop) {
   SwapLoop loop;
   auto runtime = app.states().try_get<lcu::runtime::LcuRuntime>();
-  while (util::sleep_for(stop, loop.interval())) {
-    loop.round(app);
-    if (loop.idle() && runtime && !runtime->wait_for_snapshot(stop)) return;
-  }
+  util::PeriodicLoop periodic = swap_periodic();
+  periodic.idle_wait = [&](std::stop_token s) {
+    return !loop.idle() || !runtime || runtime->wait_for_snapshot(s);
+  };
+  // A round that threw waits the interval it left, as one that returned does.
+  periodic.failure_pause = [&]() -> std::chrono::nanoseconds { return loop.interval(); };
+  util::run_periodic_loop(periodic, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
+    loop.unguarded_round(app);
+    return loop.interval();
+  });
 }
 
 void spawn_swap_loop(host::App& app) {
