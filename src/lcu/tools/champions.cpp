@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 
+#include "json/parse.h"
 #include "lcu/tools/cache_file.h"
 #include "logging/log.h"
 
@@ -111,7 +112,7 @@ Result<std::vector<ChampionEntry>> parse_champion_list(const nlohmann::json& doc
 
 Result<std::vector<ChampionEntry>> read_champion_cache(const std::filesystem::path& path) {
   VORN_TRY(text, read_file_text(path));
-  VORN_TRY(document, parse_json_text(text));
+  VORN_TRY(document, json::parse_plain(text));
   return parse_champion_list(document);
 }
 
@@ -131,7 +132,7 @@ Result<std::string> extract_position_payload(std::string_view script) {
 }
 
 Result<PositionMap> parse_position_rates(std::string_view payload) {
-  VORN_TRY(document, parse_json_text(payload));
+  VORN_TRY(document, json::parse_plain(payload));
   if (!is_rate_tables(document)) {
     return std::unexpected(
         std::string("champion position payload invalid: expected an object of objects of numbers"));
