@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "json/compact.h"
 #include "lcu/loadouts/helpers.h"
 #include "util/saturating.h"
 #include "util/utf8.h"
@@ -31,7 +32,7 @@ const json::Record<ItemBuildDto>& record_of(json::Tag<ItemBuildDto>) {
 }
 
 std::string ItemBuildDto::serialize() const {
-  return json::write(*this).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json::compact_text_lossy(json::write(*this));
 }
 
 Result<ItemBuildDto> ItemBuildDto::deserialize(std::string_view text) {

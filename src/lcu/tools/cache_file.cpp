@@ -53,6 +53,8 @@ Result<json::FlatDocument> read_flat_json(std::string text) {
 }
 
 std::string compact_json(const nlohmann::json& value) {
+  // The catalogue caches keep nlohmann's number form (1e+16), the form the flat
+  // reader writes back for the item and spell catalogues (json/flat_document.h).
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 
+#include "json/compact.h"
 #include "json/parse.h"
 #include "lcu/tools/cache_file.h"
 #include "logging/log.h"
@@ -53,7 +54,7 @@ void to_json(nlohmann::ordered_json& j, const ChampionEntry& e) {
 std::string champions_json_body(const std::vector<ChampionEntry>& entries) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const auto& e : entries) out.push_back(e);
-  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return json::compact_text_lossy(out);
 }
 
 std::optional<std::int64_t> positive_id(const nlohmann::json& value) {
