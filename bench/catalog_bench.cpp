@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "json/parse.h"
 #include "lcu/career_store.h"
 #include "lcu/tools/asset_catalog.h"
 #include "lcu/tools/cache_file.h"
@@ -125,7 +126,7 @@ void BM_ChampionSummaryAndPayload(benchmark::State& state) {
   const std::string summary = summary_document(200);
   const std::string script = statistics_script(200);
   for (auto _ : state) {
-    auto entries = tools::parse_champion_list(*tools::parse_json_text(summary));
+    auto entries = tools::parse_champion_list(*vorn::json::parse_plain(summary));
     auto payload = tools::extract_position_payload(script);
     auto map = tools::parse_position_rates(*payload);
     tools::merge_positions(*entries, *map);

@@ -7,6 +7,7 @@
 
 #include "logging/log.h"
 #include "util/cache_age.h"
+#include "util/utf8.h"
 #include "util/write_atomic.h"
 #include "web/fetch.h"
 
@@ -77,12 +78,7 @@ std::expected<fs::path, std::string> image_path(const host::App& app, std::strin
 std::expected<std::string, std::string> path_string(const fs::path& path) {
   // Paths are bytes on Linux; the reply is JSON text and needs valid UTF-8.
   const std::string& s = path.native();
-  nlohmann::json j = s;
-  try {
-    (void)j.dump();
-  } catch (const nlohmann::json::exception&) {
-    return std::unexpected(std::string("asset cache path invalid"));
-  }
+  if (!util::utf8::is_valid(s)) return std::unexpected(std::string("asset cache path invalid"));
   return s;
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "json/compact.h"
 #include "logging/log.h"
 
 namespace vorn::host {
@@ -59,11 +60,7 @@ bool invoke_handler(App& app, const CommandTable& table, Call call) {
 }
 
 Reply reply_json(const nlohmann::ordered_json& value) {
-  try {
-    return value.dump();
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
+  return json::compact_text_checked(value);
 }
 
 }  // namespace vorn::host

@@ -33,6 +33,10 @@
 // - Form::ObjectOrArray lets the strict reader also take the positional form, a
 //   JSON array of the values in table order (optional ones may be left off the
 //   end). The argument reader always takes it, as command arguments may come so.
+// - A record that is only written (a reply or an event payload that nothing
+//   reads back) may hold members whose codec has `write` alone (std::uint16_t,
+//   or a codec of its own); reading such a member fails with "`KEY` is only
+//   written".
 //
 // Readers (json::read, json::read_text, json::read_value) and the writer
 // (json::write) are the only entry points; each is a template over R.
@@ -136,6 +140,11 @@ struct Codec<std::uint64_t> {
   static Result<std::uint64_t> read(StrictReader& r) { return r.read_u64(); }
   static Result<std::uint64_t> read_value(const nlohmann::json& v) { return value::u64(v); }
 };
+// Written only: no text the program reads holds one (the League client's port).
+template <>
+struct Codec<std::uint16_t> {
+  static OrderedJson write(std::uint16_t v) { return v; }
+};
 template <>
 struct Codec<double> {
   static OrderedJson write(double v) { return v; }
@@ -149,12 +158,19 @@ struct Codec<std::string> {
   static Result<std::string> read_value(const nlohmann::json& v) { return value::text(v); }
 };
 
+// A codec that reads as well as writes.
+template <class C>
+concept ReadingCodec = requires(StrictReader& r, const nlohmann::json& v) {
+  C::read(r);
+  C::read_value(v);
+};
+
 template <class T>
 struct Codec<std::optional<T>> {
   static OrderedJson write(const std::optional<T>& v) {
     return v ? Codec<T>::write(*v) : OrderedJson(nullptr);
   }
-  static Result<std::optional<T>> read(StrictReader& r) {
+  static Result<std::optional<T>> read(StrictReader& r) requires ReadingCodec<Codec<T>> {
     auto null = r.read_null_if_next();
     if (!null) return std::unexpected(null.error());
     if (*null) return std::optional<T>{};
@@ -162,7 +178,8 @@ struct Codec<std::optional<T>> {
     if (!v) return std::unexpected(v.error());
     return std::optional<T>(std::move(*v));
   }
-  static Result<std::optional<T>> read_value(const nlohmann::json& v) {
+  static Result<std::optional<T>> read_value(const nlohmann::json& v) requires
+      ReadingCodec<Codec<T>> {
     if (v.is_null()) return std::optional<T>{};
     auto inner = Codec<T>::read_value(v);
     if (!inner) return std::unexpected(inner.error());
@@ -177,10 +194,11 @@ struct Codec<std::vector<T>> {
     for (const auto& e : list) out.push_back(Codec<T>::write(e));
     return out;
   }
-  static Result<std::vector<T>> read(StrictReader& r) {
+  static Result<std::vector<T>> read(StrictReader& r) requires ReadingCodec<Codec<T>> {
     return r.read_list_of<T>([](StrictReader& e) { return Codec<T>::read(e); });
   }
-  static Result<std::vector<T>> read_value(const nlohmann::json& v) {
+  static Result<std::vector<T>> read_value(const nlohmann::json& v) requires
+      ReadingCodec<Codec<T>> {
     if (!v.is_array()) return std::unexpected(value::invalid_type(v, "a sequence"));
     std::vector<T> out;
     out.reserve(v.size());
@@ -213,20 +231,30 @@ template <auto M, class C = Codec<typename detail::MemberPointer<decltype(M)>::T
 Member<typename detail::MemberPointer<decltype(M)>::Owner> field(std::string_view key,
                                                                  Presence presence = Required) {
   using R = typename detail::MemberPointer<decltype(M)>::Owner;
-  return Member<R>{key, presence == Required,
-                   [](const R& r) { return OrderedJson(C::write(r.*M)); },
-                   [](StrictReader& reader, R& r) -> Result<void> {
-                     auto v = C::read(reader);
-                     if (!v) return std::unexpected(v.error());
-                     r.*M = std::move(*v);
-                     return {};
-                   },
-                   [](const nlohmann::json& value, R& r) -> Result<void> {
-                     auto v = C::read_value(value);
-                     if (!v) return std::unexpected(v.error());
-                     r.*M = std::move(*v);
-                     return {};
-                   }};
+  Member<R> member{
+      key, presence == Required, [](const R& r) { return OrderedJson(C::write(r.*M)); }, {}, {}};
+  if constexpr (ReadingCodec<C>) {
+    member.read = [](StrictReader& reader, R& r) -> Result<void> {
+      auto v = C::read(reader);
+      if (!v) return std::unexpected(v.error());
+      r.*M = std::move(*v);
+      return {};
+    };
+    member.read_value = [](const nlohmann::json& value, R& r) -> Result<void> {
+      auto v = C::read_value(value);
+      if (!v) return std::unexpected(v.error());
+      r.*M = std::move(*v);
+      return {};
+    };
+  } else {
+    member.read = [key](StrictReader&, R&) -> Result<void> {
+      return std::unexpected(fmt::format("`{}` is only written", key));
+    };
+    member.read_value = [key](const nlohmann::json&, R&) -> Result<void> {
+      return std::unexpected(fmt::format("`{}` is only written", key));
+    };
+  }
+  return member;
 }
 
 // The members of `part`'s table as members of the enclosing record W, for a

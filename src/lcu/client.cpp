@@ -5,6 +5,7 @@
 #include <iterator>
 #include <thread>
 
+#include "json/compact.h"
 #include "json/parse.h"
 #include "lcu/root_ca.h"
 #include "util/unicode_space.h"
@@ -17,7 +18,7 @@ std::expected<nlohmann::json, std::string> parse_json(const std::string& body) {
 }
 
 std::string dump(const nlohmann::json& body) {
-  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json::compact_text_lossy(body);
 }
 
 bool is_success(long status) {

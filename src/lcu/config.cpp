@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/args.h"
+#include "json/compact.h"
 #include "json/record.h"
 #include "logging/file_logger.h"
 #include "logging/log.h"
@@ -138,7 +139,7 @@ Status AuxConfig::validate() const {
 }
 
 std::string AuxConfig::to_json() const {
-  return json::write(*this).dump();
+  return json::compact_text(json::write(*this));
 }
 
 std::expected<AuxConfig, std::string> AuxConfig::from_value(const nlohmann::json& value) {
@@ -154,7 +155,7 @@ Status GeneralSettings::validate() const {
 }
 
 std::string GeneralSettings::to_json() const {
-  return json::write(*this).dump();
+  return json::compact_text(json::write(*this));
 }
 
 std::expected<GeneralSettings, std::string> GeneralSettings::from_value(

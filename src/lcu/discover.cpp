@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json/record.h"
 #include "lcu/text.h"
 #include "logging/log.h"
 #include "util/unicode_space.h"
@@ -17,9 +18,18 @@ std::vector<LcuClientInfo> LcuClientInfo::from_candidates(
   return out;
 }
 
+const json::Record<LcuClientInfo>& record_of(json::Tag<LcuClientInfo>) {
+  using R = LcuClientInfo;
+  static const json::Record<R> record("LcuClientInfo", {
+                                                           json::field<&R::pid>("pid"),
+                                                           json::field<&R::port>("port"),
+                                                           json::field<&R::platform>("platform"),
+                                                       });
+  return record;
+}
+
 void to_json(nlohmann::ordered_json& j, const LcuClientInfo& info) {
-  j = nlohmann::ordered_json{{"pid", info.pid}, {"port", info.port}, {"platform", nullptr}};
-  if (info.platform) j["platform"] = *info.platform;
+  j = json::write(info);
 }
 
 std::string parse_arg_value(std::string_view rest) {

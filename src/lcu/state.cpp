@@ -2,23 +2,29 @@
 
 #include <mutex>
 
+#include "json/record.h"
 #include "lcu/game/display_name.h"
 #include "logging/log.h"
 #include "util/periodic_loop.h"
 
 namespace vorn::lcu::state {
 
+const json::Record<LcuStatus>& record_of(json::Tag<LcuStatus>) {
+  using R = LcuStatus;
+  static const json::Record<R> record("LcuStatus",
+                                      {
+                                          json::field<&R::connected>("connected"),
+                                          json::field<&R::pid>("pid"),
+                                          json::field<&R::port>("port"),
+                                          json::field<&R::platform>("platform"),
+                                          json::field<&R::summoner_name>("summonerName"),
+                                          json::field<&R::error>("error"),
+                                      });
+  return record;
+}
+
 void to_json(nlohmann::ordered_json& j, const LcuStatus& s) {
-  auto opt = [](const auto& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-  };
-  j = nlohmann::ordered_json::object();
-  j["connected"] = s.connected;
-  j["pid"] = opt(s.pid);
-  j["port"] = opt(s.port);
-  j["platform"] = opt(s.platform);
-  j["summonerName"] = opt(s.summoner_name);
-  j["error"] = opt(s.error);
+  j = json::write(s);
 }
 
 LcuState::LcuState(std::shared_ptr<const platform::ProcessList> processes)

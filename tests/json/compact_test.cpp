@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace vorn::json {
 namespace {
@@ -39,6 +40,70 @@ TEST(CompactText, WritesShortestDecimalsAndKeepsKeyOrder) {
   }
   // nlohmann::json keeps its keys sorted.
   EXPECT_EQ(compact_text(nlohmann::json{{"z", 1}, {"a", 2.5}}), R"({"a":2.5,"z":1})");
+}
+
+// Texts that are not valid UTF-8, as the two careful writers take them: the
+// lossy one writes what nlohmann's "replace" handler writes, the checked one
+// fails with nlohmann's own message (the replies and stored records report it).
+TEST(CompactText, IllFormedTextsAreReplacedOrFailAsNlohmannDoes) {
+  constexpr std::string_view kBad = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string lossy;    // between the quotes
+    std::string failure;  // after nlohmann's prefix; empty: the text is written
+  };
+  const Case cases[] = {
+      {"well-formed", "ok \xC3\xA9", "ok \xC3\xA9", ""},
+      {"byte that begins nothing", "\xFF", std::string(kBad),
+       "invalid UTF-8 byte at index 0: 0xFF"},
+      {"cut off at the end", "a\xE2\x82", "a" + std::string(kBad),
+       "incomplete UTF-8 string; last byte: 0x82"},
+      {"cut off before ASCII", "\xE2\x82z", std::string(kBad) + "z",
+       "invalid UTF-8 byte at index 2: 0x7A"},
+      {"overlong lead", "\xF0\x80", std::string(kBad) + std::string(kBad),
+       "invalid UTF-8 byte at index 1: 0x80"},
+      {"surrogate", "\xED\xA0\x80", std::string(kBad) + std::string(kBad) + std::string(kBad),
+       "invalid UTF-8 byte at index 1: 0xA0"},
+      {"never a lead", "\xC0\xAF", std::string(kBad) + std::string(kBad),
+       "invalid UTF-8 byte at index 0: 0xC0"},
+      {"stray continuation", "x\x80y", "x" + std::string(kBad) + "y",
+       "invalid UTF-8 byte at index 1: 0x80"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80",
+       std::string(kBad) + std::string(kBad) + std::string(kBad) + std::string(kBad),
+       "invalid UTF-8 byte at index 1: 0x90"},
+      {"after a whole character", "\xE2\x82\xAC\xE2", "\xE2\x82\xAC" + std::string(kBad),
+       "incomplete UTF-8 string; last byte: 0xE2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const nlohmann::ordered_json value = c.text;
+    EXPECT_EQ(compact_text_lossy(value), "\"" + c.lossy + "\"");
+    EXPECT_EQ(compact_text(value), "\"" + c.text + "\"");
+    const auto checked = compact_text_checked(value);
+    if (c.failure.empty()) {
+      ASSERT_TRUE(checked.has_value());
+      EXPECT_EQ(*checked, "\"" + c.text + "\"");
+    } else {
+      ASSERT_FALSE(checked.has_value());
+      EXPECT_EQ(checked.error(), "[json.exception.type_error.316] " + c.failure);
+    }
+  }
+}
+
+TEST(CompactText, CheckedWriteFailsAtTheFirstBadTextInWritingOrder) {
+  // Keys are texts too; the first bad one written decides the message.
+  const nlohmann::ordered_json value{{"fine", 1.5e-7}, {"x\xFF", "\xC3"}, {"later", "\x80"}};
+  const auto checked = compact_text_checked(value);
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error(), "[json.exception.type_error.316] invalid UTF-8 byte at index 1: 0xFF");
+  EXPECT_EQ(compact_text_lossy(value),
+            "{\"fine\":1.5e-7,\"x\xEF\xBF\xBD\":\"\xEF\xBF\xBD\",\"later\":\"\xEF\xBF\xBD\"}");
+  // Without a bad text the checked write is the compact text itself.
+  const nlohmann::ordered_json good{{"z", 1e16}, {"a", nlohmann::ordered_json::array({-0.0, 3})}};
+  EXPECT_EQ(compact_text_checked(good).value_or("failed"), R"({"z":1e16,"a":[-0.0,3]})");
+  EXPECT_EQ(compact_text_lossy(nlohmann::json{{"z", 1}, {"a", "\xFF"}}),
+            "{\"a\":\"\xEF\xBF\xBD\",\"z\":1}");
 }
 
 TEST(CompactText, DeepValuesNeedNoDeepRecursion) {

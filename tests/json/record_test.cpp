@@ -41,6 +41,24 @@ const Record<Shape>& record_of(Tag<Shape>) {
   return record;
 }
 
+// A record only written (a reply): its port and optional port have codecs
+// that write alone.
+struct Endpoint {
+  std::string host;
+  std::uint16_t port = 0;
+  std::optional<std::uint16_t> backup;
+};
+
+const Record<Endpoint>& record_of(Tag<Endpoint>) {
+  using E = Endpoint;
+  static const Record<E> record("Endpoint", {
+                                                field<&E::host>("host"),
+                                                field<&E::port>("port"),
+                                                field<&E::backup>("backup"),
+                                            });
+  return record;
+}
+
 namespace {
 
 TEST(Record, WritesEveryMemberInTableOrder) {
@@ -130,6 +148,16 @@ TEST(Record, ArgumentReaderTakesObjectsAndArraysWithoutPlaces) {
     auto got = read_value<Shape>(c.value);
     EXPECT_EQ(got ? std::string() : got.error(), c.error) << c.name;
   }
+}
+
+TEST(Record, MembersOnlyWrittenWriteButNeverRead) {
+  EXPECT_EQ(write(Endpoint{"h", 65535, std::nullopt}).dump(),
+            R"({"host":"h","port":65535,"backup":null})");
+  EXPECT_EQ(write(Endpoint{"h", 1, 2}).dump(), R"({"host":"h","port":1,"backup":2})");
+  // The readers stop at the first such member instead of taking it for absent.
+  EXPECT_EQ(read_text<Endpoint>(R"({"host":"h","port":1})").error(), "`port` is only written");
+  EXPECT_EQ(read_value<Endpoint>(nlohmann::json{{"backup", 2}}).error(),
+            "`backup` is only written");
 }
 
 }  // namespace

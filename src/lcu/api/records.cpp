@@ -2,6 +2,7 @@
 // reader of the texts the program stores itself (json/record.h).
 #include "lcu/api/records.h"
 
+#include "json/compact.h"
 #include "json/record.h"
 
 namespace vorn::lcu::api {
@@ -187,11 +188,7 @@ std::expected<MatchDetailDto, std::string> MatchDetailDto::deserialize(std::stri
 }
 
 std::expected<std::string, std::string> compact(const nlohmann::ordered_json& value) {
-  try {
-    return value.dump();
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
+  return json::compact_text_checked(value);
 }
 
 }  // namespace vorn::lcu::api

@@ -14,7 +14,11 @@
 
 namespace vorn::json {
 class StrictReader;
-}
+template <class R>
+class Record;
+template <class R>
+struct Tag;
+}  // namespace vorn::json
 
 namespace vorn::lcu::api {
 
@@ -129,6 +133,10 @@ struct CareerSummaryDto {
   std::int64_t deaths = 0;
   std::int64_t assists = 0;
 };
+
+// The tables of the records that other records' tables hold (json/record.h).
+const json::Record<RankInfoDto>& record_of(json::Tag<RankInfoDto>);
+const json::Record<CareerMatchDto>& record_of(json::Tag<CareerMatchDto>);
 
 void to_json(nlohmann::ordered_json& j, const SummonerProfileDto& v);
 void to_json(nlohmann::ordered_json& j, const RankQueueDto& v);

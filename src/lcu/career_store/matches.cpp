@@ -1,6 +1,7 @@
 // Stored matches of a player and the shared match details.
 #include "lcu/career_store/internal.h"
 
+#include "json/compact.h"
 #include "json/parse.h"
 
 namespace vorn::lcu::career_store {
@@ -84,8 +85,8 @@ Result<void> upsert_matches(db::Database& db, std::string_view puuid,
   for (const auto& m : matches) {
     auto game_id = storable_game_id(m.game_id);
     if (!game_id) return std::unexpected(game_id.error());
-    const std::string items = nlohmann::json(m.item_ids).dump();
-    const std::string augments = nlohmann::json(m.augment_ids).dump();
+    const std::string items = json::compact_text(nlohmann::json(m.item_ids));
+    const std::string augments = json::compact_text(nlohmann::json(m.augment_ids));
     stmt->reset();
     auto b =
         stmt->bind_all(puuid, *game_id, m.queue_id, m.queue_key, m.game_creation, m.game_duration,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "json/compact.h"
 #include "lcu/text.h"
 #include "util/unicode_space.h"
 #include "util/utf8.h"
@@ -70,7 +71,7 @@ std::string ApplyResult::to_json() && {
   nlohmann::ordered_json j;
   j["applied"] = applied;
   j["label"] = std::move(label);
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json::compact_text_lossy(j);
 }
 
 void remove_item_sets_with_uid(nlohmann::json& item_sets, std::string_view uid) {

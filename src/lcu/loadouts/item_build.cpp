@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "json/compact.h"
 #include "lcu/loadouts/helpers.h"
 #include "util/cache_age.h"
 #include "util/cached_file.h"
@@ -27,7 +28,7 @@ const json::Record<ItemBuildDto>& record_of(json::Tag<ItemBuildDto>) {
 }
 
 std::string ItemBuildDto::serialize() const {
-  return json::write(*this).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json::compact_text_lossy(json::write(*this));
 }
 
 Result<ItemBuildDto> ItemBuildDto::deserialize(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "lcu/ranked_rift/build_cache.h"
 
+#include "json/compact.h"
 #include "lcu/loadouts/helpers.h"
 #include "lcu/ranked_rift/build_readers.h"
 #include "lcu/ranked_rift/rune_builds.h"
@@ -34,7 +35,7 @@ Result<RankedBuildCache> read_build_cache(const std::filesystem::path& path) {
 }
 
 std::string serialize_build(const RankedBuildCache& record) {
-  return json::write(record).dump();
+  return json::compact_text(json::write(record));
 }
 
 Result<void> write_build_cache(const std::filesystem::path& path, const RankedBuildCache& record) {

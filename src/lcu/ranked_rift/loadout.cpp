@@ -1,5 +1,6 @@
 #include "lcu/ranked_rift/loadout.h"
 
+#include "json/compact.h"
 #include "lcu/ranked_rift/champion_key.h"
 #include "lcu/ranked_rift/page.h"
 #include "util/unicode_space.h"
@@ -100,7 +101,7 @@ std::string get_ranked_rift_loadout(const RankedCall& call, const state::LcuStat
                           "summary", "updatedAt", "stale"})
     reply[key] = full.at(key);
   reply["error"] = error ? nlohmann::ordered_json(*error) : nullptr;
-  return reply.dump();
+  return vorn::json::compact_text(reply);
 }
 
 }  // namespace vorn::lcu::ranked_rift

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json/compact.h"
 #include "lcu/loadouts/helpers.h"
 #include "lcu/ranked_rift/page.h"
 #include "lcu/ranked_rift/rune_builds.h"
@@ -110,7 +111,7 @@ Result<RankedChampionTierListDto> read_tier_cache(const std::filesystem::path& p
 }
 
 std::string serialize_tiers(const RankedChampionTierListDto& list) {
-  return json::write(list).dump();
+  return json::compact_text(json::write(list));
 }
 
 Result<void> write_tier_cache(const std::filesystem::path& path,

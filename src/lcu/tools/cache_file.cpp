@@ -45,18 +45,16 @@ Result<std::string> read_file_text(const std::filesystem::path& path) {
   return text;
 }
 
-Result<nlohmann::json> parse_json_text(std::string_view text) {
-  return json::parse_plain(text);
-}
-
 Result<json::FlatDocument> read_flat_json(std::string text) {
   if (auto doc = json::FlatDocument::read(std::move(text))) return std::move(*doc);
-  VORN_TRY(document, parse_json_text(text));
+  VORN_TRY(document, json::parse_plain(text));
   if (auto doc = json::FlatDocument::read(compact_json(document))) return std::move(*doc);
   return std::unexpected(std::string("JSON nested too deep"));
 }
 
 std::string compact_json(const nlohmann::json& value) {
+  // The catalogue caches keep nlohmann's number form (1e+16), the form the flat
+  // reader writes back for the item and spell catalogues (json/flat_document.h).
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

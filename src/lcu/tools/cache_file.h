@@ -21,10 +21,6 @@ bool is_fresh_cache(const std::filesystem::path& path, std::int64_t now_ms);
 // The whole file, or the file system's error text.
 Result<std::string> read_file_text(const std::filesystem::path& path);
 
-// The JSON document in `text` as nlohmann reads it, or the parser's error text
-// (json::parse_plain: nesting of 128 levels or more fails). Never throws.
-Result<nlohmann::json> parse_json_text(std::string_view text);
-
 // A large document through the flat reader. What that reader leaves to
 // nlohmann (out-of-range numbers) is read there and taken in its compact form;
 // text that is not JSON gives nlohmann's error text, and nesting of 128 levels

@@ -1,5 +1,6 @@
 #include "lcu/tools/champion_list.h"
 
+#include "json/parse.h"
 #include "lcu/tools/cache_file.h"
 #include "logging/log.h"
 #include "util/utf8.h"
@@ -27,7 +28,7 @@ Result<std::vector<ChampionEntry>> load_champion_list(const CatalogCall& call,
   }
   if (!body) return std::unexpected(body.error().message);
 
-  VORN_TRY(document, parse_json_text(*body));
+  VORN_TRY(document, json::parse_plain(*body));
   auto entries = parse_champion_list(document);
   if (!entries) return entries;
   if (auto w = util::write_atomic(path, compact_json(document)); !w) {

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <limits>
 
+#include "json/compact.h"
+#include "json/parse.h"
 #include "lcu/tools/cache_file.h"
 #include "logging/log.h"
 
@@ -52,7 +54,7 @@ void to_json(nlohmann::ordered_json& j, const ChampionEntry& e) {
 std::string champions_json_body(const std::vector<ChampionEntry>& entries) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const auto& e : entries) out.push_back(e);
-  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return json::compact_text_lossy(out);
 }
 
 std::optional<std::int64_t> positive_id(const nlohmann::json& value) {
@@ -111,7 +113,7 @@ Result<std::vector<ChampionEntry>> parse_champion_list(const nlohmann::json& doc
 
 Result<std::vector<ChampionEntry>> read_champion_cache(const std::filesystem::path& path) {
   VORN_TRY(text, read_file_text(path));
-  VORN_TRY(document, parse_json_text(text));
+  VORN_TRY(document, json::parse_plain(text));
   return parse_champion_list(document);
 }
 
@@ -131,7 +133,7 @@ Result<std::string> extract_position_payload(std::string_view script) {
 }
 
 Result<PositionMap> parse_position_rates(std::string_view payload) {
-  VORN_TRY(document, parse_json_text(payload));
+  VORN_TRY(document, json::parse_plain(payload));
   if (!is_rate_tables(document)) {
     return std::unexpected(
         std::string("champion position payload invalid: expected an object of objects of numbers"));

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "json/compact.h"
+#include "json/parse.h"
 #include "lcu/tools/cache_file.h"
 #include "util/utf8.h"
 #include "util/write_atomic.h"
@@ -49,7 +50,7 @@ void strip_source_urls(const std::filesystem::path& dir) {
     if (path.extension() != ".json") continue;
     auto text = lcu::tools::read_file_text(path);
     if (!text) continue;
-    auto doc = lcu::tools::parse_json_text(*text);
+    auto doc = json::parse_plain(*text);
     if (!doc || !doc->is_object() || !doc->contains("sourceUrl")) continue;
     doc->erase("sourceUrl");
     (void)util::write_atomic(path, json::compact_text(*doc));

@@ -2,6 +2,7 @@
 // reader, the conversion of one stored entry and the lookup in memory.
 #include <set>
 
+#include "json/compact.h"
 #include "json/parse.h"
 #include "json/strict_reader.h"
 #include "modes/aram/shared/balance.h"
@@ -64,7 +65,7 @@ std::string write_cache_file(const AramCacheFile& table) {
   out["source"] = table.source;
   out["updated_at_unix"] = table.updated_at_unix;
   out["champions"] = nlohmann::ordered_json(table.champions);
-  return out.dump();
+  return json::compact_text(out);
 }
 
 Result<AramCacheFile> read_cache_file(std::string_view text) {
