@@ -51,10 +51,8 @@ Result<void> CareerStore::hydrate_awards(const api::MatchDetailDto& detail) {
   // kept totals stay (the page rows, which show the award, are always read).
   return with_db([&](db::Database& db) -> Result<void> {
     VORN_TRY(tx, db::Transaction::begin(db));
-    if (auto r =
-            db.run("UPDATE player_matches SET award=NULL, award_checked=1 WHERE game_id=?1", *id);
-        !r)
-      return r;
+    VORN_TRY_VOID(
+        db.run("UPDATE player_matches SET award=NULL, award_checked=1 WHERE game_id=?1", *id));
     if (detail.game_duration >= 300) {
       VORN_TRY(
           remake,
@@ -64,10 +62,8 @@ Result<void> CareerStore::hydrate_awards(const api::MatchDetailDto& detail) {
             {"mvp", pick_mvp(detail.participants)}, {"svp", pick_svp(detail.participants)}};
         for (const auto& [award, who] : picks) {
           if (!who || who->puuid.empty()) continue;
-          if (auto r = db.run("UPDATE player_matches SET award=?1 WHERE game_id=?2 AND puuid=?3",
-                              award, *id, who->puuid);
-              !r)
-            return r;
+          VORN_TRY_VOID(db.run("UPDATE player_matches SET award=?1 WHERE game_id=?2 AND puuid=?3",
+                               award, *id, who->puuid));
         }
       }
     }

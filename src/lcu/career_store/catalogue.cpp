@@ -58,8 +58,8 @@ Result<void> CareerStore::upsert_champions(const std::vector<ChampionRow>& rows)
                         "updated_at=excluded.updated_at"));
     for (const auto& row : rows) {
       stmt.reset();
-      if (auto b = stmt.bind_all(row.champion_id, row.zh_name, now); !b) return b;
-      if (auto r = stmt.run(); !r) return r;
+      VORN_TRY_VOID(stmt.bind_all(row.champion_id, row.zh_name, now));
+      VORN_TRY_VOID(stmt.run());
     }
     return tx.commit();
   });
@@ -80,8 +80,8 @@ Result<void> CareerStore::upsert_catalog_rows(Catalog catalog,
     VORN_TRY(stmt, db.prepare(statements_for(catalog).upsert));
     for (const auto& row : rows) {
       stmt.reset();
-      if (auto b = stmt.bind_all(row.id, row.zh_name, row.icon_url, now); !b) return b;
-      if (auto r = stmt.run(); !r) return r;
+      VORN_TRY_VOID(stmt.bind_all(row.id, row.zh_name, row.icon_url, now));
+      VORN_TRY_VOID(stmt.run());
     }
     return tx.commit();
   });

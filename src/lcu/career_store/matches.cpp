@@ -84,12 +84,11 @@ Result<void> upsert_matches(db::Database& db, std::string_view puuid,
     const std::string items = nlohmann::json(m.item_ids).dump();
     const std::string augments = nlohmann::json(m.augment_ids).dump();
     stmt.reset();
-    auto b =
-        stmt.bind_all(puuid, game_id, m.queue_id, m.queue_key, m.game_creation, m.game_duration,
-                      m.win, m.remake, m.champion_id, m.kills, m.deaths, m.assists, m.cs,
-                      m.spell1_id, m.spell2_id, items, augments, m.performance_score);
-    if (!b) return b;
-    if (auto r = stmt.run(); !r) return r;
+    VORN_TRY_VOID(stmt.bind_all(puuid, game_id, m.queue_id, m.queue_key, m.game_creation,
+                                m.game_duration, m.win, m.remake, m.champion_id, m.kills, m.deaths,
+                                m.assists, m.cs, m.spell1_id, m.spell2_id, items, augments,
+                                m.performance_score));
+    VORN_TRY_VOID(stmt.run());
   }
   return {};
 }
@@ -99,7 +98,7 @@ Result<void> CareerStore::save_matches(std::string_view puuid,
   return with_db([&](db::Database& db) -> Result<void> {
     page_totals_.forget_player(puuid);
     VORN_TRY(tx, db::Transaction::begin(db));
-    if (auto r = upsert_matches(db, puuid, matches); !r) return r;
+    VORN_TRY_VOID(upsert_matches(db, puuid, matches));
     return tx.commit();
   });
 }

@@ -183,11 +183,10 @@ Result<void> CareerStore::clear() {
       // A failure inside leaves no transaction open: the guard rolls it back,
       // so later writes are not stuck behind it.
       VORN_TRY(tx, db::Transaction::begin(db));
-      if (auto r = db.exec("DELETE FROM match_details; DELETE FROM player_matches; "
-                           "DELETE FROM sync_state; DELETE FROM players;");
-          !r)
-        return r;
-      if (auto r = tx.commit(); !r) return r;
+      VORN_TRY_VOID(
+          db.exec("DELETE FROM match_details; DELETE FROM player_matches; "
+                  "DELETE FROM sync_state; DELETE FROM players;"));
+      VORN_TRY_VOID(tx.commit());
     }
     return db.exec("VACUUM;");
   });

@@ -70,8 +70,8 @@ Result<std::optional<CachedPlayer>> CareerStore::get_player(std::string_view puu
 Result<void> CareerStore::set_current_player(std::string_view puuid) {
   return with_db([&](db::Database& db) -> Result<void> {
     VORN_TRY(tx, db::Transaction::begin(db));
-    if (auto r = db.run("UPDATE players SET is_current=0"); !r) return r;
-    if (auto r = db.run("UPDATE players SET is_current=1 WHERE puuid=?1", puuid); !r) return r;
+    VORN_TRY_VOID(db.run("UPDATE players SET is_current=0"));
+    VORN_TRY_VOID(db.run("UPDATE players SET is_current=1 WHERE puuid=?1", puuid));
     return tx.commit();
   });
 }
@@ -82,11 +82,11 @@ Result<void> CareerStore::save_career(const api::CareerSummaryDto& summary, bool
     page_totals_.forget_player(summary.profile.puuid);
     VORN_TRY(tx, db::Transaction::begin(db));
     if (is_current) {
-      if (auto r = db.run("UPDATE players SET is_current=0"); !r) return r;
+      VORN_TRY_VOID(db.run("UPDATE players SET is_current=0"));
     }
     const std::int64_t now = now_ms();
     const auto& p = summary.profile;
-    auto r = db.run(
+    VORN_TRY_VOID(db.run(
         "INSERT INTO players( "
         "puuid,game_name,tag_line,display_name,summoner_level,profile_icon_id, "
         "xp_since_last_level,xp_until_next_level,rank_json,is_current,updated_at ) "
@@ -98,14 +98,12 @@ Result<void> CareerStore::save_career(const api::CareerSummaryDto& summary, bool
         "xp_until_next_level=excluded.xp_until_next_level, rank_json=excluded.rank_json, "
         "is_current=MAX(players.is_current,excluded.is_current), updated_at=excluded.updated_at",
         p.puuid, p.game_name, p.tag_line, p.display_name, p.summoner_level, p.profile_icon_id,
-        p.xp_since_last_level, p.xp_until_next_level, rank_json, is_current, now);
-    if (!r) return r;
-    r = db.run(
-        "INSERT INTO sync_state(puuid,status,fully_synced) VALUES(?1,'idle',0) "
-        "ON CONFLICT(puuid) DO NOTHING",
-        p.puuid);
-    if (!r) return r;
-    if (auto m = upsert_matches(db, p.puuid, summary.matches); !m) return m;
+        p.xp_since_last_level, p.xp_until_next_level, rank_json, is_current, now));
+    VORN_TRY_VOID(
+        db.run("INSERT INTO sync_state(puuid,status,fully_synced) VALUES(?1,'idle',0) "
+               "ON CONFLICT(puuid) DO NOTHING",
+               p.puuid));
+    VORN_TRY_VOID(upsert_matches(db, p.puuid, summary.matches));
     return tx.commit();
   });
 }

@@ -125,7 +125,7 @@ Result<bool> table_has_column(db::Database& db, std::string_view table, std::str
 // so a step that failed half-way runs again at the next start.
 Result<void> run_in_transaction(db::Database& db, const char* batch) {
   VORN_TRY(tx, db::Transaction::begin(db));
-  if (auto r = db.exec(batch); !r) return r;
+  VORN_TRY_VOID(db.exec(batch));
   return tx.commit();
 }
 
