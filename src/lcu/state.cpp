@@ -5,6 +5,7 @@
 #include "lcu/game/display_name.h"
 #include "logging/log.h"
 #include "util/periodic_loop.h"
+#include "util/result.h"
 
 namespace vorn::lcu::state {
 
@@ -47,7 +48,7 @@ LcuStatus LcuState::status() const {
   return status_;
 }
 
-std::expected<void, std::string> LcuState::select(std::uint32_t pid) {
+Result<void> LcuState::select(std::uint32_t pid) {
   auto list = discover::discover_clients(*processes_);
   bool listed = std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.pid == pid; });
   if (!listed) return std::unexpected("client pid " + std::to_string(pid) + " not found");
