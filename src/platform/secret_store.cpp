@@ -15,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-#include "util/result.h"
 #include "util/write_atomic.h"
 
 namespace vorn::platform::secret_store {

@@ -3,7 +3,6 @@
 #include "json/lenient.h"
 #include "lcu/api/id_readers.h"
 #include "lcu/api/score.h"
-#include "util/result.h"
 #include "util/saturating.h"
 
 namespace vorn::lcu::api {

@@ -5,7 +5,6 @@
 #include "lcu/api/career_summary.h"
 #include "lcu/api/match_detail.h"
 #include "lcu/api/player_snapshot.h"
-#include "util/result.h"
 #include "util/unicode_space.h"
 
 namespace vorn::lcu::api {

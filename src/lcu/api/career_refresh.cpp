@@ -1,7 +1,6 @@
 #include "lcu/api/career_refresh.h"
 
 #include "lcu/api/career_sync.h"
-#include "util/result.h"
 #include "util/unicode_space.h"
 
 namespace vorn::lcu::api {

@@ -3,7 +3,6 @@
 #include "json/lenient.h"
 #include "lcu/api/answer_readers.h"
 #include "lcu/api/requests.h"
-#include "util/result.h"
 #include "util/saturating.h"
 #include "util/unicode_space.h"
 

@@ -1,7 +1,6 @@
 #include "lcu/api/history_pages.h"
 
 #include "json/lenient.h"
-#include "util/result.h"
 
 namespace vorn::lcu::api {
 

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "lcu/api/answer_readers.h"
-#include "util/result.h"
 
 namespace vorn::lcu::api {
 namespace {

@@ -2,7 +2,6 @@
 
 #include "json/lenient.h"
 #include "lcu/api/career_summary.h"
-#include "util/result.h"
 
 namespace vorn::lcu::api {
 
