@@ -4,7 +4,6 @@
 
 #include "host/args_keys.h"
 #include "json/value_read.h"
-#include "util/result.h"
 
 namespace vorn::host {
 

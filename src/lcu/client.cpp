@@ -7,7 +7,6 @@
 
 #include "json/parse.h"
 #include "lcu/root_ca.h"
-#include "util/result.h"
 #include "util/unicode_space.h"
 
 namespace vorn::lcu::client {

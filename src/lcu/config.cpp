@@ -12,7 +12,6 @@
 #include "logging/file_logger.h"
 #include "logging/log.h"
 #include "platform/secret_store.h"
-#include "util/result.h"
 #include "util/utf8.h"
 #include "util/write_atomic.h"
 

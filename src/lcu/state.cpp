@@ -5,7 +5,6 @@
 #include "lcu/game/display_name.h"
 #include "logging/log.h"
 #include "util/periodic_loop.h"
-#include "util/result.h"
 
 namespace vorn::lcu::state {
 

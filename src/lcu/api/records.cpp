@@ -3,7 +3,6 @@
 #include "lcu/api/records.h"
 
 #include "json/record.h"
-#include "util/result.h"
 
 namespace vorn::lcu::api {
 

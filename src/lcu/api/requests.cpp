@@ -4,7 +4,6 @@
 
 #include "json/lenient.h"
 #include "lcu/api/answer_readers.h"
-#include "util/result.h"
 
 namespace vorn::lcu::api {
 
