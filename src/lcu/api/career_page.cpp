@@ -34,8 +34,8 @@ Target current_player(const ClientSource& client, career_store::CareerStore& sto
   VORN_TRY(stored, store.get_player(profile.puuid));
   if (stored) {
     VORN_TRY_VOID(store.set_current_player(profile.puuid));
-  } else if (auto saved = refresh_player_snapshot(*get, store, profile, true); !saved) {
-    return std::unexpected(saved.error());
+  } else {
+    VORN_TRY_VOID(refresh_player_snapshot(*get, store, profile, true));
   }
   return profile.puuid;
 }
