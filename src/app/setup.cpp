@@ -21,15 +21,14 @@
 
 namespace vorn::app {
 
-std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& options) {
+Result<void> setup_core(host::App& app, const SetupOptions& options) {
   const auto& data_dir = app.data_dir();
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
   if (ec) return std::unexpected(util::os_error_text(ec.value()));
 
   auto config = lcu::config::ConfigState::load(data_dir);
-  auto career = lcu::career_store::CareerStore::open(data_dir, app.clock());
-  if (!career) return std::unexpected(career.error());
+  VORN_TRY(career, lcu::career_store::CareerStore::open(data_dir, app.clock()));
 
   (void)logging::init(data_dir / "logs", config->general_settings().log_level);
   VORN_LOG_INFO("VORN", "VORN starting v{}", kVersion);
@@ -42,19 +41,16 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
   lcu::register_lcu_states(app.states());
   app.states().manage(modes::aram::shared::bench_swap::MayhemSwapState::create());
   app.states().manage(std::make_shared<lcu::game::PlayerDataCache>());
-  auto assets = asset_cache::AssetCache::create(asset_cache::Settings::from_env(),
-                                                app.runtime().stop_token());
-  if (!assets) return std::unexpected(assets.error());
-  app.states().manage(*assets);
-  auto mayhem = modes::aram::mayhem::recommendations::create_state(app);
-  if (!mayhem) return std::unexpected(mayhem.error());
-  app.states().manage(*mayhem);
-  app.states().manage(*career);
+  VORN_TRY(assets, asset_cache::AssetCache::create(asset_cache::Settings::from_env(),
+                                                   app.runtime().stop_token()));
+  app.states().manage(assets);
+  VORN_TRY(mayhem, modes::aram::mayhem::recommendations::create_state(app));
+  app.states().manage(mayhem);
+  app.states().manage(career);
   app.states().manage(config);
   modes::aram::shared::balance::register_aram_state(app);
 
-  if (options.create_windows)
-    if (auto made = options.create_windows(app); !made) return made;
+  if (options.create_windows) VORN_TRY_VOID(options.create_windows(app));
 
   // Background tasks start here, each subsystem's starter with one line and only when
   // options.start_background_tasks is set, in their documented order: the
@@ -68,7 +64,7 @@ std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& 
     // The overlay's loops only beside the overlay window the desktop shell created.
     if (options.create_windows) modes::aram::mayhem::overlay::spawn_tasks(app);
     modes::aram::shared::balance::spawn_startup_refresh(app);
-    modes::aram::mayhem::recommendations::spawn_ranking_startup_task(app, *mayhem);
+    modes::aram::mayhem::recommendations::spawn_ranking_startup_task(app, mayhem);
   }
   return {};
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/app.h"
+#include "util/result.h"
 
 namespace vorn::app {
 
@@ -17,11 +18,11 @@ struct SetupOptions {
   bool start_background_tasks = true;
   // Runs once every state is registered and before the background tasks start: the
   // desktop shell creates its overlay window here. A failure ends set-up with its text.
-  std::function<std::expected<void, std::string>(host::App&)> create_windows = nullptr;
+  std::function<Result<void>(host::App&)> create_windows = nullptr;
 };
 
 // Returns the error text of the first step that failed; a logger that cannot start
 // is no failure (the program then runs without a log).
-std::expected<void, std::string> setup_core(host::App& app, const SetupOptions& options);
+Result<void> setup_core(host::App& app, const SetupOptions& options);
 
 }  // namespace vorn::app

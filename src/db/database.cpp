@@ -91,9 +91,8 @@ Result<bool> Statement::step() {
 
 Result<void> Statement::run() {
   for (;;) {
-    auto r = step();
-    if (!r) return std::unexpected(r.error());
-    if (!*r) return {};
+    VORN_TRY(r, step());
+    if (!r) return {};
   }
 }
 
@@ -117,9 +116,8 @@ Result<std::int64_t> Statement::column_i64(int column) const {
 
 Result<std::optional<std::int64_t>> Statement::column_optional_i64(int column) const {
   if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::optional<std::int64_t>{};
-  auto v = column_i64(column);
-  if (!v) return std::unexpected(v.error());
-  return std::optional<std::int64_t>(*v);
+  VORN_TRY(v, column_i64(column));
+  return std::optional<std::int64_t>(v);
 }
 
 Result<double> Statement::column_f64(int column) const {
@@ -145,9 +143,8 @@ Result<std::string> Statement::column_text(int column) const {
 
 Result<std::optional<std::string>> Statement::column_optional_text(int column) const {
   if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::optional<std::string>{};
-  auto v = column_text(column);
-  if (!v) return std::unexpected(v.error());
-  return std::optional<std::string>(std::move(*v));
+  VORN_TRY(v, column_text(column));
+  return std::optional<std::string>(std::move(v));
 }
 
 // ---- Database ----
@@ -210,7 +207,7 @@ bool Database::in_transaction() const {
 // ---- Transaction ----
 
 Result<Transaction> Transaction::begin(Database& db) {
-  if (auto r = db.exec("BEGIN DEFERRED"); !r) return std::unexpected(r.error());
+  VORN_TRY_VOID(db.exec("BEGIN DEFERRED"));
   return Transaction(db);
 }
 

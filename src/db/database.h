@@ -104,21 +104,18 @@ class Database {
   // Prepares, binds and runs a statement without rows.
   template <class... Ts>
   Result<void> run(std::string_view sql, const Ts&... values) {
-    auto stmt = prepare(sql);
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto b = stmt->bind_all(values...); !b) return b;
-    return stmt->run();
+    VORN_TRY(stmt, prepare(sql));
+    VORN_TRY_VOID(stmt.bind_all(values...));
+    return stmt.run();
   }
   // The first column of the first row as an integer (NULL gives nothing).
   template <class... Ts>
   Result<std::optional<std::int64_t>> query_i64(std::string_view sql, const Ts&... values) {
-    auto stmt = prepare(sql);
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto b = stmt->bind_all(values...); !b) return std::unexpected(b.error());
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return std::optional<std::int64_t>{};
-    return stmt->column_optional_i64(0);
+    VORN_TRY(stmt, prepare(sql));
+    VORN_TRY_VOID(stmt.bind_all(values...));
+    VORN_TRY(row, stmt.step());
+    if (!row) return std::optional<std::int64_t>{};
+    return stmt.column_optional_i64(0);
   }
 
   // True while an explicit transaction is open on the connection.

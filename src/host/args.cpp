@@ -26,8 +26,7 @@ std::string Args::state_not_managed(std::string_view key) const {
       key, command_);
 }
 
-std::expected<const nlohmann::json*, std::string> Args::lookup(std::string_view key,
-                                                               bool required) const {
+Result<const nlohmann::json*> Args::lookup(std::string_view key, bool required) const {
   if (keys_read) keys_read->emplace_back(key);
   if (!object_)
     return std::unexpected(invalid(
@@ -49,54 +48,48 @@ std::expected<const nlohmann::json*, std::string> Args::lookup(std::string_view 
 namespace {
 
 template <class T, class F>
-std::expected<T, std::string> required(const Args& args, std::string_view key,
-                                       const std::expected<const nlohmann::json*, std::string>& v,
-                                       F reader) {
-  if (!v) return std::unexpected(v.error());
-  auto r = reader(**v);
+Result<T> required(const Args& args, std::string_view key, const Result<const nlohmann::json*>& v,
+                   F reader) {
+  VORN_TRY(found, v);
+  auto r = reader(*found);
   if (!r) return std::unexpected(args.invalid(key, r.error()));
   return *r;
 }
 
 template <class T, class F>
-std::expected<std::optional<T>, std::string> optional(
-    const Args& args, std::string_view key,
-    const std::expected<const nlohmann::json*, std::string>& v, F reader) {
-  if (!v) return std::unexpected(v.error());
-  if (!*v) return std::optional<T>{};
-  auto r = reader(**v);
+Result<std::optional<T>> optional(const Args& args, std::string_view key,
+                                  const Result<const nlohmann::json*>& v, F reader) {
+  VORN_TRY(found, v);
+  if (!found) return std::optional<T>{};
+  auto r = reader(*found);
   if (!r) return std::unexpected(args.invalid(key, r.error()));
   return std::optional<T>(*r);
 }
 
 }  // namespace
 
-std::expected<std::string, std::string> Args::text(std::string_view key) const {
+Result<std::string> Args::text(std::string_view key) const {
   return required<std::string>(*this, key, lookup(key, true), json::value::text);
 }
-std::expected<std::optional<std::string>, std::string> Args::optional_text(
-    std::string_view key) const {
+Result<std::optional<std::string>> Args::optional_text(std::string_view key) const {
   return optional<std::string>(*this, key, lookup(key, false), json::value::text);
 }
-std::expected<std::uint32_t, std::string> Args::u32(std::string_view key) const {
+Result<std::uint32_t> Args::u32(std::string_view key) const {
   return required<std::uint32_t>(*this, key, lookup(key, true), json::value::u32);
 }
-std::expected<std::optional<std::uint32_t>, std::string> Args::optional_u32(
-    std::string_view key) const {
+Result<std::optional<std::uint32_t>> Args::optional_u32(std::string_view key) const {
   return optional<std::uint32_t>(*this, key, lookup(key, false), json::value::u32);
 }
-std::expected<std::int64_t, std::string> Args::i64(std::string_view key) const {
+Result<std::int64_t> Args::i64(std::string_view key) const {
   return required<std::int64_t>(*this, key, lookup(key, true), json::value::i64);
 }
-std::expected<std::optional<std::int64_t>, std::string> Args::optional_i64(
-    std::string_view key) const {
+Result<std::optional<std::int64_t>> Args::optional_i64(std::string_view key) const {
   return optional<std::int64_t>(*this, key, lookup(key, false), json::value::i64);
 }
-std::expected<std::uint64_t, std::string> Args::u64(std::string_view key) const {
+Result<std::uint64_t> Args::u64(std::string_view key) const {
   return required<std::uint64_t>(*this, key, lookup(key, true), json::value::u64);
 }
-std::expected<std::optional<std::uint64_t>, std::string> Args::optional_u64(
-    std::string_view key) const {
+Result<std::optional<std::uint64_t>> Args::optional_u64(std::string_view key) const {
   return optional<std::uint64_t>(*this, key, lookup(key, false), json::value::u64);
 }
 

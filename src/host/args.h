@@ -14,12 +14,13 @@
 #include <string_view>
 
 #include "host/app.h"
+#include "util/result.h"
 
 namespace vorn::host {
 
 // A typed reader of one JSON value: the value or the reader's message.
 template <class T>
-using ValueReader = std::function<std::expected<T, std::string>(const nlohmann::json&)>;
+using ValueReader = std::function<Result<T>(const nlohmann::json&)>;
 
 class Args {
  public:
@@ -33,28 +34,27 @@ class Args {
   const std::string& command() const { return command_; }
   const std::string& window() const { return window_; }
 
-  std::expected<std::string, std::string> text(std::string_view key) const;
-  std::expected<std::optional<std::string>, std::string> optional_text(std::string_view key) const;
-  std::expected<std::uint32_t, std::string> u32(std::string_view key) const;
-  std::expected<std::optional<std::uint32_t>, std::string> optional_u32(std::string_view key) const;
-  std::expected<std::int64_t, std::string> i64(std::string_view key) const;
-  std::expected<std::optional<std::int64_t>, std::string> optional_i64(std::string_view key) const;
-  std::expected<std::uint64_t, std::string> u64(std::string_view key) const;
-  std::expected<std::optional<std::uint64_t>, std::string> optional_u64(std::string_view key) const;
+  Result<std::string> text(std::string_view key) const;
+  Result<std::optional<std::string>> optional_text(std::string_view key) const;
+  Result<std::uint32_t> u32(std::string_view key) const;
+  Result<std::optional<std::uint32_t>> optional_u32(std::string_view key) const;
+  Result<std::int64_t> i64(std::string_view key) const;
+  Result<std::optional<std::int64_t>> optional_i64(std::string_view key) const;
+  Result<std::uint64_t> u64(std::string_view key) const;
+  Result<std::optional<std::uint64_t>> optional_u64(std::string_view key) const;
 
   // A required argument read by `reader` (records such as `cfg`).
   template <class T>
-  std::expected<T, std::string> value(std::string_view key, const ValueReader<T>& reader) const {
-    auto v = lookup(key, true);
-    if (!v) return std::unexpected(v.error());
-    auto r = reader(**v);
+  Result<T> value(std::string_view key, const ValueReader<T>& reader) const {
+    VORN_TRY(v, lookup(key, true));
+    auto r = reader(*v);
     if (!r) return std::unexpected(invalid(key, r.error()));
     return r;
   }
 
   // A state of the registry, or the "state not managed" text naming `key`.
   template <class T>
-  std::expected<std::shared_ptr<T>, std::string> state(std::string_view key) const {
+  Result<std::shared_ptr<T>> state(std::string_view key) const {
     auto s = app_.states().try_get<T>();
     if (!s) return std::unexpected(state_not_managed(key));
     return s;
@@ -65,8 +65,7 @@ class Args {
 
  private:
   // The value under `key`: nullptr for absent/null (optional), or the error text.
-  std::expected<const nlohmann::json*, std::string> lookup(std::string_view key,
-                                                           bool required) const;
+  Result<const nlohmann::json*> lookup(std::string_view key, bool required) const;
 
   std::string command_;
   const nlohmann::json* object_;

@@ -171,19 +171,16 @@ struct Codec<std::optional<T>> {
     return v ? Codec<T>::write(*v) : OrderedJson(nullptr);
   }
   static Result<std::optional<T>> read(StrictReader& r) requires ReadingCodec<Codec<T>> {
-    auto null = r.read_null_if_next();
-    if (!null) return std::unexpected(null.error());
-    if (*null) return std::optional<T>{};
-    auto v = Codec<T>::read(r);
-    if (!v) return std::unexpected(v.error());
-    return std::optional<T>(std::move(*v));
+    VORN_TRY(null, r.read_null_if_next());
+    if (null) return std::optional<T>{};
+    VORN_TRY(v, Codec<T>::read(r));
+    return std::optional<T>(std::move(v));
   }
   static Result<std::optional<T>> read_value(const nlohmann::json& v) requires
       ReadingCodec<Codec<T>> {
     if (v.is_null()) return std::optional<T>{};
-    auto inner = Codec<T>::read_value(v);
-    if (!inner) return std::unexpected(inner.error());
-    return std::optional<T>(std::move(*inner));
+    VORN_TRY(inner, Codec<T>::read_value(v));
+    return std::optional<T>(std::move(inner));
   }
 };
 
@@ -203,9 +200,8 @@ struct Codec<std::vector<T>> {
     std::vector<T> out;
     out.reserve(v.size());
     for (const auto& e : v) {
-      auto one = Codec<T>::read_value(e);
-      if (!one) return std::unexpected(one.error());
-      out.push_back(std::move(*one));
+      VORN_TRY(one, Codec<T>::read_value(e));
+      out.push_back(std::move(one));
     }
     return out;
   }
@@ -235,15 +231,13 @@ Member<typename detail::MemberPointer<decltype(M)>::Owner> field(std::string_vie
       key, presence == Required, [](const R& r) { return OrderedJson(C::write(r.*M)); }, {}, {}};
   if constexpr (ReadingCodec<C>) {
     member.read = [](StrictReader& reader, R& r) -> Result<void> {
-      auto v = C::read(reader);
-      if (!v) return std::unexpected(v.error());
-      r.*M = std::move(*v);
+      VORN_TRY(v, C::read(reader));
+      r.*M = std::move(v);
       return {};
     };
     member.read_value = [](const nlohmann::json& value, R& r) -> Result<void> {
-      auto v = C::read_value(value);
-      if (!v) return std::unexpected(v.error());
-      r.*M = std::move(*v);
+      VORN_TRY(v, C::read_value(value));
+      r.*M = std::move(v);
       return {};
     };
   } else {
@@ -286,10 +280,9 @@ template <class R>
 Result<R> read(StrictReader& reader, const Record<R>& table = record_table<R>()) {
   R record{};
   const auto& members = table.members();
-  auto seen = reader.read_record(
+  VORN_TRY_VOID(reader.read_record(
       table.struct_name(), table.keys(),
-      [&](std::size_t i) { return members[i].read(reader, record); }, table.accepts_array());
-  if (!seen) return std::unexpected(seen.error());
+      [&](std::size_t i) { return members[i].read(reader, record); }, table.accepts_array()));
   return record;
 }
 
@@ -312,7 +305,7 @@ Result<R> read_value(const nlohmann::json& value, const Record<R>& table = recor
     for (const auto& [key, v] : value.items()) {
       for (std::size_t i = 0; i < members.size(); ++i) {
         if (members[i].key != key) continue;
-        if (auto ok = members[i].read_value(v, record); !ok) return std::unexpected(ok.error());
+        VORN_TRY_VOID(members[i].read_value(v, record));
         seen[i] = true;
         break;
       }
@@ -325,8 +318,7 @@ Result<R> read_value(const nlohmann::json& value, const Record<R>& table = recor
   if (value.is_array()) {
     for (std::size_t i = 0; i < members.size(); ++i) {
       if (i < value.size()) {
-        if (auto ok = members[i].read_value(value[i], record); !ok)
-          return std::unexpected(ok.error());
+        VORN_TRY_VOID(members[i].read_value(value[i], record));
       } else if (members[i].required) {
         return std::unexpected(fmt::format("invalid length {}, expected {} with {} elements", i,
                                            table.struct_name(), members.size()));

@@ -213,12 +213,11 @@ Result<void> StrictReader::parse_escape(std::string& out) {
     default:
       return std::unexpected(error_here("invalid escape"));
   }
-  auto n = decode_hex();
-  if (!n) return std::unexpected(n.error());
-  if (*n >= 0xDC00 && *n <= 0xDFFF)
+  VORN_TRY(n, decode_hex());
+  if (n >= 0xDC00 && n <= 0xDFFF)
     return std::unexpected(error_here("lone leading surrogate in hex escape"));
-  if (*n < 0xD800 || *n > 0xDBFF) {
-    util::utf8::append(out, *n);
+  if (n < 0xD800 || n > 0xDBFF) {
+    util::utf8::append(out, n);
     return {};
   }
   for (char want : {'\\', 'u'}) {
@@ -229,11 +228,10 @@ Result<void> StrictReader::parse_escape(std::string& out) {
     }
     ++pos_;
   }
-  auto n2 = decode_hex();
-  if (!n2) return std::unexpected(n2.error());
-  if (*n2 < 0xDC00 || *n2 > 0xDFFF)
+  VORN_TRY(n2, decode_hex());
+  if (n2 < 0xDC00 || n2 > 0xDFFF)
     return std::unexpected(error_here("lone leading surrogate in hex escape"));
-  util::utf8::append(out, (((*n - 0xD800) << 10) | (*n2 - 0xDC00)) + 0x10000);
+  util::utf8::append(out, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
   return {};
 }
 
@@ -244,7 +242,7 @@ Result<std::string> StrictReader::parse_str() {
     char c = text_[pos_++];
     if (c == '"') break;
     if (c == '\\') {
-      if (auto e = parse_escape(out); !e) return std::unexpected(e.error());
+      VORN_TRY_VOID(parse_escape(out));
     } else if (static_cast<unsigned char>(c) < 0x20) {
       return std::unexpected(
           error_here("control character (\\u0000-\\u001F) found while parsing a string"));
@@ -337,24 +335,23 @@ Result<std::string> StrictReader::invalid_type(std::string_view wanted) {
   switch (c) {
     case 'n':
       ++pos_;
-      if (auto e = parse_ident("ull"); !e) return std::unexpected(e.error());
+      VORN_TRY_VOID(parse_ident("ull"));
       found = "null";
       break;
     case 't':
       ++pos_;
-      if (auto e = parse_ident("rue"); !e) return std::unexpected(e.error());
+      VORN_TRY_VOID(parse_ident("rue"));
       found = "boolean `true`";
       break;
     case 'f':
       ++pos_;
-      if (auto e = parse_ident("alse"); !e) return std::unexpected(e.error());
+      VORN_TRY_VOID(parse_ident("alse"));
       found = "boolean `false`";
       break;
     case '"': {
       ++pos_;
-      auto s = parse_str();
-      if (!s) return std::unexpected(s.error());
-      found = "string " + quoted(*s);
+      VORN_TRY(s, parse_str());
+      found = "string " + quoted(s);
       break;
     }
     case '[':
@@ -367,14 +364,13 @@ Result<std::string> StrictReader::invalid_type(std::string_view wanted) {
       if (c != '-' && !is_digit(c)) return std::unexpected(peek_error("expected value"));
       bool positive = c != '-';
       if (!positive) ++pos_;
-      auto n = parse_number(positive);
-      if (!n) return std::unexpected(n.error());
-      if (n->kind == Number::Unsigned)
-        found = fmt::format("integer `{}`", n->u);
-      else if (n->kind == Number::Signed)
-        found = fmt::format("integer `{}`", n->i);
+      VORN_TRY(n, parse_number(positive));
+      if (n.kind == Number::Unsigned)
+        found = fmt::format("integer `{}`", n.u);
+      else if (n.kind == Number::Signed)
+        found = fmt::format("integer `{}`", n.i);
       else
-        found = fmt::format("floating point `{}`", float_text(n->d));
+        found = fmt::format("floating point `{}`", float_text(n.d));
     }
   }
   return error_here(fmt::format("invalid type: {}, expected {}", found, wanted));
@@ -406,70 +402,66 @@ Result<StrictReader::Number> StrictReader::read_number(std::string_view wanted) 
 }
 
 Result<std::int64_t> StrictReader::read_i64() {
-  auto n = read_number("i64");
-  if (!n) return std::unexpected(n.error());
-  switch (n->kind) {
+  VORN_TRY(n, read_number("i64"));
+  switch (n.kind) {
     case Number::Signed:
-      return n->i;
+      return n.i;
     case Number::Unsigned:
-      if (n->u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      if (n.u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return std::unexpected(
-            error_here(fmt::format("invalid value: integer `{}`, expected i64", n->u)));
-      return static_cast<std::int64_t>(n->u);
+            error_here(fmt::format("invalid value: integer `{}`, expected i64", n.u)));
+      return static_cast<std::int64_t>(n.u);
     case Number::Float:
       break;
   }
   return std::unexpected(
-      error_here(fmt::format("invalid type: floating point `{}`, expected i64", float_text(n->d))));
+      error_here(fmt::format("invalid type: floating point `{}`, expected i64", float_text(n.d))));
 }
 
 Result<std::uint64_t> StrictReader::read_u64() {
-  auto n = read_number("u64");
-  if (!n) return std::unexpected(n.error());
-  switch (n->kind) {
+  VORN_TRY(n, read_number("u64"));
+  switch (n.kind) {
     case Number::Unsigned:
-      return n->u;
+      return n.u;
     case Number::Signed:
       return std::unexpected(
-          error_here(fmt::format("invalid value: integer `{}`, expected u64", n->i)));
+          error_here(fmt::format("invalid value: integer `{}`, expected u64", n.i)));
     case Number::Float:
       break;
   }
   return std::unexpected(
-      error_here(fmt::format("invalid type: floating point `{}`, expected u64", float_text(n->d))));
+      error_here(fmt::format("invalid type: floating point `{}`, expected u64", float_text(n.d))));
 }
 
 Result<std::uint32_t> StrictReader::read_u32() {
-  auto n = read_number("u32");
-  if (!n) return std::unexpected(n.error());
-  switch (n->kind) {
+  VORN_TRY(n, read_number("u32"));
+  switch (n.kind) {
     case Number::Unsigned:
-      if (n->u > std::numeric_limits<std::uint32_t>::max())
+      if (n.u > std::numeric_limits<std::uint32_t>::max())
         return std::unexpected(
-            error_here(fmt::format("invalid value: integer `{}`, expected u32", n->u)));
-      return static_cast<std::uint32_t>(n->u);
+            error_here(fmt::format("invalid value: integer `{}`, expected u32", n.u)));
+      return static_cast<std::uint32_t>(n.u);
     case Number::Signed:
       return std::unexpected(
-          error_here(fmt::format("invalid value: integer `{}`, expected u32", n->i)));
+          error_here(fmt::format("invalid value: integer `{}`, expected u32", n.i)));
     case Number::Float:
       break;
   }
   return std::unexpected(
-      error_here(fmt::format("invalid type: floating point `{}`, expected u32", float_text(n->d))));
+      error_here(fmt::format("invalid type: floating point `{}`, expected u32", float_text(n.d))));
 }
 
 Result<double> StrictReader::read_f64() {
-  auto n = read_number("f64");
-  if (!n) return std::unexpected(n.error());
-  switch (n->kind) {
+  VORN_TRY(n, read_number("f64"));
+  switch (n.kind) {
     case Number::Unsigned:
-      return static_cast<double>(n->u);
+      return static_cast<double>(n.u);
     case Number::Signed:
-      return static_cast<double>(n->i);
+      return static_cast<double>(n.i);
     case Number::Float:
-      return n->d;
+      return n.d;
   }
-  return n->d;
+  return n.d;
 }
 
 Result<bool> StrictReader::read_bool() {
@@ -478,7 +470,7 @@ Result<bool> StrictReader::read_bool() {
   if (peek() == 't' || peek() == 'f') {
     bool value = peek() == 't';
     ++pos_;
-    if (auto e = parse_ident(value ? "rue" : "alse"); !e) return std::unexpected(e.error());
+    VORN_TRY_VOID(parse_ident(value ? "rue" : "alse"));
     return value;
   }
   auto e = invalid_type("a boolean");
@@ -489,17 +481,15 @@ Result<bool> StrictReader::read_null_if_next() {
   skip_ws();
   if (at_end() || peek() != 'n') return false;
   ++pos_;
-  if (auto e = parse_ident("ull"); !e) return std::unexpected(e.error());
+  VORN_TRY_VOID(parse_ident("ull"));
   return true;
 }
 
 Result<std::optional<std::int64_t>> StrictReader::read_nullable_i64() {
-  auto null = read_null_if_next();
-  if (!null) return std::unexpected(null.error());
-  if (*null) return std::optional<std::int64_t>{};
-  auto v = read_i64();
-  if (!v) return std::unexpected(v.error());
-  return std::optional<std::int64_t>(*v);
+  VORN_TRY(null, read_null_if_next());
+  if (null) return std::optional<std::int64_t>{};
+  VORN_TRY(v, read_i64());
+  return std::optional<std::int64_t>(v);
 }
 
 Result<std::vector<std::int64_t>> StrictReader::read_i64_list() {
@@ -555,13 +545,12 @@ Result<void> StrictReader::end_list() {
 
 Result<void> StrictReader::read_list(
     const std::function<Result<void>(StrictReader&)>& read_element) {
-  if (auto opened = open_container('[', "a sequence"); !opened) return opened;
+  VORN_TRY_VOID(open_container('[', "a sequence"));
   bool first = true;
   for (;;) {
-    auto more = next_element(first);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
-    if (auto e = read_element(*this); !e) return e;
+    VORN_TRY(more, next_element(first));
+    if (!more) break;
+    VORN_TRY_VOID(read_element(*this));
   }
   --depth_;
   return end_list();
@@ -570,20 +559,19 @@ Result<void> StrictReader::read_list(
 Result<std::string_view> StrictReader::read_raw_value() {
   skip_ws();
   const std::size_t start = pos_;
-  if (auto e = skip_value(depth_); !e) return std::unexpected(e.error());
+  VORN_TRY_VOID(skip_value(depth_));
   return text_.substr(start, pos_ - start);
 }
 
 Result<void> StrictReader::read_map(
     const std::function<Result<void>(std::string key, StrictReader&)>& read_member) {
-  if (auto opened = open_container('{', "a map"); !opened) return opened;
+  VORN_TRY_VOID(open_container('{', "a map"));
   bool first = true;
   for (;;) {
-    auto key = next_key(first);
-    if (!key) return std::unexpected(key.error());
-    if (!*key) break;
-    if (auto colon = expect_colon(); !colon) return colon;
-    if (auto e = read_member(std::move(**key), *this); !e) return e;
+    VORN_TRY(key, next_key(first));
+    if (!key) break;
+    VORN_TRY_VOID(expect_colon());
+    VORN_TRY_VOID(read_member(std::move(*key), *this));
   }
   ++pos_;
   --depth_;
@@ -606,9 +594,8 @@ Result<std::optional<std::string>> StrictReader::next_key(bool& first) {
   first = false;
   if (peek() != '"') return std::unexpected(peek_error("key must be a string"));
   ++pos_;
-  auto key = parse_str();
-  if (!key) return std::unexpected(key.error());
-  return std::optional<std::string>(std::move(*key));
+  VORN_TRY(key, parse_str());
+  return std::optional<std::string>(std::move(key));
 }
 
 Result<void> StrictReader::expect_colon() {
@@ -635,8 +622,7 @@ Result<void> StrictReader::skip_value(int depth) {
       return parse_ident("alse");
     case '"': {
       ++pos_;
-      auto s = parse_str();
-      if (!s) return std::unexpected(s.error());
+      VORN_TRY_VOID(parse_str());
       return {};
     }
     case '[': {
@@ -644,10 +630,9 @@ Result<void> StrictReader::skip_value(int depth) {
       ++pos_;
       bool first = true;
       for (;;) {
-        auto more = next_element(first);
-        if (!more) return std::unexpected(more.error());
-        if (!*more) break;
-        if (auto e = skip_value(depth + 1); !e) return e;
+        VORN_TRY(more, next_element(first));
+        if (!more) break;
+        VORN_TRY_VOID(skip_value(depth + 1));
       }
       ++pos_;
       return {};
@@ -657,11 +642,10 @@ Result<void> StrictReader::skip_value(int depth) {
       ++pos_;
       bool first = true;
       for (;;) {
-        auto key = next_key(first);
-        if (!key) return std::unexpected(key.error());
-        if (!*key) break;
-        if (auto colon = expect_colon(); !colon) return colon;
-        if (auto e = skip_value(depth + 1); !e) return e;
+        VORN_TRY(key, next_key(first));
+        if (!key) break;
+        VORN_TRY_VOID(expect_colon());
+        VORN_TRY_VOID(skip_value(depth + 1));
       }
       ++pos_;
       return {};
@@ -669,8 +653,7 @@ Result<void> StrictReader::skip_value(int depth) {
     default:
       if (c == '-' || is_digit(c)) {
         if (c == '-') ++pos_;
-        auto n = parse_number(c != '-');
-        if (!n) return std::unexpected(n.error());
+        VORN_TRY_VOID(parse_number(c != '-'));
         return {};
       }
       return std::unexpected(peek_error("expected value"));
@@ -686,9 +669,8 @@ Result<std::vector<bool>> StrictReader::read_positional(
   std::vector<bool> seen(fields.size(), false);
   bool first = true;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    auto more = next_element(first);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) {
+    VORN_TRY(more, next_element(first));
+    if (!more) {
       for (std::size_t k = i; k < fields.size(); ++k) {
         if (!fields[k].required) continue;
         ++pos_;  // the closing bracket
@@ -698,10 +680,10 @@ Result<std::vector<bool>> StrictReader::read_positional(
       break;
     }
     seen[i] = true;
-    if (auto e = read_field(i); !e) return std::unexpected(e.error());
+    VORN_TRY_VOID(read_field(i));
   }
   --depth_;
-  if (auto e = end_list(); !e) return std::unexpected(e.error());
+  VORN_TRY_VOID(end_list());
   return seen;
 }
 
@@ -721,27 +703,26 @@ Result<std::vector<bool>> StrictReader::read_record(
   std::vector<bool> seen(fields.size(), false);
   bool first = true;
   for (;;) {
-    auto key = next_key(first);
-    if (!key) return std::unexpected(key.error());
-    if (!*key) break;
+    VORN_TRY(key, next_key(first));
+    if (!key) break;
     std::size_t index = fields.size();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (fields[i].key == **key) {
+      if (fields[i].key == *key) {
         index = i;
         break;
       }
     }
     if (index < fields.size() && seen[index]) {
       skip_ws();
-      return std::unexpected(error_here(fmt::format("duplicate field `{}`", **key)));
+      return std::unexpected(error_here(fmt::format("duplicate field `{}`", *key)));
     }
-    if (auto colon = expect_colon(); !colon) return std::unexpected(colon.error());
+    VORN_TRY_VOID(expect_colon());
     if (index == fields.size()) {
-      if (auto e = skip_value(depth_); !e) return std::unexpected(e.error());
+      VORN_TRY_VOID(skip_value(depth_));
       continue;
     }
     seen[index] = true;
-    if (auto e = read_field(index); !e) return std::unexpected(e.error());
+    VORN_TRY_VOID(read_field(index));
   }
   ++pos_;
   --depth_;

@@ -61,13 +61,11 @@ class StrictReader {
   template <class T>
   Result<std::vector<T>> read_list_of(const std::function<Result<T>(StrictReader&)>& read_one) {
     std::vector<T> out;
-    auto r = read_list([&](StrictReader& r) -> Result<void> {
-      auto v = read_one(r);
-      if (!v) return std::unexpected(v.error());
-      out.push_back(std::move(*v));
+    VORN_TRY_VOID(read_list([&](StrictReader& r) -> Result<void> {
+      VORN_TRY(v, read_one(r));
+      out.push_back(std::move(v));
       return {};
-    });
-    if (!r) return std::unexpected(r.error());
+    }));
     return out;
   }
 
@@ -141,9 +139,8 @@ template <class T>
 Result<T> read_whole(std::string_view text,
                      const std::function<Result<T>(StrictReader&)>& read_one) {
   StrictReader reader(text);
-  auto v = read_one(reader);
-  if (!v) return std::unexpected(v.error());
-  if (auto end = reader.finish(); !end) return std::unexpected(end.error());
+  VORN_TRY(v, read_one(reader));
+  VORN_TRY_VOID(reader.finish());
   return v;
 }
 

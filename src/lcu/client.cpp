@@ -13,7 +13,7 @@
 namespace vorn::lcu::client {
 namespace {
 
-std::expected<nlohmann::json, std::string> parse_json(const std::string& body) {
+Result<nlohmann::json> parse_json(const std::string& body) {
   return json::parse(body);
 }
 
@@ -52,7 +52,7 @@ net::Request request_to(net::Method method, std::string url) {
 
 }  // namespace
 
-std::expected<std::string, std::string> trusted_root_ca() {
+Result<std::string> trusted_root_ca() {
   const char* path = std::getenv(kRootCaEnv);
   if (!path || !*path) return std::string(embedded_root_ca());
   std::ifstream in(path, std::ios::binary);
@@ -109,11 +109,10 @@ std::vector<std::string> build_query_pairs(const Query& query) {
   return out;
 }
 
-std::expected<LcuClient, std::string> LcuClient::create(std::uint16_t port, std::string_view token,
-                                                        std::uint64_t timeout_seconds,
-                                                        RetrySleep sleep, std::stop_token stop) {
-  auto ca = trusted_root_ca();
-  if (!ca) return std::unexpected(ca.error());
+Result<LcuClient> LcuClient::create(std::uint16_t port, std::string_view token,
+                                    std::uint64_t timeout_seconds, RetrySleep sleep,
+                                    std::stop_token stop) {
+  VORN_TRY(ca, trusted_root_ca());
   net::Options o;
   std::string credentials = "riot:";
   credentials += token;
@@ -122,7 +121,7 @@ std::expected<LcuClient, std::string> LcuClient::create(std::uint16_t port, std:
   o.connect_timeout = o.timeout;
   o.no_proxy = true;
   o.redirect = nullptr;
-  o.ca_pem = std::move(*ca);
+  o.ca_pem = std::move(ca);
   o.cipher_list = "DEFAULT:@SECLEVEL=0";
   o.stop = stop;
   auto http = net::HttpClient::create(std::move(o));

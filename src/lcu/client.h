@@ -25,6 +25,7 @@
 
 #include "lcu/error.h"
 #include "net/http_client.h"
+#include "util/result.h"
 
 namespace vorn::lcu::client {
 
@@ -40,10 +41,9 @@ class LcuClient {
   // Fails with the HTTPS client's text (or the unreadable root file's). A
   // stop request on `stop` ends its transfers with Cancelled, and a failed first
   // attempt is not retried once stop is requested.
-  static std::expected<LcuClient, std::string> create(std::uint16_t port, std::string_view token,
-                                                      std::uint64_t timeout_seconds,
-                                                      RetrySleep sleep = {},
-                                                      std::stop_token stop = {});
+  static Result<LcuClient> create(std::uint16_t port, std::string_view token,
+                                  std::uint64_t timeout_seconds, RetrySleep sleep = {},
+                                  std::stop_token stop = {});
 
   // GET with one retry after 120 ms when the first attempt got no answer (a
   // time-out or a failed connection before any status); a 2xx JSON answer,

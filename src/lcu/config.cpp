@@ -20,7 +20,7 @@ namespace vorn::lcu::config {
 namespace {
 
 using ojson = nlohmann::ordered_json;
-using Status = std::expected<void, std::string>;
+using Status = Result<void>;
 
 constexpr std::int64_t kMaxChampionId = 100000;
 constexpr mode_t kConfigMode = 0600;  // config.json holds the lobby password
@@ -119,8 +119,7 @@ Status AuxConfig::validate() const {
   if (mayhem_bench_swap_champion_id < 0 || mayhem_bench_swap_champion_id > kMaxChampionId)
     return std::unexpected(
         std::string("mayhemBenchSwapChampionId contains an invalid champion id"));
-  if (auto ok = check_ids("mayhemBenchSwapBackupIds", mayhem_bench_swap_backup_ids, 2); !ok)
-    return ok;
+  VORN_TRY_VOID(check_ids("mayhemBenchSwapBackupIds", mayhem_bench_swap_backup_ids, 2));
   if (util::utf8::count_scalars(lobby_name) > 64)
     return std::unexpected(std::string("lobbyName is too long"));
   if (util::utf8::count_scalars(lobby_password) > 128)
@@ -133,8 +132,7 @@ Status AuxConfig::validate() const {
       {"autoBanJug", &auto_ban_jug},           {"autoBanMid", &auto_ban_mid},
       {"autoBanBot", &auto_ban_bot},           {"autoBanSup", &auto_ban_sup},
   };
-  for (const auto& [key, ids] : lists)
-    if (auto ok = check_ids(key, *ids, 64); !ok) return ok;
+  for (const auto& [key, ids] : lists) VORN_TRY_VOID(check_ids(key, *ids, 64));
   return {};
 }
 
@@ -142,7 +140,7 @@ std::string AuxConfig::to_json() const {
   return json::compact_text(json::write(*this));
 }
 
-std::expected<AuxConfig, std::string> AuxConfig::from_value(const nlohmann::json& value) {
+Result<AuxConfig> AuxConfig::from_value(const nlohmann::json& value) {
   return json::read_value<AuxConfig>(value);
 }
 
@@ -158,8 +156,7 @@ std::string GeneralSettings::to_json() const {
   return json::compact_text(json::write(*this));
 }
 
-std::expected<GeneralSettings, std::string> GeneralSettings::from_value(
-    const nlohmann::json& value) {
+Result<GeneralSettings> GeneralSettings::from_value(const nlohmann::json& value) {
   return json::read_value<GeneralSettings>(value);
 }
 
@@ -173,7 +170,7 @@ std::string StoredConfig::serialize(std::string_view protected_password) const {
 
 // The strict reader: only the record's own keys may not repeat; every other
 // member is read over and only has to be valid JSON, at any depth.
-std::expected<StoredConfig, std::string> StoredConfig::deserialize(std::string_view text) {
+Result<StoredConfig> StoredConfig::deserialize(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF"))
     return std::unexpected(std::string("config.json begins with a byte-order mark"));
   return json::read_text<StoredConfig>(text);
@@ -266,13 +263,12 @@ Status ConfigState::persist_locked(const StoredConfig& config) {
   // The empty text is what an unreadable stored password reads as, so a save that
   // carries it has not changed the password: the stored value goes back unchanged.
   const bool keep_unreadable = unreadable_password_ && config.aux.lobby_password.empty();
-  auto password = keep_unreadable
-                      ? std::expected<std::string, std::string>(*unreadable_password_)
-                      : platform::secret_store::protect(data_dir_, config.aux.lobby_password);
-  if (!password) return std::unexpected(password.error());
+  VORN_TRY(password, keep_unreadable
+                         ? Result<std::string>(*unreadable_password_)
+                         : platform::secret_store::protect(data_dir_, config.aux.lobby_password));
   std::string text;
   try {
-    text = config.serialize(*password);
+    text = config.serialize(password);
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
@@ -298,20 +294,20 @@ Status ConfigState::persist_locked(const StoredConfig& config) {
 }
 
 Status ConfigState::update_aux_config(AuxConfig next) {
-  if (auto ok = next.validate(); !ok) return ok;
+  VORN_TRY_VOID(next.validate());
   std::lock_guard save(save_lock_);
   GeneralSettings general = general_settings();
-  if (auto ok = persist_locked(StoredConfig{next, general}); !ok) return ok;
+  VORN_TRY_VOID(persist_locked(StoredConfig{next, general}));
   std::unique_lock lock(aux_mutex_);
   aux_ = std::move(next);
   return {};
 }
 
 Status ConfigState::update_general_settings(GeneralSettings next) {
-  if (auto ok = next.validate(); !ok) return ok;
+  VORN_TRY_VOID(next.validate());
   std::lock_guard save(save_lock_);
   AuxConfig aux = aux_config();
-  if (auto ok = persist_locked(StoredConfig{std::move(aux), next}); !ok) return ok;
+  VORN_TRY_VOID(persist_locked(StoredConfig{std::move(aux), next}));
   minimize_to_tray_.store(next.minimize_to_tray);
   logging::set_max_level(logging::parse_level(next.log_level));
   std::unique_lock lock(general_mutex_);
@@ -326,28 +322,22 @@ void register_config_commands(host::CommandTable& table) {
   using host::Reply;
   using host::Runs;
   table.add("get_aux_config", Runs::Task, [](const Args& args) -> Reply {
-    auto state = args.state<ConfigState>("state");
-    if (!state) return std::unexpected(state.error());
-    return host::reply_json(ojson((*state)->aux_config()));
+    VORN_TRY(state, args.state<ConfigState>("state"));
+    return host::reply_json(ojson(state->aux_config()));
   });
   table.add("set_aux_config", Runs::Task, [](const Args& args) -> Reply {
-    auto state = args.state<ConfigState>("state");
-    if (!state) return std::unexpected(state.error());
-    auto cfg = args.value<AuxConfig>("cfg", AuxConfig::from_value);
-    if (!cfg) return std::unexpected(cfg.error());
-    return host::reply_from((*state)->update_aux_config(std::move(*cfg)));
+    VORN_TRY(state, args.state<ConfigState>("state"));
+    VORN_TRY(cfg, args.value<AuxConfig>("cfg", AuxConfig::from_value));
+    return host::reply_from(state->update_aux_config(std::move(cfg)));
   });
   table.add("get_general_settings", Runs::Task, [](const Args& args) -> Reply {
-    auto state = args.state<ConfigState>("state");
-    if (!state) return std::unexpected(state.error());
-    return host::reply_json(ojson((*state)->general_settings()));
+    VORN_TRY(state, args.state<ConfigState>("state"));
+    return host::reply_json(ojson(state->general_settings()));
   });
   table.add("set_general_settings", Runs::Task, [](const Args& args) -> Reply {
-    auto state = args.state<ConfigState>("state");
-    if (!state) return std::unexpected(state.error());
-    auto cfg = args.value<GeneralSettings>("cfg", GeneralSettings::from_value);
-    if (!cfg) return std::unexpected(cfg.error());
-    return host::reply_from((*state)->update_general_settings(std::move(*cfg)));
+    VORN_TRY(state, args.state<ConfigState>("state"));
+    VORN_TRY(cfg, args.value<GeneralSettings>("cfg", GeneralSettings::from_value));
+    return host::reply_from(state->update_general_settings(std::move(cfg)));
   });
 }
 

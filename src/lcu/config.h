@@ -19,6 +19,7 @@
 
 #include "host/dispatcher.h"
 #include "util/fifo_mutex.h"
+#include "util/result.h"
 
 namespace vorn::lcu::config {
 
@@ -48,12 +49,12 @@ struct AuxConfig {
   bool operator==(const AuxConfig&) const = default;
 
   // The first failing rule's text.
-  std::expected<void, std::string> validate() const;
+  Result<void> validate() const;
   AuxConfig clone() const { return *this; }
   // Compact JSON with the 26 keys in declaration order.
   std::string to_json() const;
   // The `cfg` argument: an object by key or an array by position.
-  static std::expected<AuxConfig, std::string> from_value(const nlohmann::json& value);
+  static Result<AuxConfig> from_value(const nlohmann::json& value);
 };
 
 struct GeneralSettings {
@@ -62,9 +63,9 @@ struct GeneralSettings {
 
   bool operator==(const GeneralSettings&) const = default;
 
-  std::expected<void, std::string> validate() const;
+  Result<void> validate() const;
   std::string to_json() const;
-  static std::expected<GeneralSettings, std::string> from_value(const nlohmann::json& value);
+  static Result<GeneralSettings> from_value(const nlohmann::json& value);
 };
 
 // The content of config.json: the 26 AuxConfig keys, then minimizeToTray and logLevel.
@@ -76,7 +77,7 @@ struct StoredConfig {
   std::string serialize(std::string_view protected_password) const;
   // The strict reader of the file's text. lobbyPassword is returned as stored
   // (protected or plain); the caller unprotects it.
-  static std::expected<StoredConfig, std::string> deserialize(std::string_view text);
+  static Result<StoredConfig> deserialize(std::string_view text);
 };
 
 // The reply forms (compact, declared key order) for ordered_json.
@@ -96,10 +97,10 @@ class ConfigState {
 
   // Validates, saves both halves to config.json and only then replaces the value
   // in memory. A failure leaves file and memory as they were.
-  std::expected<void, std::string> update_aux_config(AuxConfig next);
+  Result<void> update_aux_config(AuxConfig next);
   // The same for GeneralSettings; after the save it also applies the close-to-tray
   // flag and the process-wide log level.
-  std::expected<void, std::string> update_general_settings(GeneralSettings next);
+  Result<void> update_general_settings(GeneralSettings next);
 
   // What loading had to say (an unreadable file, a password that could not be
   // unprotected), for the log once the logger runs. Never holds a setting value.
@@ -108,7 +109,7 @@ class ConfigState {
  private:
   ConfigState(std::filesystem::path data_dir, StoredConfig loaded);
   // Writes `config` to config.json; the caller holds save_lock_.
-  std::expected<void, std::string> persist_locked(const StoredConfig& config);
+  Result<void> persist_locked(const StoredConfig& config);
 
   std::filesystem::path data_dir_;
   std::filesystem::path path_;

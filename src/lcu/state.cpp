@@ -53,7 +53,7 @@ LcuStatus LcuState::status() const {
   return status_;
 }
 
-std::expected<void, std::string> LcuState::select(std::uint32_t pid) {
+Result<void> LcuState::select(std::uint32_t pid) {
   auto list = discover::discover_clients(*processes_);
   bool listed = std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.pid == pid; });
   if (!listed) return std::unexpected("client pid " + std::to_string(pid) + " not found");

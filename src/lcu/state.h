@@ -19,6 +19,7 @@
 #include "lcu/client.h"
 #include "lcu/discover.h"
 #include "platform/process_list.h"
+#include "util/result.h"
 
 namespace vorn::lcu::state {
 
@@ -58,7 +59,7 @@ class LcuState {
   LcuStatus status() const;
   // Prefers `pid` from the next status round on; "client pid N not found"
   // when no running client has it.
-  std::expected<void, std::string> select(std::uint32_t pid);
+  Result<void> select(std::uint32_t pid);
 
   const platform::ProcessList& processes() const { return *processes_; }
 

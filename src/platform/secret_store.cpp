@@ -52,7 +52,7 @@ std::optional<Bytes> base64_decode(std::string_view in) {
 
 // ---- the key file ----------------------------------------------------------
 
-std::expected<Key, std::string> read_key_file(const std::filesystem::path& file) {
+Result<Key> read_key_file(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(util::os_error_text(errno));
   Key key{};
@@ -66,7 +66,7 @@ std::expected<Key, std::string> read_key_file(const std::filesystem::path& file)
 // Creates the key file once: the key is written to a private temporary file and
 // linked into place, so two processes never see a half-written key and the first
 // one to link wins.
-std::expected<Key, std::string> file_key(const std::filesystem::path& data_dir, bool create) {
+Result<Key> file_key(const std::filesystem::path& data_dir, bool create) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
   const auto file = data_dir / kKeyFileName;
@@ -147,7 +147,7 @@ bool keyring_answers() {
   return owned;
 }
 
-std::expected<Key, std::string> keyring_key(bool create) {
+Result<Key> keyring_key(bool create) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
   if (!keyring_answers())
@@ -181,7 +181,7 @@ std::expected<Key, std::string> keyring_key(bool create) {
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-std::expected<Bytes, std::string> seal(const Key& key, std::string_view plain) {
+Result<Bytes> seal(const Key& key, std::string_view plain) {
   Bytes out(kNonceBytes + plain.size() + kTagBytes);
   if (RAND_bytes(out.data(), kNonceBytes) != 1)
     return std::unexpected(std::string("no random bytes for a nonce"));
@@ -200,7 +200,7 @@ std::expected<Bytes, std::string> seal(const Key& key, std::string_view plain) {
   return out;
 }
 
-std::expected<std::string, std::string> open_sealed(const Key& key, Bytes in) {
+Result<std::string> open_sealed(const Key& key, Bytes in) {
   if (in.size() < kNonceBytes + kTagBytes)
     return std::unexpected(std::string("the protected value is too short"));
   const std::size_t body = in.size() - kNonceBytes - kTagBytes;
@@ -232,8 +232,7 @@ bool is_protected(std::string_view stored) {
   return stored.starts_with(kProtectedMarker);
 }
 
-std::expected<std::string, std::string> protect(const std::filesystem::path& data_dir,
-                                                std::string_view plain) {
+Result<std::string> protect(const std::filesystem::path& data_dir, std::string_view plain) {
   if (plain.empty()) return std::string();
   auto backend = chosen_backend();
   auto key = backend == kKeyringBackend ? keyring_key(true) : file_key(data_dir, true);
@@ -247,8 +246,7 @@ std::expected<std::string, std::string> protect(const std::filesystem::path& dat
   return std::string(kProtectedMarker) + std::string(backend) + ":" + base64_encode(*sealed);
 }
 
-std::expected<std::string, std::string> unprotect(const std::filesystem::path& data_dir,
-                                                  std::string_view stored) {
+Result<std::string> unprotect(const std::filesystem::path& data_dir, std::string_view stored) {
   if (!is_protected(stored)) return std::string(stored);
   auto rest = stored.substr(kProtectedMarker.size());
   auto colon = rest.find(':');
@@ -257,13 +255,13 @@ std::expected<std::string, std::string> unprotect(const std::filesystem::path& d
   auto backend = rest.substr(0, colon);
   auto sealed = base64_decode(rest.substr(colon + 1));
   if (!sealed) return std::unexpected(std::string("the protected value is not Base64"));
-  std::expected<Key, std::string> key = std::unexpected(std::string("unknown protected form"));
+  Result<Key> key = std::unexpected(std::string("unknown protected form"));
   if (backend == kFileBackend)
     key = file_key(data_dir, false);
   else if (backend == kKeyringBackend)
     key = keyring_key(false);
-  if (!key) return std::unexpected(key.error());
-  return open_sealed(*key, std::move(*sealed));
+  VORN_TRY(found, std::move(key));
+  return open_sealed(found, std::move(*sealed));
 }
 
 }  // namespace vorn::platform::secret_store

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.h"
+
 namespace vorn::platform::secret_store {
 
 inline constexpr std::string_view kProtectedMarker = "vorn-protected:";
@@ -23,12 +25,10 @@ inline constexpr const char* kKeyFileName = "secret.key";
 bool is_protected(std::string_view stored);
 
 // The protected form of `plain`; the empty text stays empty.
-std::expected<std::string, std::string> protect(const std::filesystem::path& data_dir,
-                                                std::string_view plain);
+Result<std::string> protect(const std::filesystem::path& data_dir, std::string_view plain);
 
 // The plain text of a protected value (a value without the marker is returned as
 // it is). Fails when the key is gone or the value was altered.
-std::expected<std::string, std::string> unprotect(const std::filesystem::path& data_dir,
-                                                  std::string_view stored);
+Result<std::string> unprotect(const std::filesystem::path& data_dir, std::string_view stored);
 
 }  // namespace vorn::platform::secret_store

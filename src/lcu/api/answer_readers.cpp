@@ -52,8 +52,7 @@ std::string_view queue_key(std::int64_t queue_id) {
   }
 }
 
-std::expected<SummonerProfileDto, std::string> parse_summoner_profile(
-    const nlohmann::json& answer) {
+Result<SummonerProfileDto> parse_summoner_profile(const nlohmann::json& answer) {
   auto puuid = as_text(member(answer, "puuid"));
   if (!puuid) return std::unexpected(std::string("puuid missing"));
   SummonerProfileDto p;
@@ -145,7 +144,7 @@ std::vector<CareerMatchDto> parse_history_games(const nlohmann::json& games) {
   return out;
 }
 
-std::expected<MatchDetailDto, std::string> parse_match_detail(const nlohmann::json& game) {
+Result<MatchDetailDto> parse_match_detail(const nlohmann::json& game) {
   auto queue_id = as_i64(member(game, "queueId"));
   if (!queue_id) return std::unexpected(std::string("queueId missing"));
   const nlohmann::json* participants = member(game, "participants");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lcu/api/records.h"
+#include "util/result.h"
 
 namespace vorn::lcu::api {
 
@@ -20,7 +21,7 @@ namespace vorn::lcu::api {
 std::string_view queue_key(std::int64_t queue_id);
 
 // Error "puuid missing" when the answer has no text "puuid".
-std::expected<SummonerProfileDto, std::string> parse_summoner_profile(const nlohmann::json& answer);
+Result<SummonerProfileDto> parse_summoner_profile(const nlohmann::json& answer);
 RankInfoDto parse_ranked_stats(const nlohmann::json& answer);
 // `queue` may be null: the queue is then unranked.
 RankQueueDto parse_rank_queue(const nlohmann::json* queue);
@@ -31,6 +32,6 @@ std::optional<CareerMatchDto> parse_history_game(const nlohmann::json& game);
 std::vector<CareerMatchDto> parse_history_games(const nlohmann::json& games);
 // Errors, tested in this order: "queueId missing", "participants missing",
 // "participant stats missing", "gameId missing".
-std::expected<MatchDetailDto, std::string> parse_match_detail(const nlohmann::json& game);
+Result<MatchDetailDto> parse_match_detail(const nlohmann::json& game);
 
 }  // namespace vorn::lcu::api

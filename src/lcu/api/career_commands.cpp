@@ -70,13 +70,12 @@ host::Reply get_career_page_reply(const host::Args& args) {
 }  // namespace
 
 ClientSource lcu_client_source(std::shared_ptr<const LcuState> state) {
-  return [state = std::move(state)]() -> std::expected<JsonGetter, std::string> {
+  return [state = std::move(state)]() -> Result<JsonGetter> {
     auto client = state->client();
     if (!client) return std::unexpected(client.error().text());
     auto shared = std::make_shared<const client::LcuClient>(std::move(*client));
     return JsonGetter(
-        [shared](const std::string& path,
-                 const QueryPairs& query) -> std::expected<nlohmann::json, std::string> {
+        [shared](const std::string& path, const QueryPairs& query) -> Result<nlohmann::json> {
           auto answer = shared->get_json(path, query);
           if (!answer) return std::unexpected(answer.error().text());
           return std::move(*answer);

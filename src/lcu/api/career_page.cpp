@@ -10,43 +10,34 @@
 namespace vorn::lcu::api {
 namespace {
 
-using Target = std::expected<std::string, std::string>;
+using Target = Result<std::string>;
 
 Target player_by_name(const ClientSource& client, career_store::CareerStore& store,
                       const std::string& name) {
-  auto cached = store.find_cached_player(name);
-  if (!cached) return std::unexpected(cached.error());
-  if (*cached) return (*cached)->profile.puuid;
-  auto get = client();
-  if (!get) return std::unexpected(get.error());
-  auto profile = find_summoner_by_name(*get, name);
-  if (!profile) return std::unexpected(profile.error());
-  if (auto stored = refresh_player_snapshot(*get, store, *profile, false); !stored)
-    return std::unexpected(stored.error());
-  return profile->puuid;
+  VORN_TRY(cached, store.find_cached_player(name));
+  if (cached) return cached->profile.puuid;
+  VORN_TRY(get, client());
+  VORN_TRY(profile, find_summoner_by_name(get, name));
+  VORN_TRY_VOID(refresh_player_snapshot(get, store, profile, false));
+  return profile.puuid;
 }
 
 Target current_player(const ClientSource& client, career_store::CareerStore& store) {
   auto get = client();
   if (!get) {
-    auto cached = store.find_cached_player(std::nullopt);
-    if (!cached) return std::unexpected(cached.error());
-    if (*cached) return (*cached)->profile.puuid;
+    VORN_TRY(cached, store.find_cached_player(std::nullopt));
+    if (cached) return cached->profile.puuid;
     return std::unexpected(get.error());
   }
-  auto answer = (*get)(kCurrentSummonerPath, {});
-  if (!answer) return std::unexpected(answer.error());
-  auto profile = parse_summoner_profile(*answer);
-  if (!profile) return std::unexpected(profile.error());
-  auto stored = store.get_player(profile->puuid);
-  if (!stored) return std::unexpected(stored.error());
-  if (*stored) {
-    if (auto marked = store.set_current_player(profile->puuid); !marked)
-      return std::unexpected(marked.error());
-  } else if (auto saved = refresh_player_snapshot(*get, store, *profile, true); !saved) {
-    return std::unexpected(saved.error());
+  VORN_TRY(answer, (*get)(kCurrentSummonerPath, {}));
+  VORN_TRY(profile, parse_summoner_profile(answer));
+  VORN_TRY(stored, store.get_player(profile.puuid));
+  if (stored) {
+    VORN_TRY_VOID(store.set_current_player(profile.puuid));
+  } else {
+    VORN_TRY_VOID(refresh_player_snapshot(*get, store, profile, true));
   }
-  return profile->puuid;
+  return profile.puuid;
 }
 
 }  // namespace
@@ -60,26 +51,23 @@ Target settle_career_target(const ClientSource& client, career_store::CareerStor
   return current_player(client, store);
 }
 
-std::expected<career_store::CareerPageDto, std::string> get_career_page(
+Result<career_store::CareerPageDto> get_career_page(
     const host::App& app, const ClientSource& client,
     const std::shared_ptr<career_store::CareerStore>& store, const CareerPageQuery& query) {
-  auto puuid = settle_career_target(client, *store, query);
-  if (!puuid) return std::unexpected(puuid.error());
-  auto page = store->query_career_page(*puuid, query.page.value_or(1), query.page_size.value_or(5),
-                                       query.queue.value_or("all"), query.result.value_or("all"));
-  if (!page) return std::unexpected(page.error());
+  VORN_TRY(puuid, settle_career_target(client, *store, query));
+  VORN_TRY(page,
+           store->query_career_page(puuid, query.page.value_or(1), query.page_size.value_or(5),
+                                    query.queue.value_or("all"), query.result.value_or("all")));
 
-  auto unchecked = store->unchecked_award_games(*puuid, page_game_ids(page->matches));
-  if (!unchecked) return std::unexpected(unchecked.error());
-  if (unchecked->empty()) return page;
+  VORN_TRY(unchecked, store->unchecked_award_games(puuid, page_game_ids(page.matches)));
+  if (unchecked.empty()) return page;
   auto get = client();
   if (!get) return page;  // awards wait for a later page with a client
-  auto claim = store->claim_awards(*unchecked);
-  if (!claim) return std::unexpected(claim.error());
-  if (claim->ids().empty()) return page;
+  VORN_TRY(claim, store->claim_awards(unchecked));
+  if (claim.ids().empty()) return page;
   // The task owns the claim from here; a task the runtime drops releases it too.
   app.runtime().spawn(
-      [app, claim = std::move(*claim), get = std::move(*get), target = *puuid, store]() mutable {
+      [app, claim = std::move(claim), get = std::move(*get), target = puuid, store]() mutable {
         award_hydration_task(app, std::move(claim), std::move(get), std::move(target), store);
       });
   return page;

@@ -10,6 +10,7 @@
 #include "host/app.h"
 #include "lcu/api/client_source.h"
 #include "lcu/career_store.h"
+#include "util/result.h"
 
 namespace vorn::lcu::api {
 
@@ -23,12 +24,12 @@ struct CareerPageQuery {
 };
 
 // The puuid the page is for, storing the player first when only the client knows it.
-std::expected<std::string, std::string> settle_career_target(const ClientSource& client,
-                                                             career_store::CareerStore& store,
-                                                             const CareerPageQuery& query);
+Result<std::string> settle_career_target(const ClientSource& client,
+                                         career_store::CareerStore& store,
+                                         const CareerPageQuery& query);
 
 // The page as stored now; the award task is spawned on `app`'s runtime and not awaited.
-std::expected<career_store::CareerPageDto, std::string> get_career_page(
+Result<career_store::CareerPageDto> get_career_page(
     const host::App& app, const ClientSource& client,
     const std::shared_ptr<career_store::CareerStore>& store, const CareerPageQuery& query);
 

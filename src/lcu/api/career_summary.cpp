@@ -13,15 +13,13 @@ using util::saturating_add;
 
 namespace {
 
-std::expected<CareerSummaryDto, std::string> summary_of(const JsonGetter& get,
-                                                        SummonerProfileDto profile,
-                                                        std::optional<std::uint32_t> begin_index,
-                                                        std::optional<std::uint32_t> end_index) {
+Result<CareerSummaryDto> summary_of(const JsonGetter& get, SummonerProfileDto profile,
+                                    std::optional<std::uint32_t> begin_index,
+                                    std::optional<std::uint32_t> end_index) {
   RankInfoDto rank = fetch_rank(get, profile.puuid);
-  auto matches =
-      fetch_history_page(get, profile.puuid, begin_index.value_or(0), end_index.value_or(19));
-  if (!matches) return std::unexpected(matches.error());
-  return build_career_summary(std::move(profile), std::move(rank), std::move(*matches));
+  VORN_TRY(matches,
+           fetch_history_page(get, profile.puuid, begin_index.value_or(0), end_index.value_or(19)));
+  return build_career_summary(std::move(profile), std::move(rank), std::move(matches));
 }
 
 }  // namespace
@@ -42,8 +40,7 @@ CareerSummaryDto build_career_summary(SummonerProfileDto profile, RankInfoDto ra
   return s;
 }
 
-std::expected<SummonerProfileDto, std::string> find_summoner_by_name(const JsonGetter& get,
-                                                                     std::string_view name) {
+Result<SummonerProfileDto> find_summoner_by_name(const JsonGetter& get, std::string_view name) {
   const std::string_view trimmed = util::trim_unicode_space(name);
   if (trimmed.empty()) return std::unexpected(std::string("empty summoner name"));
   auto answer = get(kSummonerByNamePath, {{"name", std::string(trimmed)}});
@@ -52,26 +49,21 @@ std::expected<SummonerProfileDto, std::string> find_summoner_by_name(const JsonG
   return parse_summoner_profile(*answer);
 }
 
-std::expected<CareerSummaryDto, std::string> get_career(const ClientSource& client,
-                                                        std::optional<std::uint32_t> begin_index,
-                                                        std::optional<std::uint32_t> end_index) {
-  auto get = client();
-  if (!get) return std::unexpected(get.error());
-  auto answer = (*get)(kCurrentSummonerPath, {});
-  if (!answer) return std::unexpected(answer.error());
-  auto profile = parse_summoner_profile(*answer);
-  if (!profile) return std::unexpected(profile.error());
-  return summary_of(*get, std::move(*profile), begin_index, end_index);
+Result<CareerSummaryDto> get_career(const ClientSource& client,
+                                    std::optional<std::uint32_t> begin_index,
+                                    std::optional<std::uint32_t> end_index) {
+  VORN_TRY(get, client());
+  VORN_TRY(answer, get(kCurrentSummonerPath, {}));
+  VORN_TRY(profile, parse_summoner_profile(answer));
+  return summary_of(get, std::move(profile), begin_index, end_index);
 }
 
-std::expected<CareerSummaryDto, std::string> search_summoner(
-    const ClientSource& client, std::string_view name, std::optional<std::uint32_t> begin_index,
-    std::optional<std::uint32_t> end_index) {
-  auto get = client();
-  if (!get) return std::unexpected(get.error());
-  auto profile = find_summoner_by_name(*get, name);
-  if (!profile) return std::unexpected(profile.error());
-  return summary_of(*get, std::move(*profile), begin_index, end_index);
+Result<CareerSummaryDto> search_summoner(const ClientSource& client, std::string_view name,
+                                         std::optional<std::uint32_t> begin_index,
+                                         std::optional<std::uint32_t> end_index) {
+  VORN_TRY(get, client());
+  VORN_TRY(profile, find_summoner_by_name(get, name));
+  return summary_of(get, std::move(profile), begin_index, end_index);
 }
 
 }  // namespace vorn::lcu::api

@@ -10,6 +10,7 @@
 
 #include "lcu/api/client_source.h"
 #include "lcu/api/records.h"
+#include "util/result.h"
 
 namespace vorn::lcu::api {
 
@@ -21,18 +22,17 @@ CareerSummaryDto build_career_summary(SummonerProfileDto profile, RankInfoDto ra
 // The summoner of `name` (trimmed of Unicode white space here): "empty summoner
 // name", "summoner not found: " + the request error, "summoner not found" for an
 // answer with "errorCode", or the profile reader's text.
-std::expected<SummonerProfileDto, std::string> find_summoner_by_name(const JsonGetter& get,
-                                                                     std::string_view name);
+Result<SummonerProfileDto> find_summoner_by_name(const JsonGetter& get, std::string_view name);
 
 // The summoner logged in to the client, with ranks and history entries
 // begin (default 0) to end (default 19).
-std::expected<CareerSummaryDto, std::string> get_career(const ClientSource& client,
-                                                        std::optional<std::uint32_t> begin_index,
-                                                        std::optional<std::uint32_t> end_index);
+Result<CareerSummaryDto> get_career(const ClientSource& client,
+                                    std::optional<std::uint32_t> begin_index,
+                                    std::optional<std::uint32_t> end_index);
 
 // The same for a player of the server found by name.
-std::expected<CareerSummaryDto, std::string> search_summoner(
-    const ClientSource& client, std::string_view name, std::optional<std::uint32_t> begin_index,
-    std::optional<std::uint32_t> end_index);
+Result<CareerSummaryDto> search_summoner(const ClientSource& client, std::string_view name,
+                                         std::optional<std::uint32_t> begin_index,
+                                         std::optional<std::uint32_t> end_index);
 
 }  // namespace vorn::lcu::api

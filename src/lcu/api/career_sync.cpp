@@ -44,19 +44,17 @@ class HistorySync {
   Result<NewestPages> read_newest() {
     NewestPages out;
     for (;;) {
-      auto p = page(out.next_index);
-      if (!p) return std::unexpected(p.error());
-      auto missing = career_store::missing_game_ids(p->games, store_, puuid_);
-      if (!missing) return std::unexpected(missing.error());
-      if (auto s = save(*p); !s) return std::unexpected(s.error());
-      out.missing += missing->size();
-      out.next_index = saturating_index(std::uint64_t{out.next_index} + p->sent);
+      VORN_TRY(p, page(out.next_index));
+      VORN_TRY(missing, career_store::missing_game_ids(p.games, store_, puuid_));
+      VORN_TRY_VOID(save(p));
+      out.missing += missing.size();
+      out.next_index = saturating_index(std::uint64_t{out.next_index} + p.sent);
       reached_ = out.next_index;
-      if (p->sent < kHistoryPageSpan) {
+      if (p.sent < kHistoryPageSpan) {
         out.history_ended = true;
         return out;
       }
-      const bool all_new = missing->size() == p->games.size();
+      const bool all_new = missing.size() == p.games.size();
       if (!all_new || out.next_index > kSyncDepthLimit) return out;
     }
   }
@@ -68,14 +66,12 @@ class HistorySync {
   // before it) and one of older games only all carry on.
   Result<bool> continues_stored(const HistoryPage& first, std::int64_t read_to) {
     if (first.games.empty()) return true;
-    auto oldest = store_.stored_creation_at(puuid_, read_to - 1);
-    if (!oldest) return std::unexpected(oldest.error());
-    if (!*oldest) return true;
-    auto missing = career_store::missing_game_ids(first.games, store_, puuid_);
-    if (!missing) return std::unexpected(missing.error());
-    const std::set<std::uint64_t> unstored(missing->begin(), missing->end());
+    VORN_TRY(oldest, store_.stored_creation_at(puuid_, read_to - 1));
+    if (!oldest) return true;
+    VORN_TRY(missing, career_store::missing_game_ids(first.games, store_, puuid_));
+    const std::set<std::uint64_t> unstored(missing.begin(), missing.end());
     return std::ranges::none_of(first.games, [&](const CareerMatchDto& g) {
-      return unstored.contains(g.game_id) && g.game_creation >= **oldest;
+      return unstored.contains(g.game_id) && g.game_creation >= *oldest;
     });
   }
 
@@ -87,7 +83,7 @@ class HistorySync {
       first.reset();
       if (!p) return std::unexpected(p.error());
       if (p->sent == 0) return true;
-      if (auto s = save(*p); !s) return std::unexpected(s.error());
+      VORN_TRY_VOID(save(*p));
       reached_ = saturating_index(std::uint64_t{beg_index} + p->sent);
       if (p->sent < kHistoryPageSpan) return true;
       beg_index = saturating_index(std::uint64_t{beg_index} + p->sent);
@@ -98,20 +94,17 @@ class HistorySync {
   // The rest of the history of a player not yet fully synced, behind the newest
   // pages. True when it reached the end of the history.
   Result<bool> resume(const NewestPages& newest, std::int64_t count_at_start) {
-    auto now = store_.sync_progress(puuid_);
-    if (!now) return std::unexpected(now.error());
-    const std::int64_t stored = std::max(now->match_count, count_at_start);
+    VORN_TRY(now, store_.sync_progress(puuid_));
+    const std::int64_t stored = std::max(now.match_count, count_at_start);
     // The stored games beyond the point an earlier sync read to (remembered after
     // its rescan) are not counted, so a gap is rescanned once, not on every sync.
-    const std::int64_t read_to = std::max<std::int64_t>(stored - now->resume_offset, 0);
+    const std::int64_t read_to = std::max<std::int64_t>(stored - now.resume_offset, 0);
     const std::uint32_t resume_at = saturating_index(static_cast<std::uint64_t>(read_to));
     if (resume_at <= newest.next_index) return read_from(newest.next_index, std::nullopt);
 
-    auto first = page(resume_at);
-    if (!first) return std::unexpected(first.error());
-    auto continues = continues_stored(*first, read_to);
-    if (!continues) return std::unexpected(continues.error());
-    if (*continues) return read_from(resume_at, std::move(*first));
+    VORN_TRY(first, page(resume_at));
+    VORN_TRY(continues, continues_stored(first, read_to));
+    if (continues) return read_from(resume_at, std::move(first));
     VORN_LOG_INFO("VORN", "career sync rescans {} from index {}: stored games have a gap", puuid_,
                   newest.next_index);
     return read_from(newest.next_index, std::nullopt);
@@ -120,10 +113,9 @@ class HistorySync {
   // Remembers how many stored games lie beyond the history read so far, for the
   // next sync's resume index.
   Result<void> remember_reach() {
-    auto now = store_.sync_progress(puuid_);
-    if (!now) return std::unexpected(now.error());
-    const std::int64_t beyond = std::max<std::int64_t>(now->match_count - reached_, 0);
-    if (beyond == now->resume_offset) return {};
+    VORN_TRY(now, store_.sync_progress(puuid_));
+    const std::int64_t beyond = std::max<std::int64_t>(now.match_count - reached_, 0);
+    if (beyond == now.resume_offset) return {};
     return store_.set_resume_offset(puuid_, beyond);
   }
 

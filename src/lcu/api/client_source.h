@@ -6,12 +6,13 @@
 #include <string>
 
 #include "lcu/api/requests.h"
+#include "util/result.h"
 
 namespace vorn::lcu::api {
 
 // A ready GET function, or the client error's display text
 // ("[disconnected] LCU is not connected" when no client is connected).
-using ClientSource = std::function<std::expected<JsonGetter, std::string>()>;
+using ClientSource = std::function<Result<JsonGetter>()>;
 
 inline constexpr const char* kCurrentSummonerPath = "/lol-summoner/v1/current-summoner";
 inline constexpr const char* kSummonerByNamePath = "/lol-summoner/v1/summoners";

@@ -6,16 +6,13 @@ namespace vorn::lcu::api {
 
 using json::member;
 
-std::expected<HistoryPage, std::string> fetch_counted_history_page(const JsonGetter& get,
-                                                                   std::string_view puuid,
-                                                                   std::uint32_t beg_index,
-                                                                   std::uint32_t end_index) {
+Result<HistoryPage> fetch_counted_history_page(const JsonGetter& get, std::string_view puuid,
+                                               std::uint32_t beg_index, std::uint32_t end_index) {
   // The request and the reading stay fetch_history_page's; the getter only
   // looks at the answer on its way through.
   std::size_t sent = 0;
-  const JsonGetter counting =
-      [&](const std::string& path,
-          const QueryPairs& query) -> std::expected<nlohmann::json, std::string> {
+  const JsonGetter counting = [&](const std::string& path,
+                                  const QueryPairs& query) -> Result<nlohmann::json> {
     auto answer = get(path, query);
     if (answer) {
       const nlohmann::json* outer = member(*answer, "games");
@@ -24,9 +21,8 @@ std::expected<HistoryPage, std::string> fetch_counted_history_page(const JsonGet
     }
     return answer;
   };
-  auto games = fetch_history_page(counting, puuid, beg_index, end_index);
-  if (!games) return std::unexpected(games.error());
-  return HistoryPage{std::move(*games), sent};
+  VORN_TRY(games, fetch_history_page(counting, puuid, beg_index, end_index));
+  return HistoryPage{std::move(games), sent};
 }
 
 }  // namespace vorn::lcu::api

@@ -10,6 +10,7 @@
 
 #include "lcu/api/records.h"
 #include "lcu/api/requests.h"
+#include "util/result.h"
 
 namespace vorn::lcu::api {
 
@@ -22,9 +23,7 @@ struct HistoryPage {
 };
 
 // fetch_history_page of games begIndex to endIndex, counting the raw entries.
-std::expected<HistoryPage, std::string> fetch_counted_history_page(const JsonGetter& get,
-                                                                   std::string_view puuid,
-                                                                   std::uint32_t beg_index,
-                                                                   std::uint32_t end_index);
+Result<HistoryPage> fetch_counted_history_page(const JsonGetter& get, std::string_view puuid,
+                                               std::uint32_t beg_index, std::uint32_t end_index);
 
 }  // namespace vorn::lcu::api

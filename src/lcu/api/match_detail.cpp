@@ -15,9 +15,8 @@ bool is_complete_detail(const MatchDetailDto& detail) {
   return !detail.teams.empty() && (detail.queue_id != 2400 || detail.has_augment_data);
 }
 
-std::expected<MatchDetailDto, std::string> fetch_match_detail(const std::optional<JsonGetter>& get,
-                                                              career_store::CareerStore& store,
-                                                              std::uint64_t game_id) {
+Result<MatchDetailDto> fetch_match_detail(const std::optional<JsonGetter>& get,
+                                          career_store::CareerStore& store, std::uint64_t game_id) {
   auto stored = store.get_match_detail(game_id);
   // An unreadable stored copy only matters when there is nothing to replace it with.
   if (!stored && !get) return std::unexpected(stored.error());
@@ -26,17 +25,15 @@ std::expected<MatchDetailDto, std::string> fetch_match_detail(const std::optiona
     if (*stored) return std::move(**stored);
     return std::unexpected(std::string(kDisconnected));
   }
-  auto answer = (*get)(fmt::format("/lol-match-history/v1/games/{}", game_id), {});
-  if (!answer) return std::unexpected(answer.error());
-  auto detail = parse_match_detail(*answer);
-  if (!detail) return std::unexpected(detail.error());
+  VORN_TRY(answer, (*get)(fmt::format("/lol-match-history/v1/games/{}", game_id), {}));
+  VORN_TRY(detail, parse_match_detail(answer));
   // Stored under its own id, an answer about another game would replace that
   // game's detail; it is refused instead.
-  if (detail->game_id != game_id)
+  if (detail.game_id != game_id)
     return std::unexpected(fmt::format("[invalid_response] detail of game {} answered for game {}",
-                                       detail->game_id, game_id));
-  if (auto saved = store.save_match_detail(*detail); !saved) return std::unexpected(saved.error());
-  return std::move(*detail);
+                                       detail.game_id, game_id));
+  VORN_TRY_VOID(store.save_match_detail(detail));
+  return std::move(detail);
 }
 
 std::vector<std::uint64_t> page_game_ids(const std::vector<CareerMatchDto>& matches) {
@@ -50,12 +47,10 @@ std::vector<std::uint64_t> page_game_ids(const std::vector<CareerMatchDto>& matc
 
 namespace vorn::lcu::api {
 
-std::expected<MatchDetailDto, std::string> get_match_detail(const std::optional<JsonGetter>& get,
-                                                            career_store::CareerStore& store,
-                                                            std::uint64_t game_id) {
-  auto detail = fetch_match_detail(get, store, game_id);
-  if (!detail) return detail;
-  if (auto awards = store.hydrate_awards(*detail); !awards) return std::unexpected(awards.error());
+Result<MatchDetailDto> get_match_detail(const std::optional<JsonGetter>& get,
+                                        career_store::CareerStore& store, std::uint64_t game_id) {
+  VORN_TRY(detail, fetch_match_detail(get, store, game_id));
+  VORN_TRY_VOID(store.hydrate_awards(detail));
   return detail;
 }
 

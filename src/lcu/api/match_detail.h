@@ -10,6 +10,7 @@
 #include "lcu/api/records.h"
 #include "lcu/api/requests.h"
 #include "lcu/career_store.h"
+#include "util/result.h"
 
 namespace vorn::lcu::api {
 
@@ -21,9 +22,8 @@ bool is_complete_detail(const MatchDetailDto& detail);
 // even when incomplete, and nothing stored gives the disconnected text. With a
 // client, a stored copy that no longer reads back counts as missing and is
 // replaced by the client's.
-std::expected<MatchDetailDto, std::string> fetch_match_detail(const std::optional<JsonGetter>& get,
-                                                              career_store::CareerStore& store,
-                                                              std::uint64_t game_id);
+Result<MatchDetailDto> fetch_match_detail(const std::optional<JsonGetter>& get,
+                                          career_store::CareerStore& store, std::uint64_t game_id);
 
 // The game ids of the matches that are no remake, in list order.
 std::vector<std::uint64_t> page_game_ids(const std::vector<CareerMatchDto>& matches);
@@ -34,8 +34,7 @@ namespace vorn::lcu::api {
 
 // get_match_detail: the detail (asking the client when one is connected and
 // the stored copy is not complete), with the game's awards brought up to date.
-std::expected<MatchDetailDto, std::string> get_match_detail(const std::optional<JsonGetter>& get,
-                                                            career_store::CareerStore& store,
-                                                            std::uint64_t game_id);
+Result<MatchDetailDto> get_match_detail(const std::optional<JsonGetter>& get,
+                                        career_store::CareerStore& store, std::uint64_t game_id);
 
 }  // namespace vorn::lcu::api

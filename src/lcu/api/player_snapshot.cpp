@@ -28,14 +28,11 @@ RankInfoDto rank_for_update(const JsonGetter& get, career_store::CareerStore& st
   return RankInfoDto{};
 }
 
-std::expected<void, std::string> refresh_player_snapshot(const JsonGetter& get,
-                                                         career_store::CareerStore& store,
-                                                         const SummonerProfileDto& profile,
-                                                         bool is_current) {
+Result<void> refresh_player_snapshot(const JsonGetter& get, career_store::CareerStore& store,
+                                     const SummonerProfileDto& profile, bool is_current) {
   RankInfoDto rank = rank_for_update(get, store, profile.puuid);
-  auto matches = fetch_history_page(get, profile.puuid, 0, 49);
-  if (!matches) return std::unexpected(matches.error());
-  return store.save_career(build_career_summary(profile, std::move(rank), std::move(*matches)),
+  VORN_TRY(matches, fetch_history_page(get, profile.puuid, 0, 49));
+  return store.save_career(build_career_summary(profile, std::move(rank), std::move(matches)),
                            is_current);
 }
 

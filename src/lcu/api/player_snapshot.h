@@ -9,6 +9,7 @@
 #include "lcu/api/records.h"
 #include "lcu/api/requests.h"
 #include "lcu/career_store.h"
+#include "util/result.h"
 
 namespace vorn::lcu::api {
 
@@ -24,9 +25,7 @@ RankInfoDto rank_for_update(const JsonGetter& get, career_store::CareerStore& st
 
 // Ranks and history entries 0 to 49 of the player, stored with the profile
 // (marked current when `is_current`). A history failure stores nothing.
-std::expected<void, std::string> refresh_player_snapshot(const JsonGetter& get,
-                                                         career_store::CareerStore& store,
-                                                         const SummonerProfileDto& profile,
-                                                         bool is_current);
+Result<void> refresh_player_snapshot(const JsonGetter& get, career_store::CareerStore& store,
+                                     const SummonerProfileDto& profile, bool is_current);
 
 }  // namespace vorn::lcu::api

@@ -170,24 +170,23 @@ void to_json(nlohmann::ordered_json& j, const CareerSummaryDto& v) {
   j = json::write(v);
 }
 
-std::expected<RankQueueDto, std::string> RankQueueDto::deserialize(json::StrictReader& reader) {
+Result<RankQueueDto> RankQueueDto::deserialize(json::StrictReader& reader) {
   return json::read<RankQueueDto>(reader);
 }
-std::expected<RankInfoDto, std::string> RankInfoDto::deserialize(std::string_view text) {
+Result<RankInfoDto> RankInfoDto::deserialize(std::string_view text) {
   return json::read_text<RankInfoDto>(text);
 }
-std::expected<MatchParticipantDto, std::string> MatchParticipantDto::deserialize(
-    json::StrictReader& reader) {
+Result<MatchParticipantDto> MatchParticipantDto::deserialize(json::StrictReader& reader) {
   return json::read<MatchParticipantDto>(reader);
 }
-std::expected<MatchTeamDto, std::string> MatchTeamDto::deserialize(json::StrictReader& reader) {
+Result<MatchTeamDto> MatchTeamDto::deserialize(json::StrictReader& reader) {
   return json::read<MatchTeamDto>(reader);
 }
-std::expected<MatchDetailDto, std::string> MatchDetailDto::deserialize(std::string_view text) {
+Result<MatchDetailDto> MatchDetailDto::deserialize(std::string_view text) {
   return json::read_text<MatchDetailDto>(text);
 }
 
-std::expected<std::string, std::string> compact(const nlohmann::ordered_json& value) {
+Result<std::string> compact(const nlohmann::ordered_json& value) {
   return json::compact_text_checked(value);
 }
 

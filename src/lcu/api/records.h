@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/result.h"
+
 namespace vorn::json {
 class StrictReader;
 template <class R>
@@ -42,7 +44,7 @@ struct RankQueueDto {
   std::int64_t losses = 0;
   bool operator==(const RankQueueDto&) const = default;
   // One record inside an enclosing text; the reader stands just behind it afterwards.
-  static std::expected<RankQueueDto, std::string> deserialize(json::StrictReader& reader);
+  static Result<RankQueueDto> deserialize(json::StrictReader& reader);
 };
 
 struct RankInfoDto {
@@ -50,7 +52,7 @@ struct RankInfoDto {
   RankQueueDto flex;
   bool operator==(const RankInfoDto&) const = default;
   // A whole text, e.g. players.rank_json.
-  static std::expected<RankInfoDto, std::string> deserialize(std::string_view text);
+  static Result<RankInfoDto> deserialize(std::string_view text);
 };
 
 struct CareerMatchDto {
@@ -95,7 +97,7 @@ struct MatchParticipantDto {
   std::int64_t vision_score = 0;
   double performance_score = 0;
   bool operator==(const MatchParticipantDto&) const = default;
-  static std::expected<MatchParticipantDto, std::string> deserialize(json::StrictReader& reader);
+  static Result<MatchParticipantDto> deserialize(json::StrictReader& reader);
 };
 
 struct MatchTeamDto {
@@ -105,7 +107,7 @@ struct MatchTeamDto {
   std::optional<std::int64_t> baron_kills;
   std::optional<std::int64_t> inhibitor_kills;
   bool operator==(const MatchTeamDto&) const = default;
-  static std::expected<MatchTeamDto, std::string> deserialize(json::StrictReader& reader);
+  static Result<MatchTeamDto> deserialize(json::StrictReader& reader);
 };
 
 struct MatchDetailDto {
@@ -119,7 +121,7 @@ struct MatchDetailDto {
   bool has_augment_data = false;
   bool operator==(const MatchDetailDto&) const = default;
   // A whole text, e.g. match_details.detail_json.
-  static std::expected<MatchDetailDto, std::string> deserialize(std::string_view text);
+  static Result<MatchDetailDto> deserialize(std::string_view text);
 };
 
 // A player's profile, ranks, one list of matches and the totals over that list.
@@ -149,6 +151,6 @@ void to_json(nlohmann::ordered_json& j, const CareerSummaryDto& v);
 
 // Compact JSON text of a record; a text field that is not valid UTF-8 gives
 // the writer's message instead of an exception.
-std::expected<std::string, std::string> compact(const nlohmann::ordered_json& value);
+Result<std::string> compact(const nlohmann::ordered_json& value);
 
 }  // namespace vorn::lcu::api

@@ -32,15 +32,16 @@ RankInfoDto fetch_rank(const JsonGetter& get, std::string_view puuid) {
   }
 }
 
-std::expected<std::vector<CareerMatchDto>, std::string> fetch_history_page(
-    const JsonGetter& get, std::string_view puuid, std::uint32_t beg_index,
-    std::uint32_t end_index) {
+Result<std::vector<CareerMatchDto>> fetch_history_page(const JsonGetter& get,
+                                                       std::string_view puuid,
+                                                       std::uint32_t beg_index,
+                                                       std::uint32_t end_index) {
   try {
-    auto answer =
+    VORN_TRY(
+        answer,
         get("/lol-match-history/v1/products/lol/" + encode_path_segment(puuid) + "/matches",
-            {{"begIndex", std::to_string(beg_index)}, {"endIndex", std::to_string(end_index)}});
-    if (!answer) return std::unexpected(answer.error());
-    const nlohmann::json* outer = member(*answer, "games");
+            {{"begIndex", std::to_string(beg_index)}, {"endIndex", std::to_string(end_index)}}));
+    const nlohmann::json* outer = member(answer, "games");
     const nlohmann::json* games = outer ? member(*outer, "games") : nullptr;
     if (!games || !games->is_array()) return std::unexpected(std::string("match history missing"));
     return parse_history_games(*games);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lcu/api/records.h"
+#include "util/result.h"
 
 namespace vorn::lcu::api {
 
@@ -20,8 +21,8 @@ using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 // A GET of the League client's interface: path (beginning with "/") and query
 // pairs in → the decoded JSON answer, or the client error's display text.
 // LcuClient::get_json behind a lambda is the production getter.
-using JsonGetter = std::function<std::expected<nlohmann::json, std::string>(
-    const std::string& path, const QueryPairs& query)>;
+using JsonGetter =
+    std::function<Result<nlohmann::json>(const std::string& path, const QueryPairs& query)>;
 
 // `text` as one path segment: every byte other than A-Z, a-z, 0-9 and "-._~"
 // becomes %XX, so a puuid can never add a segment or a query to a path. A
@@ -34,9 +35,9 @@ RankInfoDto fetch_rank(const JsonGetter& get, std::string_view puuid);
 
 // Games begIndex to endIndex (both included) of the player's history, or the
 // request's error text, or "match history missing".
-std::expected<std::vector<CareerMatchDto>, std::string> fetch_history_page(const JsonGetter& get,
-                                                                           std::string_view puuid,
-                                                                           std::uint32_t beg_index,
-                                                                           std::uint32_t end_index);
+Result<std::vector<CareerMatchDto>> fetch_history_page(const JsonGetter& get,
+                                                       std::string_view puuid,
+                                                       std::uint32_t beg_index,
+                                                       std::uint32_t end_index);
 
 }  // namespace vorn::lcu::api

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "lcu/api/requests.h"
+#include "util/result.h"
 
 namespace vorn::lcu::api {
 
 inline constexpr const char* kStoppedText = "stopped";
 
 inline JsonGetter stop_aware(JsonGetter get, std::stop_token stop) {
-  return [get = std::move(get), stop](
-             const std::string& path,
-             const QueryPairs& query) -> std::expected<nlohmann::json, std::string> {
+  return [get = std::move(get), stop](const std::string& path,
+                                      const QueryPairs& query) -> Result<nlohmann::json> {
     if (stop.stop_requested()) return std::unexpected(std::string(kStoppedText));
     return get(path, query);
   };

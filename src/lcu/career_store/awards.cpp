@@ -50,29 +50,24 @@ Result<void> CareerStore::hydrate_awards(const api::MatchDetailDto& detail) {
   // Only award and award_checked change: no page totals read them, so the
   // kept totals stay (the page rows, which show the award, are always read).
   return with_db([&](db::Database& db) -> Result<void> {
-    auto tx = db::Transaction::begin(db);
-    if (!tx) return std::unexpected(tx.error());
-    if (auto r =
-            db.run("UPDATE player_matches SET award=NULL, award_checked=1 WHERE game_id=?1", *id);
-        !r)
-      return r;
+    VORN_TRY(tx, db::Transaction::begin(db));
+    VORN_TRY_VOID(
+        db.run("UPDATE player_matches SET award=NULL, award_checked=1 WHERE game_id=?1", *id));
     if (detail.game_duration >= 300) {
-      auto remake =
-          db.query_i64("SELECT COALESCE(MAX(remake),0) FROM player_matches WHERE game_id=?1", *id);
-      if (!remake) return std::unexpected(remake.error());
-      if (remake->value_or(0) == 0) {
+      VORN_TRY(
+          remake,
+          db.query_i64("SELECT COALESCE(MAX(remake),0) FROM player_matches WHERE game_id=?1", *id));
+      if (remake.value_or(0) == 0) {
         const std::pair<const char*, std::optional<api::MatchParticipantDto>> picks[] = {
             {"mvp", pick_mvp(detail.participants)}, {"svp", pick_svp(detail.participants)}};
         for (const auto& [award, who] : picks) {
           if (!who || who->puuid.empty()) continue;
-          if (auto r = db.run("UPDATE player_matches SET award=?1 WHERE game_id=?2 AND puuid=?3",
-                              award, *id, who->puuid);
-              !r)
-            return r;
+          VORN_TRY_VOID(db.run("UPDATE player_matches SET award=?1 WHERE game_id=?2 AND puuid=?3",
+                               award, *id, who->puuid));
         }
       }
     }
-    return tx->commit();
+    return tx.commit();
   });
 }
 
@@ -105,26 +100,23 @@ Result<std::vector<std::uint64_t>> CareerStore::unchecked_award_games(
     std::string_view puuid, const std::vector<std::uint64_t>& ids) {
   return with_db([&](db::Database& db) -> Result<std::vector<std::uint64_t>> {
     std::vector<std::uint64_t> out;
-    auto stmt =
-        db.prepare("SELECT award_checked FROM player_matches WHERE puuid=?1 AND game_id=?2");
-    if (!stmt) return std::unexpected(stmt.error());
+    VORN_TRY(stmt,
+             db.prepare("SELECT award_checked FROM player_matches WHERE puuid=?1 AND game_id=?2"));
     for (std::uint64_t game_id : ids) {
       auto id = storable_game_id(game_id);
       if (!id) {  // cannot be stored, so it has no row: unchecked
         out.push_back(game_id);
         continue;
       }
-      stmt->reset();
-      if (auto b = stmt->bind_all(puuid, *id); !b) return std::unexpected(b.error());
-      auto row = stmt->step();
-      if (!row) return std::unexpected(row.error());
-      if (!*row) {
+      stmt.reset();
+      VORN_TRY_VOID(stmt.bind_all(puuid, *id));
+      VORN_TRY(row, stmt.step());
+      if (!row) {
         out.push_back(game_id);
         continue;
       }
-      auto checked = stmt->column_i64(0);
-      if (!checked) return std::unexpected(checked.error());
-      if (*checked == 0) out.push_back(game_id);
+      VORN_TRY(checked, stmt.column_i64(0));
+      if (checked == 0) out.push_back(game_id);
     }
     return out;
   });
@@ -152,12 +144,11 @@ void AwardClaim::release(std::uint64_t game_id) {
 }
 
 Result<AwardClaim> CareerStore::claim_awards(const std::vector<std::uint64_t>& ids) {
-  auto claimed = claim_award_hydration(ids);
-  if (!claimed) return std::unexpected(claimed.error());
+  VORN_TRY(claimed, claim_award_hydration(ids));
   auto state = std::make_shared<AwardClaim::State>();
   state->store = shared_from_this();
-  state->held.insert(claimed->begin(), claimed->end());
-  state->ids = std::move(*claimed);
+  state->held.insert(claimed.begin(), claimed.end());
+  state->ids = std::move(claimed);
   return AwardClaim(std::move(state));
 }
 

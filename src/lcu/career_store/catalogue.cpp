@@ -27,74 +27,63 @@ CatalogStatements statements_for(Catalog catalog) {
 }
 
 Result<ChampionRow> map_champion_row(const db::Statement& row) {
-  auto id = row.column_i64(0);
-  if (!id) return std::unexpected(id.error());
-  auto name = row.column_text(1);
-  if (!name) return std::unexpected(name.error());
-  return ChampionRow{*id, std::move(*name)};
+  VORN_TRY(id, row.column_i64(0));
+  VORN_TRY(name, row.column_text(1));
+  return ChampionRow{id, std::move(name)};
 }
 
 Result<CatalogRow> map_catalog_row(const db::Statement& row) {
-  auto id = row.column_i64(0);
-  if (!id) return std::unexpected(id.error());
-  auto name = row.column_text(1);
-  if (!name) return std::unexpected(name.error());
-  auto icon = row.column_text(2);
-  if (!icon) return std::unexpected(icon.error());
-  return CatalogRow{*id, std::move(*name), std::move(*icon)};
+  VORN_TRY(id, row.column_i64(0));
+  VORN_TRY(name, row.column_text(1));
+  VORN_TRY(icon, row.column_text(2));
+  return CatalogRow{id, std::move(name), std::move(icon)};
 }
 
 }  // namespace
 
 Result<std::vector<ChampionRow>> CareerStore::list_champions() {
   return with_db([&](db::Database& db) -> Result<std::vector<ChampionRow>> {
-    auto stmt = db.prepare("SELECT champion_id,zh_name FROM champions ORDER BY zh_name");
-    if (!stmt) return std::unexpected(stmt.error());
-    return read_rows<ChampionRow>(*stmt, map_champion_row);
+    VORN_TRY(stmt, db.prepare("SELECT champion_id,zh_name FROM champions ORDER BY zh_name"));
+    return read_rows<ChampionRow>(stmt, map_champion_row);
   });
 }
 
 Result<void> CareerStore::upsert_champions(const std::vector<ChampionRow>& rows) {
   return with_db([&](db::Database& db) -> Result<void> {
-    auto tx = db::Transaction::begin(db);
-    if (!tx) return std::unexpected(tx.error());
+    VORN_TRY(tx, db::Transaction::begin(db));
     const std::int64_t now = now_ms();
-    auto stmt = db.prepare(
-        "INSERT INTO champions(champion_id,zh_name,updated_at) VALUES(?1,?2,?3) "
-        "ON CONFLICT(champion_id) DO UPDATE SET zh_name=excluded.zh_name,"
-        "updated_at=excluded.updated_at");
-    if (!stmt) return std::unexpected(stmt.error());
+    VORN_TRY(stmt,
+             db.prepare("INSERT INTO champions(champion_id,zh_name,updated_at) VALUES(?1,?2,?3) "
+                        "ON CONFLICT(champion_id) DO UPDATE SET zh_name=excluded.zh_name,"
+                        "updated_at=excluded.updated_at"));
     for (const auto& row : rows) {
-      stmt->reset();
-      if (auto b = stmt->bind_all(row.champion_id, row.zh_name, now); !b) return b;
-      if (auto r = stmt->run(); !r) return r;
+      stmt.reset();
+      VORN_TRY_VOID(stmt.bind_all(row.champion_id, row.zh_name, now));
+      VORN_TRY_VOID(stmt.run());
     }
-    return tx->commit();
+    return tx.commit();
   });
 }
 
 Result<std::vector<CatalogRow>> CareerStore::list_catalog_rows(Catalog catalog) {
   return with_db([&](db::Database& db) -> Result<std::vector<CatalogRow>> {
-    auto stmt = db.prepare(statements_for(catalog).select);
-    if (!stmt) return std::unexpected(stmt.error());
-    return read_rows<CatalogRow>(*stmt, map_catalog_row);
+    VORN_TRY(stmt, db.prepare(statements_for(catalog).select));
+    return read_rows<CatalogRow>(stmt, map_catalog_row);
   });
 }
 
 Result<void> CareerStore::upsert_catalog_rows(Catalog catalog,
                                               const std::vector<CatalogRow>& rows) {
   return with_db([&](db::Database& db) -> Result<void> {
-    auto tx = db::Transaction::begin(db);
-    if (!tx) return std::unexpected(tx.error());
+    VORN_TRY(tx, db::Transaction::begin(db));
     const std::int64_t now = now_ms();
-    auto stmt = db.prepare(statements_for(catalog).upsert);
-    if (!stmt) return std::unexpected(stmt.error());
+    VORN_TRY(stmt, db.prepare(statements_for(catalog).upsert));
     for (const auto& row : rows) {
-      stmt->reset();
-      if (auto b = stmt->bind_all(row.id, row.zh_name, row.icon_url, now); !b) return b;
-      if (auto r = stmt->run(); !r) return r;
+      stmt.reset();
+      VORN_TRY_VOID(stmt.bind_all(row.id, row.zh_name, row.icon_url, now));
+      VORN_TRY_VOID(stmt.run());
     }
-    return tx->commit();
+    return tx.commit();
   });
 }
 

@@ -51,12 +51,10 @@ template <class T, class Map>
 Result<std::vector<T>> read_rows(db::Statement& stmt, Map map) {
   std::vector<T> out;
   for (;;) {
-    auto more = stmt.step();
-    if (!more) return std::unexpected(more.error());
-    if (!*more) return out;
-    auto v = map(stmt);
-    if (!v) return std::unexpected(v.error());
-    out.push_back(std::move(*v));
+    VORN_TRY(more, stmt.step());
+    if (!more) return out;
+    VORN_TRY(v, map(stmt));
+    out.push_back(std::move(v));
   }
 }
 

@@ -33,27 +33,25 @@ std::uint32_t page_size_of(std::uint32_t size) {
 Result<PageTotals> read_totals(db::Database& db, const std::string& filter, std::string_view puuid,
                                std::string_view queue_filter, std::string_view result_filter) {
   PageTotals t;
-  auto stmt = db.prepare(fmt::format(
-      "SELECT remake, win, COUNT(*), COALESCE(SUM(kills),0), COALESCE(SUM(deaths),0), "
-      "COALESCE(SUM(assists),0) FROM player_matches WHERE {} GROUP BY queue_key, remake, win",
-      filter));
-  if (!stmt) return std::unexpected(stmt.error());
-  if (auto b = stmt->bind_all(puuid, queue_filter, result_filter); !b)
-    return std::unexpected(b.error());
+  VORN_TRY(
+      stmt,
+      db.prepare(fmt::format(
+          "SELECT remake, win, COUNT(*), COALESCE(SUM(kills),0), COALESCE(SUM(deaths),0), "
+          "COALESCE(SUM(assists),0) FROM player_matches WHERE {} GROUP BY queue_key, remake, win",
+          filter)));
+  VORN_TRY_VOID(stmt.bind_all(puuid, queue_filter, result_filter));
   auto add = [](std::int64_t& sum, std::int64_t v) -> Result<void> {
     if (__builtin_add_overflow(sum, v, &sum))
       return std::unexpected(std::string("integer overflow"));
     return {};
   };
   for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return t;
+    VORN_TRY(row, stmt.step());
+    if (!row) return t;
     std::int64_t v[6];
     for (int i = 0; i < 6; ++i) {
-      auto c = stmt->column_i64(i);
-      if (!c) return std::unexpected(c.error());
-      v[i] = *c;
+      VORN_TRY(c, stmt.column_i64(i));
+      v[i] = c;
     }
     const bool remake = v[0] != 0;
     Result<void> r = add(t.total, v[2]);
@@ -62,7 +60,7 @@ Result<PageTotals> read_totals(db::Database& db, const std::string& filter, std:
     if (r && v[0] == 0) r = add(t.kills, v[3]);
     if (r && v[0] == 0) r = add(t.deaths, v[4]);
     if (r && v[0] == 0) r = add(t.assists, v[5]);
-    if (!r) return std::unexpected(r.error());
+    VORN_TRY_VOID(r);
   }
 }
 
@@ -111,30 +109,26 @@ Result<CareerPageDto> CareerStore::query_career_page(std::string_view puuid, std
   return with_db([&](db::Database& db) -> Result<CareerPageDto> {
     CareerPageDto page_dto;
     {
-      auto stmt = db.prepare(fmt::format("SELECT {} FROM players WHERE puuid=?1", kPlayerColumns));
-      if (!stmt) return std::unexpected(stmt.error());
-      if (auto b = stmt->bind(1, puuid); !b) return std::unexpected(b.error());
-      auto row = stmt->step();
-      if (!row) return std::unexpected(row.error());
-      if (!*row) return std::unexpected(std::string("cached player not found"));
-      auto player = map_player_row(*stmt);
-      if (!player) return std::unexpected(player.error());
-      page_dto.profile = std::move(player->profile);
-      page_dto.rank = std::move(player->rank);
-      page_dto.cached_at = player->updated_at;
+      VORN_TRY(stmt,
+               db.prepare(fmt::format("SELECT {} FROM players WHERE puuid=?1", kPlayerColumns)));
+      VORN_TRY_VOID(stmt.bind(1, puuid));
+      VORN_TRY(row, stmt.step());
+      if (!row) return std::unexpected(std::string("cached player not found"));
+      VORN_TRY(player, map_player_row(stmt));
+      page_dto.profile = std::move(player.profile);
+      page_dto.rank = std::move(player.rank);
+      page_dto.cached_at = player.updated_at;
     }
     const std::string filter = filter_clause(!queue_filter.empty(), result_filter);
     // The totals are kept between pages (PageTotalsCache); a commit by any
     // other connection to the file moves its data version and drops them.
-    auto version = db.query_i64("PRAGMA data_version");
-    if (!version) return std::unexpected(version.error());
-    page_totals_.track_version(version->value_or(0));
+    VORN_TRY(version, db.query_i64("PRAGMA data_version"));
+    page_totals_.track_version(version.value_or(0));
     auto totals = page_totals_.find(puuid, queue_filter, result_filter);
     if (!totals) {
-      auto read = read_totals(db, filter, puuid, queue_filter, result_filter);
-      if (!read) return std::unexpected(read.error());
-      page_totals_.put(puuid, queue_filter, result_filter, *read);
-      totals = *read;
+      VORN_TRY(read, read_totals(db, filter, puuid, queue_filter, result_filter));
+      page_totals_.put(puuid, queue_filter, result_filter, read);
+      totals = read;
     }
     page_dto.wins = totals->wins;
     page_dto.losses = totals->losses;
@@ -143,24 +137,20 @@ Result<CareerPageDto> CareerStore::query_career_page(std::string_view puuid, std
     page_dto.assists = totals->assists;
     page_dto.total = totals->total;
     {
-      auto stmt = db.prepare(
-          fmt::format("SELECT game_id,queue_id,queue_key,game_creation,game_duration,win,remake, "
-                      "champion_id,kills,deaths,assists,cs,spell1_id,spell2_id,item_ids_json, "
-                      "augment_ids_json,performance_score,award FROM player_matches WHERE {} "
-                      "ORDER BY game_creation DESC LIMIT ?4 OFFSET ?5",
-                      filter));
-      if (!stmt) return std::unexpected(stmt.error());
-      if (auto b = stmt->bind_all(puuid, queue_filter, result_filter,
-                                  static_cast<std::int64_t>(size), offset);
-          !b)
-        return std::unexpected(b.error());
-      auto rows = read_rows<api::CareerMatchDto>(*stmt, map_match_row);
-      if (!rows) return std::unexpected(rows.error());
-      page_dto.matches = std::move(*rows);
+      VORN_TRY(stmt,
+               db.prepare(fmt::format(
+                   "SELECT game_id,queue_id,queue_key,game_creation,game_duration,win,remake, "
+                   "champion_id,kills,deaths,assists,cs,spell1_id,spell2_id,item_ids_json, "
+                   "augment_ids_json,performance_score,award FROM player_matches WHERE {} "
+                   "ORDER BY game_creation DESC LIMIT ?4 OFFSET ?5",
+                   filter)));
+      VORN_TRY_VOID(stmt.bind_all(puuid, queue_filter, result_filter,
+                                  static_cast<std::int64_t>(size), offset));
+      VORN_TRY(rows, read_rows<api::CareerMatchDto>(stmt, map_match_row));
+      page_dto.matches = std::move(rows);
     }
-    auto sync = read_sync_state_locked(db, puuid);
-    if (!sync) return std::unexpected(sync.error());
-    SyncState state = sync->value_or(SyncState{});
+    VORN_TRY(sync, read_sync_state_locked(db, puuid));
+    SyncState state = sync.value_or(SyncState{});
     page_dto.sync_status = std::move(state.status);
     page_dto.fully_synced = state.fully_synced;
     page_dto.sync_error = std::move(state.error);
@@ -173,15 +163,12 @@ Result<CareerPageDto> CareerStore::query_career_page(std::string_view puuid, std
 Result<CareerCacheStatusDto> CareerStore::cache_status() {
   return with_db([&](db::Database& db) -> Result<CareerCacheStatusDto> {
     CareerCacheStatusDto status;
-    auto players = db.query_i64("SELECT COUNT(*) FROM players");
-    if (!players) return std::unexpected(players.error());
-    auto matches = db.query_i64("SELECT COUNT(*) FROM player_matches");
-    if (!matches) return std::unexpected(matches.error());
-    auto last = db.query_i64("SELECT MAX(last_synced_at) FROM sync_state");
-    if (!last) return std::unexpected(last.error());
-    status.players = players->value_or(0);
-    status.matches = matches->value_or(0);
-    status.last_synced_at = *last;
+    VORN_TRY(players, db.query_i64("SELECT COUNT(*) FROM players"));
+    VORN_TRY(matches, db.query_i64("SELECT COUNT(*) FROM player_matches"));
+    VORN_TRY(last, db.query_i64("SELECT MAX(last_synced_at) FROM sync_state"));
+    status.players = players.value_or(0);
+    status.matches = matches.value_or(0);
+    status.last_synced_at = last;
     std::error_code ec;
     auto bytes = std::filesystem::file_size(db_path_, ec);
     status.bytes = ec ? 0 : static_cast<std::uint64_t>(bytes);
@@ -195,13 +182,11 @@ Result<void> CareerStore::clear() {
     {
       // A failure inside leaves no transaction open: the guard rolls it back,
       // so later writes are not stuck behind it.
-      auto tx = db::Transaction::begin(db);
-      if (!tx) return std::unexpected(tx.error());
-      if (auto r = db.exec("DELETE FROM match_details; DELETE FROM player_matches; "
-                           "DELETE FROM sync_state; DELETE FROM players;");
-          !r)
-        return r;
-      if (auto r = tx->commit(); !r) return r;
+      VORN_TRY(tx, db::Transaction::begin(db));
+      VORN_TRY_VOID(
+          db.exec("DELETE FROM match_details; DELETE FROM player_matches; "
+                  "DELETE FROM sync_state; DELETE FROM players;"));
+      VORN_TRY_VOID(tx.commit());
     }
     return db.exec("VACUUM;");
   });

@@ -6,15 +6,13 @@ namespace vorn::lcu::career_store {
 Result<CachedPlayer> map_player_row(const db::Statement& row) {
   CachedPlayer p;
   auto text = [&](int col, std::string& out) -> Result<void> {
-    auto v = row.column_text(col);
-    if (!v) return std::unexpected(v.error());
-    out = std::move(*v);
+    VORN_TRY(v, row.column_text(col));
+    out = std::move(v);
     return {};
   };
   auto integer = [&](int col, std::int64_t& out) -> Result<void> {
-    auto v = row.column_i64(col);
-    if (!v) return std::unexpected(v.error());
-    out = *v;
+    VORN_TRY(v, row.column_i64(col));
+    out = v;
     return {};
   };
   std::string rank_json;
@@ -23,7 +21,7 @@ Result<CachedPlayer> map_player_row(const db::Statement& row) {
         text(3, p.profile.display_name), integer(4, p.profile.summoner_level),
         integer(5, p.profile.profile_icon_id), integer(6, p.profile.xp_since_last_level),
         integer(7, p.profile.xp_until_next_level), text(8, rank_json), integer(9, p.updated_at)}) {
-    if (!r) return std::unexpected(r.error());
+    VORN_TRY_VOID(r);
   }
   // Ranks that no longer read back are shown as unranked; the player stays.
   if (auto rank = api::RankInfoDto::deserialize(rank_json)) p.rank = std::move(*rank);
@@ -33,12 +31,10 @@ Result<CachedPlayer> map_player_row(const db::Statement& row) {
 namespace {
 
 Result<std::optional<CachedPlayer>> first_player(db::Statement& stmt) {
-  auto row = stmt.step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<CachedPlayer>{};
-  auto p = map_player_row(stmt);
-  if (!p) return std::unexpected(p.error());
-  return std::optional<CachedPlayer>(std::move(*p));
+  VORN_TRY(row, stmt.step());
+  if (!row) return std::optional<CachedPlayer>{};
+  VORN_TRY(p, map_player_row(stmt));
+  return std::optional<CachedPlayer>(std::move(p));
 }
 
 }  // namespace
@@ -46,54 +42,51 @@ Result<std::optional<CachedPlayer>> first_player(db::Statement& stmt) {
 Result<std::optional<CachedPlayer>> CareerStore::find_cached_player(
     const std::optional<std::string>& name) {
   return with_db([&](db::Database& db) -> Result<std::optional<CachedPlayer>> {
-    auto stmt =
-        name ? db.prepare(
-                   fmt::format("SELECT {} FROM players WHERE display_name=?1 COLLATE NOCASE OR "
-                               "game_name=?1 COLLATE NOCASE ORDER BY updated_at DESC LIMIT 1",
-                               kPlayerColumns))
-             : db.prepare(fmt::format(
-                   "SELECT {} FROM players WHERE is_current=1 ORDER BY updated_at DESC LIMIT 1",
-                   kPlayerColumns));
-    if (!stmt) return std::unexpected(stmt.error());
+    VORN_TRY(stmt,
+             name
+                 ? db.prepare(
+                       fmt::format("SELECT {} FROM players WHERE display_name=?1 COLLATE NOCASE OR "
+                                   "game_name=?1 COLLATE NOCASE ORDER BY updated_at DESC LIMIT 1",
+                                   kPlayerColumns))
+                 : db.prepare(fmt::format(
+                       "SELECT {} FROM players WHERE is_current=1 ORDER BY updated_at DESC LIMIT 1",
+                       kPlayerColumns)));
     if (name) {
-      if (auto b = stmt->bind(1, *name); !b) return std::unexpected(b.error());
+      VORN_TRY_VOID(stmt.bind(1, *name));
     }
-    return first_player(*stmt);
+    return first_player(stmt);
   });
 }
 
 Result<std::optional<CachedPlayer>> CareerStore::get_player(std::string_view puuid) {
   return with_db([&](db::Database& db) -> Result<std::optional<CachedPlayer>> {
-    auto stmt = db.prepare(fmt::format("SELECT {} FROM players WHERE puuid=?1", kPlayerColumns));
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto b = stmt->bind(1, puuid); !b) return std::unexpected(b.error());
-    return first_player(*stmt);
+    VORN_TRY(stmt,
+             db.prepare(fmt::format("SELECT {} FROM players WHERE puuid=?1", kPlayerColumns)));
+    VORN_TRY_VOID(stmt.bind(1, puuid));
+    return first_player(stmt);
   });
 }
 
 Result<void> CareerStore::set_current_player(std::string_view puuid) {
   return with_db([&](db::Database& db) -> Result<void> {
-    auto tx = db::Transaction::begin(db);
-    if (!tx) return std::unexpected(tx.error());
-    if (auto r = db.run("UPDATE players SET is_current=0"); !r) return r;
-    if (auto r = db.run("UPDATE players SET is_current=1 WHERE puuid=?1", puuid); !r) return r;
-    return tx->commit();
+    VORN_TRY(tx, db::Transaction::begin(db));
+    VORN_TRY_VOID(db.run("UPDATE players SET is_current=0"));
+    VORN_TRY_VOID(db.run("UPDATE players SET is_current=1 WHERE puuid=?1", puuid));
+    return tx.commit();
   });
 }
 
 Result<void> CareerStore::save_career(const api::CareerSummaryDto& summary, bool is_current) {
-  auto rank_json = api::compact(nlohmann::ordered_json(summary.rank));
-  if (!rank_json) return std::unexpected(rank_json.error());
+  VORN_TRY(rank_json, api::compact(nlohmann::ordered_json(summary.rank)));
   return with_db([&](db::Database& db) -> Result<void> {
     page_totals_.forget_player(summary.profile.puuid);
-    auto tx = db::Transaction::begin(db);
-    if (!tx) return std::unexpected(tx.error());
+    VORN_TRY(tx, db::Transaction::begin(db));
     if (is_current) {
-      if (auto r = db.run("UPDATE players SET is_current=0"); !r) return r;
+      VORN_TRY_VOID(db.run("UPDATE players SET is_current=0"));
     }
     const std::int64_t now = now_ms();
     const auto& p = summary.profile;
-    auto r = db.run(
+    VORN_TRY_VOID(db.run(
         "INSERT INTO players( "
         "puuid,game_name,tag_line,display_name,summoner_level,profile_icon_id, "
         "xp_since_last_level,xp_until_next_level,rank_json,is_current,updated_at ) "
@@ -105,33 +98,26 @@ Result<void> CareerStore::save_career(const api::CareerSummaryDto& summary, bool
         "xp_until_next_level=excluded.xp_until_next_level, rank_json=excluded.rank_json, "
         "is_current=MAX(players.is_current,excluded.is_current), updated_at=excluded.updated_at",
         p.puuid, p.game_name, p.tag_line, p.display_name, p.summoner_level, p.profile_icon_id,
-        p.xp_since_last_level, p.xp_until_next_level, *rank_json, is_current, now);
-    if (!r) return r;
-    r = db.run(
-        "INSERT INTO sync_state(puuid,status,fully_synced) VALUES(?1,'idle',0) "
-        "ON CONFLICT(puuid) DO NOTHING",
-        p.puuid);
-    if (!r) return r;
-    if (auto m = upsert_matches(db, p.puuid, summary.matches); !m) return m;
-    return tx->commit();
+        p.xp_since_last_level, p.xp_until_next_level, rank_json, is_current, now));
+    VORN_TRY_VOID(
+        db.run("INSERT INTO sync_state(puuid,status,fully_synced) VALUES(?1,'idle',0) "
+               "ON CONFLICT(puuid) DO NOTHING",
+               p.puuid));
+    VORN_TRY_VOID(upsert_matches(db, p.puuid, summary.matches));
+    return tx.commit();
   });
 }
 
 Result<std::optional<SyncState>> CareerStore::read_sync_state_locked(db::Database& db,
                                                                      std::string_view puuid) {
-  auto stmt = db.prepare("SELECT status,fully_synced,error FROM sync_state WHERE puuid=?1");
-  if (!stmt) return std::unexpected(stmt.error());
-  if (auto b = stmt->bind(1, puuid); !b) return std::unexpected(b.error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<SyncState>{};
-  auto status = stmt->column_text(0);
-  if (!status) return std::unexpected(status.error());
-  auto fully = stmt->column_i64(1);
-  if (!fully) return std::unexpected(fully.error());
-  auto error = stmt->column_optional_text(2);
-  if (!error) return std::unexpected(error.error());
-  return std::optional<SyncState>(SyncState{std::move(*status), *fully != 0, std::move(*error)});
+  VORN_TRY(stmt, db.prepare("SELECT status,fully_synced,error FROM sync_state WHERE puuid=?1"));
+  VORN_TRY_VOID(stmt.bind(1, puuid));
+  VORN_TRY(row, stmt.step());
+  if (!row) return std::optional<SyncState>{};
+  VORN_TRY(status, stmt.column_text(0));
+  VORN_TRY(fully, stmt.column_i64(1));
+  VORN_TRY(error, stmt.column_optional_text(2));
+  return std::optional<SyncState>(SyncState{std::move(status), fully != 0, std::move(error)});
 }
 
 Result<std::optional<SyncState>> CareerStore::read_sync_state(std::string_view puuid) {
@@ -184,13 +170,10 @@ Result<void> CareerStore::finish_sync(std::string_view puuid, bool fully_synced,
 
 Result<SyncProgress> CareerStore::sync_progress(std::string_view puuid) {
   return with_db([&](db::Database& db) -> Result<SyncProgress> {
-    auto fully = db.query_i64("SELECT fully_synced FROM sync_state WHERE puuid=?1", puuid);
-    if (!fully) return std::unexpected(fully.error());
-    auto count = db.query_i64("SELECT COUNT(*) FROM player_matches WHERE puuid=?1", puuid);
-    if (!count) return std::unexpected(count.error());
-    auto offset = db.query_i64("SELECT resume_offset FROM sync_state WHERE puuid=?1", puuid);
-    if (!offset) return std::unexpected(offset.error());
-    return SyncProgress{fully->value_or(0) != 0, count->value_or(0), offset->value_or(0)};
+    VORN_TRY(fully, db.query_i64("SELECT fully_synced FROM sync_state WHERE puuid=?1", puuid));
+    VORN_TRY(count, db.query_i64("SELECT COUNT(*) FROM player_matches WHERE puuid=?1", puuid));
+    VORN_TRY(offset, db.query_i64("SELECT resume_offset FROM sync_state WHERE puuid=?1", puuid));
+    return SyncProgress{fully.value_or(0) != 0, count.value_or(0), offset.value_or(0)};
   });
 }
 
@@ -238,9 +221,8 @@ Result<void> SyncLease::finish(bool fully_synced, const std::optional<std::strin
 }
 
 Result<std::optional<SyncLease>> CareerStore::begin_sync_lease(std::string_view puuid) {
-  auto began = begin_sync(puuid);
-  if (!began) return std::unexpected(began.error());
-  if (!*began) return std::optional<SyncLease>{};
+  VORN_TRY(began, begin_sync(puuid));
+  if (!began) return std::optional<SyncLease>{};
   auto state = std::make_shared<SyncLease::State>();
   state->store = shared_from_this();
   state->puuid = std::string(puuid);

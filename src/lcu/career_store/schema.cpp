@@ -113,12 +113,10 @@ constexpr std::array<Upgrade, 5> kUpgrades{{
 
 // `table` is one of the program's own names, never outside input.
 Result<bool> table_has_column(db::Database& db, std::string_view table, std::string_view column) {
-  auto stmt = db.prepare(fmt::format("PRAGMA table_info({})", table));
-  if (!stmt) return std::unexpected(stmt.error());
-  auto names =
-      read_rows<std::string>(*stmt, [](const db::Statement& row) { return row.column_text(1); });
-  if (!names) return std::unexpected(names.error());
-  for (const auto& name : *names)
+  VORN_TRY(stmt, db.prepare(fmt::format("PRAGMA table_info({})", table)));
+  VORN_TRY(names, read_rows<std::string>(
+                      stmt, [](const db::Statement& row) { return row.column_text(1); }));
+  for (const auto& name : names)
     if (name == column) return true;
   return false;
 }
@@ -126,10 +124,9 @@ Result<bool> table_has_column(db::Database& db, std::string_view table, std::str
 // A batch inside its own transaction: it takes effect whole or not at all,
 // so a step that failed half-way runs again at the next start.
 Result<void> run_in_transaction(db::Database& db, const char* batch) {
-  auto tx = db::Transaction::begin(db);
-  if (!tx) return std::unexpected(tx.error());
-  if (auto r = db.exec(batch); !r) return r;
-  return tx->commit();
+  VORN_TRY(tx, db::Transaction::begin(db));
+  VORN_TRY_VOID(db.exec(batch));
+  return tx.commit();
 }
 
 }  // namespace
@@ -156,17 +153,15 @@ Result<std::shared_ptr<CareerStore>> CareerStore::open(const std::filesystem::pa
                                                        const util::Clock& clock) {
   try {
     std::filesystem::path path = data_dir / kFileName;
-    auto db = db::Database::open(path, db::Database::kDefaultFlags);
-    if (!db) return std::unexpected(db.error());
-    if (auto r = db->exec(kPragmas); !r) return std::unexpected(r.error());
-    if (auto r = run_in_transaction(*db, kSchema); !r) return std::unexpected(r.error());
+    VORN_TRY(db, db::Database::open(path, db::Database::kDefaultFlags));
+    VORN_TRY_VOID(db.exec(kPragmas));
+    VORN_TRY_VOID(run_in_transaction(db, kSchema));
     for (const Upgrade& step : kUpgrades) {
-      auto exists = table_has_column(*db, step.table, step.column);
-      if (!exists) return std::unexpected(exists.error());
-      if (*exists) continue;
-      if (auto r = run_in_transaction(*db, step.batch); !r) return std::unexpected(r.error());
+      VORN_TRY(exists, table_has_column(db, step.table, step.column));
+      if (exists) continue;
+      VORN_TRY_VOID(run_in_transaction(db, step.batch));
     }
-    return std::make_shared<CareerStore>(std::move(path), std::move(*db), clock);
+    return std::make_shared<CareerStore>(std::move(path), std::move(db), clock);
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
