@@ -120,11 +120,18 @@ class TrayMenu:
             return [(c[0], c[1].get("label", "")) for c in children]
         return wait_until("the tray menu", layout)
 
-    def click(self, label):
+    def click(self, label, ends_program=False):
         ids = [i for i, text in self.items() if text == label]
         assert ids, f"no menu item {label}"
-        self.call(self.menu_path, "com.canonical.dbusmenu", "Event",
-                  self.GLib.Variant("(isvu)", (ids[0], "clicked", self.GLib.Variant("i", 0), 0)))
+        try:
+            self.call(self.menu_path, "com.canonical.dbusmenu", "Event",
+                      self.GLib.Variant("(isvu)", (ids[0], "clicked", self.GLib.Variant("i", 0), 0)))
+        except self.GLib.Error as e:
+            # An item that ends the program may end it before the menu's answer to
+            # the click is sent; the caller checks that the program ended.
+            if not (ends_program and e.matches(self.Gio.dbus_error_quark(),
+                                               self.Gio.DBusError.NO_REPLY)):
+                raise
 
 
 def free_port():

@@ -165,7 +165,7 @@ def close_goes_ahead(s, menu, program):
     check(s.program_pids(program), "the program ended although the tray is there")
     menu.click("显示 沃恩助手")  # no main window any more: nothing happens
     check(s.program_pids(program), "the program ended on show")
-    menu.click("退出")
+    menu.click("退出", ends_program=True)
     wait_until("the program to end", lambda: not s.program_pids(program))
 
 
@@ -254,7 +254,7 @@ def case_tray_quit(program, env):
     proc = subprocess.Popen([program], env=env.vars)
     try:
         menu = TrayMenu(host.wait_item())
-        menu.click("退出")
+        menu.click("退出", ends_program=True)
         try:
             code = proc.wait(timeout=20)
         except subprocess.TimeoutExpired:
@@ -324,7 +324,7 @@ def case_tray_quit_with_work_in_flight(program, env):
             with open(pid_file) as f:
                 pid = int(f.read())
             clicked = time.monotonic()
-            menu.click("退出")
+            menu.click("退出", ends_program=True)
             deadline = clicked + 1.0
             while time.monotonic() < deadline and not os.path.exists(exit_file):
                 time.sleep(0.01)
