@@ -7,6 +7,7 @@
 
 #include "logging/log.h"
 #include "util/cache_age.h"
+#include "util/result.h"
 #include "util/utf8.h"
 #include "util/write_atomic.h"
 #include "web/fetch.h"
@@ -23,7 +24,7 @@ Settings Settings::from_env() {
   return s;
 }
 
-std::expected<AssetKind, std::string> parse_kind(std::string_view text) {
+Result<AssetKind> parse_kind(std::string_view text) {
   if (text == "champion") return AssetKind::Champion;
   if (text == "item") return AssetKind::Item;
   if (text == "spell") return AssetKind::Spell;
@@ -55,8 +56,7 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-std::expected<ParsedUrl, std::string> check_remote_url(std::string_view url,
-                                                       const Settings& settings) {
+Result<ParsedUrl> check_remote_url(std::string_view url, const Settings& settings) {
   // Any scheme parses (the scheme check below names the fault); no default scheme.
   auto parts = net::parse_url(url);
   if (!parts) return std::unexpected(std::string("asset url invalid"));
@@ -69,13 +69,12 @@ std::expected<ParsedUrl, std::string> check_remote_url(std::string_view url,
   return ParsedUrl{parts->url, s, hl};
 }
 
-std::expected<fs::path, std::string> image_path(const host::App& app, std::string_view kind,
-                                                std::int64_t id) {
+Result<fs::path> image_path(const host::App& app, std::string_view kind, std::int64_t id) {
   if (app.cache_dir().empty()) return std::unexpected(std::string("unknown path: no cache folder"));
   return app.cache_dir() / "quor-images" / std::string(kind) / (std::to_string(id) + ".png");
 }
 
-std::expected<std::string, std::string> path_string(const fs::path& path) {
+Result<std::string> path_string(const fs::path& path) {
   // Paths are bytes on Linux; the reply is JSON text and needs valid UTF-8.
   const std::string& s = path.native();
   if (!util::utf8::is_valid(s)) return std::unexpected(std::string("asset cache path invalid"));
@@ -116,8 +115,7 @@ std::string status_text(long status, const std::string& url) {
 
 }  // namespace
 
-std::expected<void, std::string> AssetCache::download(const ParsedUrl& start,
-                                                      const fs::path& path) {
+Result<void> AssetCache::download(const ParsedUrl& start, const fs::path& path) {
   // Every hop is checked before it is requested; the check's own text is the failure.
   std::string refused;
   net::Request request;
@@ -156,8 +154,7 @@ std::expected<void, std::string> AssetCache::download(const ParsedUrl& start,
   return util::write_atomic(path, body);
 }
 
-std::expected<std::shared_ptr<AssetCache>, std::string> AssetCache::create(Settings settings,
-                                                                           std::stop_token stop) {
+Result<std::shared_ptr<AssetCache>> AssetCache::create(Settings settings, std::stop_token stop) {
   net::Options options;
   options.timeout = kRequestTimeLimit;
   options.max_body_bytes = kMaxImageBytes;
@@ -169,10 +166,8 @@ std::expected<std::shared_ptr<AssetCache>, std::string> AssetCache::create(Setti
   return std::shared_ptr<AssetCache>(new AssetCache(std::move(settings), std::move(*client)));
 }
 
-std::expected<std::string, std::string> AssetCache::cache_image(const host::App& app,
-                                                                std::string_view kind_arg,
-                                                                std::int64_t asset_id,
-                                                                std::string_view remote_url) {
+Result<std::string> AssetCache::cache_image(const host::App& app, std::string_view kind_arg,
+                                            std::int64_t asset_id, std::string_view remote_url) {
   auto kind = parse_kind(kind_arg);
   if (!kind) return std::unexpected(kind.error());
   if (asset_id < 1) return std::unexpected(std::string("asset id invalid"));
@@ -185,7 +180,7 @@ std::expected<std::string, std::string> AssetCache::cache_image(const host::App&
   // One download per image at a time; a caller that waited finds the image
   // its predecessor fetched fresh.
   const std::string key = std::string(kind_text(*kind)) + ":" + std::to_string(asset_id);
-  return downloads_by_key_.in_turn(key, [&]() -> std::expected<std::string, std::string> {
+  return downloads_by_key_.in_turn(key, [&]() -> Result<std::string> {
     if (is_fresh(*path)) return path_string(*path);
 
     downloads_.acquire();

@@ -16,6 +16,7 @@
 #include "host/app.h"
 #include "host/dispatcher.h"
 #include "net/http_client.h"
+#include "util/result.h"
 #include "util/single_flight.h"
 
 namespace vorn::asset_cache {
@@ -43,14 +44,12 @@ struct ParsedUrl {
   std::string host;  // lower-cased, without port
 };
 
-std::expected<AssetKind, std::string> parse_kind(std::string_view text);
+Result<AssetKind> parse_kind(std::string_view text);
 std::string_view kind_text(AssetKind kind);
-std::expected<ParsedUrl, std::string> check_remote_url(std::string_view url,
-                                                       const Settings& settings);
-std::expected<std::filesystem::path, std::string> image_path(const host::App& app,
-                                                             std::string_view kind,
-                                                             std::int64_t id);
-std::expected<std::string, std::string> path_string(const std::filesystem::path& path);
+Result<ParsedUrl> check_remote_url(std::string_view url, const Settings& settings);
+Result<std::filesystem::path> image_path(const host::App& app, std::string_view kind,
+                                         std::int64_t id);
+Result<std::string> path_string(const std::filesystem::path& path);
 // A non-empty regular file (links followed) modified less than 30 days before
 // `now`; a modification time in the future is not fresh.
 bool is_fresh(const std::filesystem::path& path,
@@ -60,22 +59,19 @@ class AssetCache {
  public:
   // Fails with the HTTP client's text when it cannot be built. A stop request
   // on `stop` ends the running downloads (the program's shutdown).
-  static std::expected<std::shared_ptr<AssetCache>, std::string> create(Settings settings,
-                                                                        std::stop_token stop = {});
+  static Result<std::shared_ptr<AssetCache>> create(Settings settings, std::stop_token stop = {});
 
   // The command's work after the argument readers: kind, id, URL, path,
   // freshness, then one download per image at a time and at most eight at once.
-  std::expected<std::string, std::string> cache_image(const host::App& app, std::string_view kind,
-                                                      std::int64_t asset_id,
-                                                      std::string_view remote_url);
+  Result<std::string> cache_image(const host::App& app, std::string_view kind,
+                                  std::int64_t asset_id, std::string_view remote_url);
 
   const Settings& settings() const { return settings_; }
 
  private:
   AssetCache(Settings settings, net::HttpClient client)
       : settings_(std::move(settings)), client_(std::move(client)) {}
-  std::expected<void, std::string> download(const ParsedUrl& url,
-                                            const std::filesystem::path& path);
+  Result<void> download(const ParsedUrl& url, const std::filesystem::path& path);
 
   Settings settings_;
   net::HttpClient client_;                 // 15 s per request, redirects checked per request

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/web_config.h"
+#include "util/result.h"
 
 namespace vorn::app {
 
@@ -25,8 +26,7 @@ bool is_below(const fs::path& root, const fs::path& p) {
 
 }  // namespace
 
-std::expected<fs::path, std::string> resolve_asset_path(std::string_view encoded,
-                                                        const fs::path& scope_root) {
+Result<fs::path> resolve_asset_path(std::string_view encoded, const fs::path& scope_root) {
   auto decoded = percent_decode_strict(encoded);
   std::string shown = decoded ? *decoded : std::string(encoded);
   auto refuse = [&] { return std::unexpected(std::string(kAssetRefusedPrefix) + shown); };

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.h"
+
 namespace vorn::app {
 
 inline constexpr std::string_view kAssetRefusedPrefix =
@@ -20,8 +22,8 @@ std::filesystem::path asset_scope_root(const std::filesystem::path& cache_dir);
 // `encoded` is the address after "asset://localhost/" (query and fragment
 // removed). Gives the canonical path of the file, or the refusal text with the
 // decoded path.
-std::expected<std::filesystem::path, std::string> resolve_asset_path(
-    std::string_view encoded, const std::filesystem::path& scope_root);
+Result<std::filesystem::path> resolve_asset_path(std::string_view encoded,
+                                                 const std::filesystem::path& scope_root);
 
 struct ByteRange {
   std::uint64_t first = 0;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "json/parse.h"
+#include "util/result.h"
 
 namespace vorn::app {
 
@@ -27,8 +28,8 @@ namespace {
 
 constexpr std::string_view kPluginPrefix = "plugin:";
 
-std::expected<void, std::string> window_operation(host::Shell& shell, std::string_view cmd,
-                                                  std::string_view label, bool& known) {
+Result<void> window_operation(host::Shell& shell, std::string_view cmd, std::string_view label,
+                              bool& known) {
   known = true;
   if (cmd == "plugin:window|close") return shell.close_window(label);
   if (cmd == "plugin:window|hide") return shell.hide_window(label);

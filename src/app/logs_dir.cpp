@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "util/result.h"
 #include "util/write_atomic.h"
 
 extern char** environ;
@@ -19,8 +20,7 @@ std::string folder_opener() {
   return custom && *custom ? custom : "xdg-open";
 }
 
-std::expected<void, std::string> open_folder(const std::string& program,
-                                             const std::filesystem::path& folder) {
+Result<void> open_folder(const std::string& program, const std::filesystem::path& folder) {
   std::string folder_text = folder.string();
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), folder_text.data(), nullptr};
   pid_t pid = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/dispatcher.h"
+#include "util/result.h"
 
 namespace vorn::app {
 
@@ -16,8 +17,7 @@ std::string folder_opener();
 // Starts `program` with `folder` as its one argument (an argument vector, never a
 // shell) and does not wait for it; the child is reaped in the background so that
 // no zombie stays. Fails with the system's text when it cannot be started.
-std::expected<void, std::string> open_folder(const std::string& program,
-                                             const std::filesystem::path& folder);
+Result<void> open_folder(const std::string& program, const std::filesystem::path& folder);
 
 void register_logs_dir_commands(host::CommandTable& table);
 

@@ -5,11 +5,11 @@
 #include "app/web_config.h"
 #include "logging/log.h"
 #include "modes/aram/mayhem/overlay.h"
+#include "util/result.h"
 
 namespace vorn::app {
 
-std::expected<void, std::string> setup(host::App& app,
-                                       const std::expected<host::AppPaths, std::string>& folders) {
+Result<void> setup(host::App& app, const Result<host::AppPaths>& folders) {
   if (!folders) return std::unexpected(folders.error());
 
   SetupOptions options;

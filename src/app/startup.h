@@ -8,12 +8,12 @@
 #include <string>
 
 #include "host/app.h"
+#include "util/result.h"
 
 namespace vorn::app {
 
 // `folders` is the outcome of resolving the program's folders (the App was
 // built with them when they resolved).
-std::expected<void, std::string> setup(host::App& app,
-                                       const std::expected<host::AppPaths, std::string>& folders);
+Result<void> setup(host::App& app, const Result<host::AppPaths>& folders);
 
 }  // namespace vorn::app

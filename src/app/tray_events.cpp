@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/web_config.h"
 #include "lcu/config.h"
+#include "util/result.h"
 
 namespace vorn::app {
 
@@ -17,7 +18,7 @@ host::TraySpec tray_spec() {
                          {"quit", "退出"}}};
 }
 
-std::expected<void, std::string> build_tray(host::App& app) {
+Result<void> build_tray(host::App& app) {
   return app.shell().build_tray(
       tray_spec(), [&app](std::string_view id) { on_tray_menu_event(app, id); },
       [&app](const host::TrayIconEvent& e) { on_tray_icon_event(app, e); });

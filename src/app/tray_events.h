@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/app.h"
+#include "util/result.h"
 
 namespace vorn::app {
 
@@ -15,7 +16,7 @@ inline constexpr std::string_view kNavigateEvent = "quor://navigate";
 host::TraySpec tray_spec();
 
 // Builds the tray icon with tray_spec() and the two handlers below.
-std::expected<void, std::string> build_tray(host::App& app);
+Result<void> build_tray(host::App& app);
 
 void show_main_window(host::App& app);
 void on_tray_menu_event(host::App& app, std::string_view id);

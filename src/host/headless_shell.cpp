@@ -1,4 +1,5 @@
 #include "host/headless_shell.h"
+#include "util/result.h"
 
 namespace vorn::host {
 
@@ -28,8 +29,7 @@ bool HeadlessShell::has_window(std::string_view label) const {
   return windows_.find(label) != windows_.end();
 }
 
-std::expected<void, std::string> HeadlessShell::set_visible(std::string_view label,
-                                                            std::optional<bool> v) {
+Result<void> HeadlessShell::set_visible(std::string_view label, std::optional<bool> v) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(label);
   if (it == windows_.end()) return std::unexpected("window not found: " + std::string(label));
@@ -40,9 +40,8 @@ std::expected<void, std::string> HeadlessShell::set_visible(std::string_view lab
   return {};
 }
 
-std::expected<void, std::string> HeadlessShell::set_window_position(std::string_view label,
-                                                                    std::int32_t x,
-                                                                    std::int32_t y) {
+Result<void> HeadlessShell::set_window_position(std::string_view label, std::int32_t x,
+                                                std::int32_t y) {
   std::lock_guard lock(mutex_);
   if (!windows_.contains(label)) return std::unexpected("window not found: " + std::string(label));
   positions_[std::string(label)] = {x, y};
@@ -95,20 +94,20 @@ void HeadlessShell::remove_window(std::string_view label) {
   if (auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
 }
 
-std::expected<void, std::string> HeadlessShell::show_window(std::string_view label) {
+Result<void> HeadlessShell::show_window(std::string_view label) {
   return set_visible(label, true);
 }
-std::expected<void, std::string> HeadlessShell::hide_window(std::string_view label) {
+Result<void> HeadlessShell::hide_window(std::string_view label) {
   return set_visible(label, false);
 }
-std::expected<void, std::string> HeadlessShell::focus_window(std::string_view label) {
+Result<void> HeadlessShell::focus_window(std::string_view label) {
   return set_visible(label, std::nullopt);
 }
-std::expected<void, std::string> HeadlessShell::unminimize_window(std::string_view label) {
+Result<void> HeadlessShell::unminimize_window(std::string_view label) {
   return set_visible(label, std::nullopt);
 }
 
-std::expected<void, std::string> HeadlessShell::create_window(const WindowSpec& spec) {
+Result<void> HeadlessShell::create_window(const WindowSpec& spec) {
   std::lock_guard lock(mutex_);
   if (windows_.contains(spec.label))
     return std::unexpected("a window with the label " + spec.label + " already exists");
@@ -117,7 +116,7 @@ std::expected<void, std::string> HeadlessShell::create_window(const WindowSpec& 
   return {};
 }
 
-std::expected<void, std::string> HeadlessShell::close_window(std::string_view label) {
+Result<void> HeadlessShell::close_window(std::string_view label) {
   std::function<bool(std::string_view)> on_close;
   {
     std::lock_guard lock(mutex_);
@@ -132,9 +131,9 @@ std::expected<void, std::string> HeadlessShell::close_window(std::string_view la
   return {};
 }
 
-std::expected<void, std::string> HeadlessShell::build_tray(
-    const TraySpec& spec, std::function<void(std::string_view)> on_menu,
-    std::function<void(const TrayIconEvent&)> on_icon) {
+Result<void> HeadlessShell::build_tray(const TraySpec& spec,
+                                       std::function<void(std::string_view)> on_menu,
+                                       std::function<void(const TrayIconEvent&)> on_icon) {
   std::lock_guard lock(mutex_);
   if (tray_error_) return std::unexpected(*tray_error_);
   tray_ = spec;

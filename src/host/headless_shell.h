@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/shell.h"
+#include "util/result.h"
 
 namespace vorn::host {
 
@@ -24,19 +25,17 @@ class HeadlessShell final : public Shell {
   void emit_text(std::string_view event, std::string payload_text) override;
   void run_on_ui(std::function<void()> fn) override;
   bool has_window(std::string_view label) const override;
-  std::expected<void, std::string> show_window(std::string_view label) override;
-  std::expected<void, std::string> hide_window(std::string_view label) override;
-  std::expected<void, std::string> focus_window(std::string_view label) override;
-  std::expected<void, std::string> unminimize_window(std::string_view label) override;
-  std::expected<void, std::string> set_window_position(std::string_view label, std::int32_t x,
-                                                       std::int32_t y) override;
+  Result<void> show_window(std::string_view label) override;
+  Result<void> hide_window(std::string_view label) override;
+  Result<void> focus_window(std::string_view label) override;
+  Result<void> unminimize_window(std::string_view label) override;
+  Result<void> set_window_position(std::string_view label, std::int32_t x, std::int32_t y) override;
   std::optional<std::vector<Monitor>> monitors() const override;
   std::optional<Monitor> current_monitor(std::string_view label) const override;
-  std::expected<void, std::string> create_window(const WindowSpec& spec) override;
-  std::expected<void, std::string> close_window(std::string_view label) override;
-  std::expected<void, std::string> build_tray(
-      const TraySpec& spec, std::function<void(std::string_view)> on_menu,
-      std::function<void(const TrayIconEvent&)> on_icon) override;
+  Result<void> create_window(const WindowSpec& spec) override;
+  Result<void> close_window(std::string_view label) override;
+  Result<void> build_tray(const TraySpec& spec, std::function<void(std::string_view)> on_menu,
+                          std::function<void(const TrayIconEvent&)> on_icon) override;
   bool has_tray() const override;
   void quit(int code) override;
 
@@ -65,7 +64,7 @@ class HeadlessShell final : public Shell {
   std::optional<int> quit_code() const;
 
  private:
-  std::expected<void, std::string> set_visible(std::string_view label, std::optional<bool> v);
+  Result<void> set_visible(std::string_view label, std::optional<bool> v);
 
   mutable std::mutex mutex_;
   std::map<std::string, bool, std::less<>> windows_;

@@ -6,9 +6,11 @@
 #include <expected>
 #include <string>
 
+#include "util/result.h"
+
 namespace vorn::host {
 
-using Reply = std::expected<std::string, std::string>;
+using Reply = Result<std::string>;
 
 // Compact JSON of `value`; a value the writer cannot encode (invalid UTF-8)
 // becomes a failure with the writer's message.
@@ -22,11 +24,11 @@ inline Reply reply_error(std::string text) {
 
 // Turns an expected record into a reply with its to_json.
 template <class T>
-Reply reply_from(const std::expected<T, std::string>& result) {
+Reply reply_from(const Result<T>& result) {
   if (!result) return std::unexpected(result.error());
   return reply_json(nlohmann::ordered_json(*result));
 }
-inline Reply reply_from(const std::expected<void, std::string>& result) {
+inline Reply reply_from(const Result<void>& result) {
   if (!result) return std::unexpected(result.error());
   return reply_null();
 }

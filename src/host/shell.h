@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/result.h"
+
 namespace vorn::host {
 
 // A window to create: label, page of the bundle, title, inner size and attributes.
@@ -85,14 +87,14 @@ class Shell {
 
   // Window operations by label; they fail with a text when there is no such window.
   virtual bool has_window(std::string_view label) const = 0;
-  virtual std::expected<void, std::string> show_window(std::string_view label) = 0;
-  virtual std::expected<void, std::string> hide_window(std::string_view label) = 0;
-  virtual std::expected<void, std::string> focus_window(std::string_view label) = 0;
-  virtual std::expected<void, std::string> unminimize_window(std::string_view label) = 0;
+  virtual Result<void> show_window(std::string_view label) = 0;
+  virtual Result<void> hide_window(std::string_view label) = 0;
+  virtual Result<void> focus_window(std::string_view label) = 0;
+  virtual Result<void> unminimize_window(std::string_view label) = 0;
 
   // Moves the window's outer top-left corner to (x, y) in physical pixels.
-  virtual std::expected<void, std::string> set_window_position(std::string_view label,
-                                                               std::int32_t x, std::int32_t y) = 0;
+  virtual Result<void> set_window_position(std::string_view label, std::int32_t x,
+                                           std::int32_t y) = 0;
 
   // Every monitor, in the system's order; none when the list cannot be read.
   // UI thread only.
@@ -104,18 +106,18 @@ class Shell {
 
   // Creates a window with the bundle's page; fails when the label exists or
   // the window cannot be built. UI thread only.
-  virtual std::expected<void, std::string> create_window(const WindowSpec& spec) = 0;
+  virtual Result<void> create_window(const WindowSpec& spec) = 0;
 
   // Asks the window to close, as its close button does: the window-event
   // listener sees the request and may turn it into a hide.
-  virtual std::expected<void, std::string> close_window(std::string_view label) = 0;
+  virtual Result<void> close_window(std::string_view label) = 0;
 
   // Builds the tray icon with the application's default window icon as image.
   // `on_menu` gets the id of the chosen item, `on_icon` the icon's events; both
   // run on the UI thread. UI thread only.
-  virtual std::expected<void, std::string> build_tray(
-      const TraySpec& spec, std::function<void(std::string_view)> on_menu,
-      std::function<void(const TrayIconEvent&)> on_icon) = 0;
+  virtual Result<void> build_tray(const TraySpec& spec,
+                                  std::function<void(std::string_view)> on_menu,
+                                  std::function<void(const TrayIconEvent&)> on_icon) = 0;
 
   // True while a tray icon exists through which the user can reach the program.
   virtual bool has_tray() const = 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.h"
+
 namespace vorn::lcu::client {
 
 inline constexpr const char* kRootCaEnv = "VORN_LCU_ROOT_CA";
@@ -15,6 +17,6 @@ std::string_view embedded_root_ca();
 
 // The PEM text to trust: the file named by VORN_LCU_ROOT_CA when set, else the
 // built-in one. Fails when the named file cannot be read.
-std::expected<std::string, std::string> trusted_root_ca();
+Result<std::string> trusted_root_ca();
 
 }  // namespace vorn::lcu::client

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "util/result.h"
 #include "util/write_atomic.h"
 
 namespace vorn::logging {
@@ -72,8 +73,8 @@ Level parse_level(std::string_view text) {
   return Level::Info;
 }
 
-std::expected<std::filesystem::path, std::string> init(const std::filesystem::path& log_dir,
-                                                       std::string_view level_text) {
+Result<std::filesystem::path> init(const std::filesystem::path& log_dir,
+                                   std::string_view level_text) {
   std::error_code ec;
   std::filesystem::create_directories(log_dir, ec);
   if (ec) return std::unexpected(util::os_error_text(ec.value()));

@@ -15,6 +15,7 @@
 
 #include "logging/log.h"
 #include "util/clock.h"
+#include "util/result.h"
 
 namespace vorn::logging {
 
@@ -57,7 +58,7 @@ Level parse_level(std::string_view text);
 // sink and sets the maximum level from `level_text`. Returns the log file's path, or
 // the system's text when the folder cannot be created (then nothing is installed
 // and the level stays as it was).
-std::expected<std::filesystem::path, std::string> init(const std::filesystem::path& log_dir,
-                                                       std::string_view level_text);
+Result<std::filesystem::path> init(const std::filesystem::path& log_dir,
+                                   std::string_view level_text);
 
 }  // namespace vorn::logging

@@ -1,12 +1,12 @@
 #include "platform/folders.h"
+#include "util/result.h"
 
 #include <cstdlib>
 
 namespace vorn::platform {
 namespace {
 
-std::expected<std::filesystem::path, std::string> base_dir(const char* xdg_var,
-                                                           const char* home_suffix) {
+Result<std::filesystem::path> base_dir(const char* xdg_var, const char* home_suffix) {
   if (const char* xdg = std::getenv(xdg_var); xdg && *xdg && xdg[0] == '/')
     return std::filesystem::path(xdg);
   const char* home = std::getenv("HOME");
@@ -17,13 +17,13 @@ std::expected<std::filesystem::path, std::string> base_dir(const char* xdg_var,
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> app_data_dir() {
+Result<std::filesystem::path> app_data_dir() {
   auto base = base_dir("XDG_DATA_HOME", ".local/share");
   if (!base) return base;
   return *base / kAppIdentifier;
 }
 
-std::expected<std::filesystem::path, std::string> app_cache_dir() {
+Result<std::filesystem::path> app_cache_dir() {
   auto base = base_dir("XDG_CACHE_HOME", ".cache");
   if (!base) return base;
   return *base / kAppIdentifier;

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "util/result.h"
+
 namespace vorn::platform {
 
 inline constexpr const char* kAppIdentifier = "local.quor.app";
 
-std::expected<std::filesystem::path, std::string> app_data_dir();
-std::expected<std::filesystem::path, std::string> app_cache_dir();
+Result<std::filesystem::path> app_data_dir();
+Result<std::filesystem::path> app_cache_dir();
 
 }  // namespace vorn::platform

@@ -19,6 +19,7 @@
 #include "platform/monitors.h"
 #include "shell/bundle.h"
 #include "shell/schemes.h"
+#include "util/result.h"
 
 namespace vorn::shell {
 
@@ -381,8 +382,7 @@ bool GtkShell::has_window(std::string_view label) const {
   return labels_.contains(label);
 }
 
-std::expected<void, std::string> GtkShell::window_op(std::string_view label,
-                                                     std::function<void(Impl&, void*)> op) {
+Result<void> GtkShell::window_op(std::string_view label, std::function<void(Impl&, void*)> op) {
   if (!has_window(label)) return std::unexpected("window not found: " + std::string(label));
   std::string name(label);
   run_on_ui([this, name, op = std::move(op)] {
@@ -391,7 +391,7 @@ std::expected<void, std::string> GtkShell::window_op(std::string_view label,
   return {};
 }
 
-std::expected<void, std::string> GtkShell::show_window(std::string_view label) {
+Result<void> GtkShell::show_window(std::string_view label) {
   std::string name(label);
   return window_op(label, [name](Impl& impl, void* w) {
     if (Window* record = impl.find(name)) Impl::start_load(*record);
@@ -402,20 +402,19 @@ std::expected<void, std::string> GtkShell::show_window(std::string_view label) {
   });
 }
 
-std::expected<void, std::string> GtkShell::hide_window(std::string_view label) {
+Result<void> GtkShell::hide_window(std::string_view label) {
   return window_op(label, [](Impl&, void* w) { gtk_widget_hide(GTK_WIDGET(w)); });
 }
 
-std::expected<void, std::string> GtkShell::focus_window(std::string_view label) {
+Result<void> GtkShell::focus_window(std::string_view label) {
   return window_op(label, [](Impl&, void* w) { gtk_window_present(GTK_WINDOW(w)); });
 }
 
-std::expected<void, std::string> GtkShell::unminimize_window(std::string_view label) {
+Result<void> GtkShell::unminimize_window(std::string_view label) {
   return window_op(label, [](Impl&, void* w) { gtk_window_deiconify(GTK_WINDOW(w)); });
 }
 
-std::expected<void, std::string> GtkShell::set_window_position(std::string_view label,
-                                                               std::int32_t x, std::int32_t y) {
+Result<void> GtkShell::set_window_position(std::string_view label, std::int32_t x, std::int32_t y) {
   // GTK moves in logical pixels: the physical position divided by the
   // window's integer scale.
   return window_op(label, [x, y](Impl&, void* w) {
@@ -475,12 +474,12 @@ std::optional<host::Monitor> GtkShell::current_monitor(std::string_view label) c
   return list->front();
 }
 
-std::expected<void, std::string> GtkShell::close_window(std::string_view label) {
+Result<void> GtkShell::close_window(std::string_view label) {
   // gtk_window_close sends the same delete event as the close button.
   return window_op(label, [](Impl&, void* w) { gtk_window_close(GTK_WINDOW(w)); });
 }
 
-std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec& spec) {
+Result<void> GtkShell::create_window(const host::WindowSpec& spec) {
   if (!on_ui_thread()) return std::unexpected(std::string("windows are created on the UI thread"));
   if (has_window(spec.label))
     return std::unexpected("a window with the label " + spec.label + " already exists");
@@ -586,9 +585,9 @@ std::expected<void, std::string> GtkShell::create_window(const host::WindowSpec&
   return {};
 }
 
-std::expected<void, std::string> GtkShell::build_tray(
-    const host::TraySpec& spec, std::function<void(std::string_view)> on_menu,
-    std::function<void(const host::TrayIconEvent&)> on_icon) {
+Result<void> GtkShell::build_tray(const host::TraySpec& spec,
+                                  std::function<void(std::string_view)> on_menu,
+                                  std::function<void(const host::TrayIconEvent&)> on_icon) {
   if (!on_ui_thread()) return std::unexpected(std::string("the tray is built on the UI thread"));
   if (impl_->indicator) return std::unexpected(std::string("the tray icon exists already"));
   if (!impl_->icon) return std::unexpected(std::string("missing default window icon"));

@@ -18,6 +18,7 @@
 
 #include "app/tray_events.h"
 #include "host/shell.h"
+#include "util/result.h"
 
 namespace vorn::shell {
 
@@ -48,19 +49,17 @@ class GtkShell final : public host::Shell {
   void emit_text(std::string_view event, std::string payload_text) override;
   void run_on_ui(std::function<void()> fn) override;
   bool has_window(std::string_view label) const override;
-  std::expected<void, std::string> show_window(std::string_view label) override;
-  std::expected<void, std::string> hide_window(std::string_view label) override;
-  std::expected<void, std::string> focus_window(std::string_view label) override;
-  std::expected<void, std::string> unminimize_window(std::string_view label) override;
-  std::expected<void, std::string> set_window_position(std::string_view label, std::int32_t x,
-                                                       std::int32_t y) override;
+  Result<void> show_window(std::string_view label) override;
+  Result<void> hide_window(std::string_view label) override;
+  Result<void> focus_window(std::string_view label) override;
+  Result<void> unminimize_window(std::string_view label) override;
+  Result<void> set_window_position(std::string_view label, std::int32_t x, std::int32_t y) override;
   std::optional<std::vector<host::Monitor>> monitors() const override;
   std::optional<host::Monitor> current_monitor(std::string_view label) const override;
-  std::expected<void, std::string> create_window(const host::WindowSpec& spec) override;
-  std::expected<void, std::string> close_window(std::string_view label) override;
-  std::expected<void, std::string> build_tray(
-      const host::TraySpec& spec, std::function<void(std::string_view)> on_menu,
-      std::function<void(const host::TrayIconEvent&)> on_icon) override;
+  Result<void> create_window(const host::WindowSpec& spec) override;
+  Result<void> close_window(std::string_view label) override;
+  Result<void> build_tray(const host::TraySpec& spec, std::function<void(std::string_view)> on_menu,
+                          std::function<void(const host::TrayIconEvent&)> on_icon) override;
   bool has_tray() const override;
   void quit(int code) override;
 
@@ -70,8 +69,7 @@ class GtkShell final : public host::Shell {
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
   // Runs `op` on the UI thread: at once when already there, else posted (and
   // then reported as done, since the caller cannot wait for the UI thread).
-  std::expected<void, std::string> window_op(std::string_view label,
-                                             std::function<void(Impl&, void* window)> op);
+  Result<void> window_op(std::string_view label, std::function<void(Impl&, void* window)> op);
 
   std::unique_ptr<Impl> impl_;
   std::thread::id ui_thread_;

@@ -20,6 +20,7 @@
 #include "shell/bundle.h"
 #include "shell/gtk_shell.h"
 #include "util/clock.h"
+#include "util/result.h"
 #include "util/runtime.h"
 
 namespace {
@@ -36,7 +37,7 @@ struct ContextJob {
   std::string error;
 };
 
-std::expected<AppContext, std::string> generate_context() {
+Result<AppContext> generate_context() {
   if (!shell::bundle::find("/index.html"))
     return std::unexpected(std::string("the embedded page bundle has no /index.html"));
   return AppContext{app::main_window_spec(),
@@ -91,12 +92,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::expected<host::AppPaths, std::string> folders = [] {
+  Result<host::AppPaths> folders = [] {
     auto data = platform::app_data_dir();
-    if (!data) return std::expected<host::AppPaths, std::string>(std::unexpected(data.error()));
+    if (!data) return Result<host::AppPaths>(std::unexpected(data.error()));
     auto cache = platform::app_cache_dir();
-    if (!cache) return std::expected<host::AppPaths, std::string>(std::unexpected(cache.error()));
-    return std::expected<host::AppPaths, std::string>(host::AppPaths{*data, *cache});
+    if (!cache) return Result<host::AppPaths>(std::unexpected(cache.error()));
+    return Result<host::AppPaths>(host::AppPaths{*data, *cache});
   }();
 
   util::Runtime runtime;

@@ -14,8 +14,8 @@
 //   with kFanOutStopped. Items already running get the token (when `fn` takes
 //   it) and should return soon.
 // - `fn` is called as fn(item, stop_token) when it takes a token, else fn(item).
-//   When it returns std::expected<T, std::string> that is the item's result;
-//   any other value T is wrapped as std::expected<T, std::string>.
+//   When it returns Result<T> that is the item's result;
+//   any other value T is wrapped as Result<T>.
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -25,6 +25,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "util/result.h"
+
 namespace vorn::util {
 
 inline constexpr const char* kFanOutStopped = "stopped";
@@ -33,11 +35,11 @@ namespace fan_out_detail {
 
 template <class T>
 struct AsResult {
-  using type = std::expected<T, std::string>;
+  using type = Result<T>;
 };
 template <class T>
-struct AsResult<std::expected<T, std::string>> {
-  using type = std::expected<T, std::string>;
+struct AsResult<Result<T>> {
+  using type = Result<T>;
 };
 
 // Runs run(i) for i in [0, n) on at most `limit` threads of its own; fail(i,

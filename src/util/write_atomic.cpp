@@ -11,6 +11,7 @@
 #include <mutex>
 #include <utility>
 
+#include "util/result.h"
 #include "util/utf8.h"
 
 namespace vorn::util {
@@ -48,8 +49,8 @@ std::string os_error_text(int err) {
   return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
 }
 
-std::expected<void, std::string> write_atomic(const std::filesystem::path& path,
-                                              std::string_view bytes, WriteOptions options) {
+Result<void> write_atomic(const std::filesystem::path& path, std::string_view bytes,
+                          WriteOptions options) {
   if (path.empty() || !path.has_relative_path())
     return std::unexpected(std::string("target path has no parent"));
   const auto name = path.filename().string();

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.h"
+
 namespace vorn::util {
 
 struct WriteOptions {
@@ -22,8 +24,8 @@ struct WriteOptions {
   std::optional<mode_t> mode;
 };
 
-std::expected<void, std::string> write_atomic(const std::filesystem::path& path,
-                                              std::string_view bytes, WriteOptions options = {});
+Result<void> write_atomic(const std::filesystem::path& path, std::string_view bytes,
+                          WriteOptions options = {});
 
 // The system's text for `err`, as "No such file or directory (os error 2)".
 std::string os_error_text(int err);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "net/reason_phrase.h"
+#include "util/result.h"
 
 namespace vorn::web {
 namespace {
@@ -72,8 +73,7 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::expected<std::string, std::string> check_base_url(const std::string& name,
-                                                       std::string_view text) {
+Result<std::string> check_base_url(const std::string& name, std::string_view text) {
   auto invalid = [&] { return std::unexpected(name + " is not a valid address"); };
   auto at = text.find("://");
   if (at == std::string_view::npos || !is_scheme(text.substr(0, at))) return invalid();
@@ -107,8 +107,8 @@ bool allow_http() {
   return v && std::string_view(v) == "1";
 }
 
-std::expected<std::string, std::string> base_url_setting(const char* env_name,
-                                                         std::optional<std::string> default_value) {
+Result<std::string> base_url_setting(const char* env_name,
+                                     std::optional<std::string> default_value) {
   std::string name(env_name);
   const char* v = std::getenv(env_name);
   if (v && *v) return check_base_url(name, v);
@@ -116,7 +116,7 @@ std::expected<std::string, std::string> base_url_setting(const char* env_name,
   return check_base_url(name, *default_value);
 }
 
-std::expected<std::string, std::string> page_url_setting(const char* env_name) {
+Result<std::string> page_url_setting(const char* env_name) {
   std::string name(env_name);
   const char* v = std::getenv(env_name);
   if (!v || !*v) return std::unexpected(name + " not set");

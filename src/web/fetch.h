@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "net/http_client.h"
+#include "util/result.h"
 
 namespace vorn::web {
 
@@ -70,12 +71,12 @@ bool allow_http();  // VORN_WEB_ALLOW_HTTP=1
 // host, optional port; no path, query, fragment or user info; a trailing "/" dropped.
 // nullopt default and unset variable -> error "<NAME> not set"; invalid -> error text naming the
 // variable.
-std::expected<std::string, std::string> base_url_setting(
-    const char* env_name, std::optional<std::string> default_value = std::nullopt);
+Result<std::string> base_url_setting(const char* env_name,
+                                     std::optional<std::string> default_value = std::nullopt);
 
 // A page-address setting from the environment: a base address as above followed
 // by an optional path; no query, fragment or user info. Given back as written.
 // Unset or empty -> "<NAME> not set"; invalid -> an error text naming the variable.
-std::expected<std::string, std::string> page_url_setting(const char* env_name);
+Result<std::string> page_url_setting(const char* env_name);
 
 }  // namespace vorn::web

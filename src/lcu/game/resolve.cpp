@@ -9,6 +9,7 @@
 #include "lcu/game/premade.h"
 #include "logging/log.h"
 #include "modes/aram/shared/balance.h"
+#include "util/result.h"
 
 namespace vorn::lcu::game {
 namespace {
@@ -16,12 +17,12 @@ namespace {
 constexpr std::uint32_t kHistoryEnd = 19;  // begIndex 0 to endIndex 19: up to 20 games
 
 api::JsonGetter getter_of(const client::LcuClient& client) {
-  return [&client](const std::string& path,
-                   const api::QueryPairs& query) -> std::expected<nlohmann::json, std::string> {
-    auto answer = client.get_json(path, query);
-    if (!answer) return std::unexpected(answer.error().text());
-    return std::move(*answer);
-  };
+  return
+      [&client](const std::string& path, const api::QueryPairs& query) -> Result<nlohmann::json> {
+        auto answer = client.get_json(path, query);
+        if (!answer) return std::unexpected(answer.error().text());
+        return std::move(*answer);
+      };
 }
 
 std::optional<api::RankInfoDto> refresh_rank(bool fresh, bool stored, const api::JsonGetter& get,
@@ -81,8 +82,7 @@ std::optional<PlayerData> load_player_data(const ResolveContext& ctx, std::int64
   } else {
     auto answer = ctx.client.get_json("/lol-summoner/v1/summoners/" + std::to_string(summoner_id));
     auto parsed = answer ? api::parse_summoner_profile(*answer)
-                         : std::expected<api::SummonerProfileDto, std::string>(
-                               std::unexpected(answer.error().text()));
+                         : Result<api::SummonerProfileDto>(std::unexpected(answer.error().text()));
     if (!parsed) {
       ctx.cache.mark_profile_failed(ctx.session_key, summoner_id, now);
       return std::nullopt;

@@ -17,6 +17,7 @@
 #include "modes/aram/mayhem/overlay/payload.h"
 #include "platform/game_windows.h"
 #include "platform/key_state.h"
+#include "util/result.h"
 
 namespace vorn::modes::aram::mayhem::overlay {
 
@@ -42,7 +43,7 @@ host::WindowSpec window_spec();
 
 // Creates the hidden overlay window and places it; succeeds at once when it
 // exists. UI thread only.
-std::expected<void, std::string> create_window(const host::App& app);
+Result<void> create_window(const host::App& app);
 
 // Moves the overlay to the top right of the game's monitor (else the main
 // window's, else its own). UI thread only.

@@ -23,6 +23,7 @@
 #include "platform/key_state.h"
 #include "util/clock.h"
 #include "util/periodic_loop.h"
+#include "util/result.h"
 
 namespace vorn::modes::aram::mayhem::overlay {
 
@@ -65,7 +66,7 @@ class ContextSource {
   // without a snapshot.
   virtual std::optional<ClientView> snapshot() = 0;
   // GET of the connected client; the error is the client error's display text.
-  virtual std::expected<nlohmann::json, std::string> get_json(std::string_view path) = 0;
+  virtual Result<nlohmann::json> get_json(std::string_view path) = 0;
   // Blocks while there is no snapshot; false when `stop` came first.
   virtual bool wait_for_snapshot(std::stop_token stop) = 0;
 };

@@ -4,6 +4,7 @@
 #include "modes/aram/mayhem/overlay/loops.h"
 #include "modes/aram/mayhem/recommendations/state.h"
 #include "util/periodic_loop.h"
+#include "util/result.h"
 #include "util/runtime.h"
 
 namespace vorn::modes::aram::mayhem::overlay {
@@ -23,7 +24,7 @@ class LcuContextSource final : public ContextSource {
     return ClientView{snap->phase, snap->queue_id, snap->champ_select};
   }
 
-  std::expected<nlohmann::json, std::string> get_json(std::string_view path) override {
+  Result<nlohmann::json> get_json(std::string_view path) override {
     if (!state_) return std::unexpected(std::string("[disconnected] LCU is not connected"));
     auto client = state_->client();
     if (!client) return std::unexpected(client.error().text());

@@ -2,6 +2,7 @@
 
 #include "modes/aram/mayhem/overlay.h"
 #include "modes/aram/mayhem/overlay/placement.h"
+#include "util/result.h"
 
 namespace vorn::modes::aram::mayhem::overlay {
 
@@ -38,7 +39,7 @@ host::WindowSpec window_spec() {
   return w;
 }
 
-std::expected<void, std::string> create_window(const host::App& app) {
+Result<void> create_window(const host::App& app) {
   auto& shell = app.shell();
   if (shell.has_window(kOverlayLabel)) return {};
   if (auto made = shell.create_window(window_spec()); !made) return made;

@@ -7,6 +7,7 @@
 #include "lcu/config.h"
 #include "lcu/runtime.h"
 #include "modes/aram/shared/bench_swap.h"
+#include "util/result.h"
 
 namespace vorn::modes::aram::shared::bench_swap {
 namespace {
@@ -52,7 +53,7 @@ ordered_json bench_view(const SwapRecord& record,
 }
 
 // Stores the settings with autoMayhemBenchSwap set to `on`.
-std::expected<void, std::string> store_swap_setting(lcu::config::ConfigState& config, bool on) {
+Result<void> store_swap_setting(lcu::config::ConfigState& config, bool on) {
   auto next = config.aux_config();
   next.auto_mayhem_bench_swap = on;
   return config.update_aux_config(std::move(next));
