@@ -111,25 +111,6 @@ class SingleFlight {
     return work();
   }
 
-  // try_claim without a guard: true when `key` was free and is now held until
-  // finish(key). For callers that cannot keep a Claim; prefer try_claim.
-  bool try_begin(const std::string& key) {
-    auto claim = try_claim(key);
-    if (!claim) return false;
-    claim->table_.reset();  // the key stays held
-    return true;
-  }
-  void finish(const std::string& key) {
-    std::shared_ptr<Flight> flight;
-    {
-      std::lock_guard lock(table_->mutex);
-      auto it = table_->flights.find(key);
-      if (it == table_->flights.end()) return;
-      flight = it->second;
-    }
-    end(*table_, key, flight, std::nullopt);
-  }
-
   bool busy(const std::string& key) const {
     std::lock_guard lock(table_->mutex);
     return table_->flights.contains(key);

@@ -78,7 +78,6 @@ TEST(SingleFlight, DontWaitAndClaimsAreToldAtOnceWhileTheKeyIsBusy) {
     return Result<int>(1);
   }));
   EXPECT_FALSE(flights.try_claim("k"));
-  EXPECT_FALSE(flights.try_begin("k"));
   EXPECT_FALSE(ran);
   EXPECT_TRUE(flights.try_claim("other")) << "keys are independent";
   EXPECT_EQ(held.release()->value(), 7);
@@ -141,13 +140,6 @@ TEST(SingleFlight, AClaimFreesItsKeyWhereverItEnds) {
   auto late = outlives->try_claim("k");
   outlives.reset();
   late.reset();
-
-  ASSERT_TRUE(flights.try_begin("k"));
-  EXPECT_TRUE(flights.busy("k"));
-  flights.finish("k");
-  EXPECT_FALSE(flights.busy("k"));
-  flights.finish("k");  // finishing a free key changes nothing
-  EXPECT_FALSE(flights.busy("k"));
 }
 
 TEST(SingleFlight, InTurnRunsEachCallersWorkOneAfterAnother) {

@@ -169,7 +169,7 @@ TEST_F(MayhemStore, StaleRankingRepliesAtOnceAndRefreshesOnce) {
   EXPECT_EQ(web.count("GET", "/zh-cn/lol/modes/aram-mayhem"), 1u);
   EXPECT_EQ(updates(), std::vector<std::string>{"ranking"});
   EXPECT_EQ(read_ranking(dir() / "ranking.json")->champions.size(), 120u);
-  EXPECT_TRUE(state->try_begin_refresh("ranking")) << "the key was freed";
+  EXPECT_TRUE(state->try_claim_refresh("ranking")) << "the key was freed";
 }
 
 TEST_F(MayhemStore, StaleChampionRefreshAnnouncesTheBareKey) {
@@ -274,7 +274,7 @@ TEST_F(MayhemStore, RefreshKeyIsFreedWhenTheTaskIsDroppedUnrun) {
   t.runtime.stop();  // quit: tasks spawned from now on are dropped unrun
   auto reply = champion_ranking_answer(t.app, state);
   ASSERT_TRUE(reply) << reply.error();
-  EXPECT_TRUE(state->try_begin_refresh("ranking")) << "the dropped task freed its key";
+  EXPECT_TRUE(state->try_claim_refresh("ranking")) << "the dropped task freed its key";
   EXPECT_TRUE(web.requests().empty());
 }
 

@@ -51,9 +51,6 @@ class MayhemRecommendationState {
   std::optional<RefreshClaim> try_claim_refresh(const std::string& key) {
     return refreshes_.try_claim(key);
   }
-  // True when `key` was free and is now claimed. Prefer try_claim_refresh.
-  bool try_begin_refresh(const std::string& key) { return refreshes_.try_begin(key); }
-  void finish_refresh(const std::string& key) { refreshes_.finish(key); }
 
   // The entry of ranking.json with this champion id; none when the file does
   // not read or holds no such entry.
