@@ -1,12 +1,12 @@
 #pragma once
 // A cache file served fresh, refreshed once, or served stale. A caller reads
 // the file; a fresh record is the answer. Otherwise one refresh per key runs
-// (util::SingleFlight): it fetches a new record and writes the file whole
-// (util::write_atomic). When the fetch fails, the old record of any age is the
-// answer marked stale (in the returned copy only); a failed write fails the
-// call, old record or not. A caller with an old record that finds a refresh of
-// its key under way gets its record stale at once; one without waits for that
-// refresh's outcome.
+// (util::SingleFlight): it fetches a new record and stores it with the
+// cache's own writer (which writes the file whole, through util::write_atomic).
+// When the fetch fails, the old record of any age is the answer marked stale
+// (in the returned copy only); a failed write fails the call, old record or
+// not. A caller with an old record that finds a refresh of its key under way
+// gets its record stale at once; one without waits for that refresh's outcome.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,7 +14,6 @@
 
 #include "util/result.h"
 #include "util/single_flight.h"
-#include "util/write_atomic.h"
 
 namespace vorn::util {
 
@@ -25,8 +24,8 @@ struct CachedFile {
   std::function<Result<T>(const std::filesystem::path&)> read;
   // The caller's age rule (where the age is read from and its limit).
   std::function<bool(const T&)> is_fresh;
-  // The file's bytes for a record.
-  std::function<std::string(const T&)> serialize;
+  // Stores a record at the path; its error text fails the refresh.
+  std::function<Result<void>(const std::filesystem::path&, const T&)> write;
   // An old record as served when the refresh failed.
   std::function<T(T)> mark_stale = [](T old) {
     old.stale = true;
@@ -68,7 +67,7 @@ Result<T> load_cached(SingleFlight<T>& flights, const CachedFile<T>& file,
       flights, file.path.string(), cached,
       [&](WriteFailed& write) -> Result<T> {
         VORN_TRY(record, fetch());
-        if (auto written = write_atomic(file.path, file.serialize(record)); !written) {
+        if (auto written = file.write(file.path, record); !written) {
           write.failed = true;
           return std::unexpected(written.error());
         }

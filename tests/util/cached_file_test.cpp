@@ -9,6 +9,7 @@
 
 #include "support/files.h"
 #include "support/test_app.h"
+#include "util/write_atomic.h"
 
 namespace vorn::util {
 namespace {
@@ -33,7 +34,8 @@ class CachedNote : public ::testing::Test {
               if (text.empty()) return std::unexpected(std::string("no file"));
               return Note{text};
             },
-            [this](const Note&) { return fresh; }, [](const Note& n) { return n.text; }};
+            [this](const Note&) { return fresh; },
+            [](const std::filesystem::path& p, const Note& n) { return write_atomic(p, n.text); }};
   }
   std::function<Result<Note>()> fetch(Result<Note> answer) {
     return [this, answer] {

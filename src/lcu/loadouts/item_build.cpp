@@ -113,14 +113,13 @@ Result<ItemBuildDto> load_item_build(const host::App& app, std::string_view cham
                                      std::string_view lane) {
   VORN_TRY(key, normalize_champion_key(champion_key));
   VORN_TRY(path, item_build_cache_path(app, key));
-  const util::CachedFile<ItemBuildDto> file{
-      path, read_item_build_cache,
-      [&](const ItemBuildDto& cached) {
-        // The limit is the last fresh millisecond: fresh while younger than 24 h.
-        return util::is_fresh_age(now_ms(app.clock()), cached.updated_at, kItemBuildMaxAgeMs,
-                                  util::AgeLimit::UpTo);
-      },
-      [](const ItemBuildDto& build) { return build.serialize(); }, served_stale};
+  // The limit is the last fresh millisecond: fresh while younger than 24 h.
+  auto is_fresh = [&](const ItemBuildDto& cached) {
+    return util::is_fresh_age(now_ms(app.clock()), cached.updated_at, kItemBuildMaxAgeMs,
+                              util::AgeLimit::UpTo);
+  };
+  const util::CachedFile<ItemBuildDto> file{path, read_item_build_cache, is_fresh,
+                                            write_item_build_cache, served_stale};
   // The page asks again every few seconds while it follows champion select,
   // and a stalled site takes up to 15 s to give up: one refresh per file runs.
   return util::load_cached<ItemBuildDto>(refreshes(), file, [&]() -> Result<ItemBuildDto> {

@@ -84,7 +84,7 @@ Result<RankedBuildCache> load_build(const RankedCall& call, std::string_view cha
                                                   return is_fresh(loadouts::now_ms(call.clock),
                                                                   cached.updated_at);
                                                 },
-                                                serialize_build};
+                                                write_build_cache};
   return util::load_cached<RankedBuildCache>(
       build_refreshes(), file, [&]() -> Result<RankedBuildCache> {
         const std::string page_path = "/zh-cn/lol/champions/" + std::string(champion_key) +

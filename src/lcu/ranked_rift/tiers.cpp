@@ -127,7 +127,7 @@ Result<RankedChampionTierListDto> get_ranked_rift_tiers(const RankedCall& call) 
       [&](const RankedChampionTierListDto& cached) {
         return is_fresh(loadouts::now_ms(call.clock), cached.updated_at);
       },
-      serialize_tiers};
+      write_tier_cache};
   return util::load_cached<RankedChampionTierListDto>(
       refreshes, file, [&]() -> Result<RankedChampionTierListDto> {
         VORN_TRY(page, fetch_page(call.site, "/zh-cn/lol/champions?type=ranked"));
