@@ -79,21 +79,19 @@ std::string bad_utf8_message(std::string_view text, std::size_t at, const util::
 // Appends `text` quoted; false (and `failure` set) when BadText::Fail meets an
 // ill-formed place.
 bool append_text(std::string& out, std::string_view text, BadText bad, std::string& failure) {
-  if (bad == BadText::Raw) {
-    append_quoted(out, text);
+  if (bad == BadText::Replace && !util::utf8::is_valid(text)) {
+    append_quoted(out, util::utf8::to_lossy(text));
     return true;
   }
-  for (std::size_t i = 0; i < text.size();) {
-    const auto d = util::utf8::decode_at(text, i);
-    if (!d.valid) {
-      if (bad == BadText::Fail) {
+  if (bad == BadText::Fail) {
+    for (std::size_t i = 0; i < text.size();) {
+      const auto d = util::utf8::decode_at(text, i);
+      if (!d.valid) {
         failure = bad_utf8_message(text, i, d);
         return false;
       }
-      append_quoted(out, util::utf8::to_lossy(text));
-      return true;
+      i += d.length;
     }
-    i += d.length;
   }
   append_quoted(out, text);
   return true;
