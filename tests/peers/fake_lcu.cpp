@@ -16,7 +16,6 @@
 // connection open (10 s at most); "cutAfterBytes": N sends the headers, which
 // announce the whole body, and N bytes of it, then closes the connection.
 #include <httplib.h>
-#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -29,6 +28,7 @@
 #include <string>
 #include <thread>
 
+#include "peers/scenario_routes.h"
 #include "support/test_certs.h"
 
 namespace {
@@ -140,46 +140,20 @@ nlohmann::json default_routes() {
 
 class Scenario {
  public:
-  explicit Scenario(std::string path) : path_(std::move(path)) {}
+  explicit Scenario(std::string path) : routes_(std::move(path)) {}
   // The route for "METHOD /path", re-reading the file when it changed.
   std::optional<nlohmann::json> route(const std::string& key) {
     std::lock_guard lock(mutex_);
-    reload();
-    if (auto it = routes_.find(key); it != routes_.end()) return *it;
+    const nlohmann::json& routes = routes_.current();
+    if (auto it = routes.find(key); it != routes.end()) return *it;
     auto defaults = default_routes();
     if (auto it = defaults.find(key); it != defaults.end()) return *it;
     return std::nullopt;
   }
 
  private:
-  void reload() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    auto stamp = std::filesystem::last_write_time(path_, ec);
-    auto size = std::filesystem::file_size(path_, ec);
-    // The driver renames each new scenario over the old one, so a new inode
-    // tells two writes apart that land within one timestamp tick at one size.
-    struct stat info {};
-    if (ec || ::stat(path_.c_str(), &info) != 0) return;
-    if (loaded_ && stamp == stamp_ && size == size_ && info.st_ino == inode_) return;
-    try {
-      auto doc = nlohmann::json::parse(read_file(path_));
-      routes_ = doc.value("routes", nlohmann::json::object());
-      stamp_ = stamp;
-      size_ = size;
-      inode_ = info.st_ino;
-      loaded_ = true;
-    } catch (const std::exception&) {
-      // Half-written file: keep the previous routes, try again next request.
-    }
-  }
-  std::string path_;
   std::mutex mutex_;
-  nlohmann::json routes_ = nlohmann::json::object();
-  std::filesystem::file_time_type stamp_{};
-  std::uintmax_t size_ = 0;
-  ino_t inode_ = 0;
-  bool loaded_ = false;
+  vorn::testing::ScenarioRoutes routes_;  // under mutex_
 };
 
 }  // namespace

@@ -62,6 +62,7 @@
 #include <utility>
 #include <vector>
 
+#include "peers/scenario_routes.h"
 #include "support/test_certs.h"
 
 namespace {
@@ -120,19 +121,19 @@ long long now_ms() {
 class Scenario {
  public:
   Scenario(std::string path, std::string fixtures)
-      : path_(std::move(path)), fixtures_(std::move(fixtures)) {}
+      : path_(path), fixtures_(std::move(fixtures)), routes_(std::move(path)) {}
 
   std::optional<json> route(const std::string& method, const std::string& path,
                             const std::string& query) {
     std::lock_guard lock(mutex_);
-    reload();
+    const json& routes = routes_.current();
     std::vector<std::string> keys;
     for (const std::string& m : {method, std::string("*")}) {
       if (!query.empty()) keys.push_back(m + " " + path + "?" + query);
       keys.push_back(m + " " + path);
     }
     for (const auto& k : keys) {
-      if (auto it = routes_.find(k); it != routes_.end()) return *it;
+      if (auto it = routes.find(k); it != routes.end()) return *it;
     }
     return std::nullopt;
   }
@@ -145,30 +146,9 @@ class Scenario {
   }
 
  private:
-  void reload() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    auto stamp = fs::last_write_time(path_, ec);
-    if (ec) return;
-    auto size = fs::file_size(path_, ec);
-    if (ec || (loaded_ && stamp == stamp_ && size == size_)) return;
-    try {
-      auto doc = json::parse(read_file(path_));
-      routes_ = doc.value("routes", json::object());
-      stamp_ = stamp;
-      size_ = size;
-      loaded_ = true;
-    } catch (const std::exception&) {
-      // Half-written file: keep the previous routes, try again next request.
-    }
-  }
-
   std::string path_, fixtures_;
   std::mutex mutex_;
-  json routes_ = json::object();
-  fs::file_time_type stamp_{};
-  std::uintmax_t size_ = 0;
-  bool loaded_ = false;
+  vorn::testing::ScenarioRoutes routes_;  // under mutex_
 };
 
 // One accepted connection, plain or TLS.

@@ -92,7 +92,7 @@ void FakeLcu::kill() {
 
 void FakeLcu::write_scenario() {
   // Written whole and renamed over, so the fake never reads half a file; the
-  // version makes every write change the size or content it watches.
+  // version makes every write change the text it compares.
   nlohmann::json doc = {{"version", ++scenario_version_}, {"routes", routes_}};
   replace_file(dir_ / "scenario.json", doc.dump());
 }

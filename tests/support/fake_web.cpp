@@ -66,7 +66,7 @@ std::string FakeWeb::base_url() const {
 }
 
 void FakeWeb::write_scenario() {
-  // The version makes every write change the content the fake watches.
+  // The version makes every write change the text the fake compares.
   nlohmann::json doc = {{"version", ++scenario_version_}, {"routes", routes_}};
   replace_file(dir_ / "scenario.json", doc.dump());
 }
