@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -159,6 +164,24 @@ TEST_F(ConfigStateTest, FailedSaveLeavesFileAndMemory) {
   EXPECT_EQ(state->general_settings(), (GeneralSettings{false, "warn"}));
   EXPECT_FALSE(state->minimize_to_tray());
   EXPECT_EQ(logging::max_level(), logging::Level::Warn);
+}
+
+// The temporary name is fixed, so anyone who can write the folder can plant a link
+// there; the save must replace the link, never write through it.
+TEST_F(ConfigStateTest, LinkAtTheTemporaryNameIsNotFollowed) {
+  testing::TempDir outside;
+  const auto victim = outside.path() / "victim.txt";
+  write_text(victim, "not the settings");
+  ::chmod(victim.c_str(), 0644);
+  fs::create_symlink(victim, data() / ".config.json.tmp");
+  auto state = managed();
+
+  ASSERT_EQ(call("set_general_settings", json{{"cfg", {{"logLevel", "warn"}}}}), "null");
+  EXPECT_EQ(read_text(victim), "not the settings");
+  EXPECT_EQ(testing::file_mode(victim), 0644u);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+  EXPECT_EQ(testing::file_mode(file()), 0600u);
+  EXPECT_EQ(ConfigState::load(data())->general_settings().log_level, "warn");
 }
 
 TEST_F(ConfigStateTest, FolderThatIsAPlainFileFailsTheSave) {
