@@ -1,6 +1,7 @@
 #include "platform/secret_store.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <libsecret/secret.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -52,14 +53,39 @@ std::optional<Bytes> base64_decode(std::string_view in) {
 
 // ---- the key file ----------------------------------------------------------
 
+// The key file counts only when it is a regular file of the key's size that only
+// this user can reach; a link, a FIFO (opened without waiting for a writer), a
+// file of another owner or one open to the group or others is refused with a text
+// that says which, so it reads like a missing key.
 Result<Key> read_key_file(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string name = kKeyFileName;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0 && errno == ELOOP) return std::unexpected(name + " is a symbolic link");
   if (fd < 0) return std::unexpected(util::os_error_text(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::unexpected(util::os_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(name + " is not a regular file");
+  if (st.st_uid != ::geteuid())
+    return std::unexpected(fmt::format("{} belongs to another user (uid {})", name, st.st_uid));
+  if ((st.st_mode & 077) != 0)
+    return std::unexpected(
+        fmt::format("{} is open to the group or others (mode {:04o})", name, st.st_mode & 07777));
+  if (st.st_size != static_cast<off_t>(kKeyBytes))
+    return std::unexpected(
+        fmt::format("{} holds {} bytes, not a {}-byte key", name, st.st_size, kKeyBytes));
   Key key{};
-  ssize_t n = ::read(fd, key.data(), key.size());
-  ::close(fd);
-  if (n != static_cast<ssize_t>(key.size()))
-    return std::unexpected(std::string("the secret key file is damaged"));
+  std::size_t done = 0;
+  while (done < key.size()) {
+    ssize_t n = ::read(fd, key.data() + done, key.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(util::os_error_text(errno));
+    if (n == 0) return std::unexpected(name + " is damaged");
+    done += static_cast<std::size_t>(n);
+  }
   return key;
 }
 

@@ -7,6 +7,9 @@
 // random per user and kept either in the Secret Service ("keyring", when one
 // answers on the session bus) or in the key file "secret.key" (mode 0600) of the
 // data folder ("file"). A stored text without the marker is a legacy plain value.
+// A key file that is not a regular file of 32 bytes, owned by this user and closed
+// to the group and others, is never used: unprotecting and protecting then fail
+// with a text that names the fault, never the key.
 //
 // VORN_SECRET_BACKEND=file or =keyring chooses the backend for new values; without
 // it the keyring is used when the session bus has a Secret Service, else the file.

@@ -65,8 +65,15 @@ Result<void> write_atomic(const std::filesystem::path& path, std::string_view by
   const auto temp = folder / ("." + name + ".tmp");
 
   std::lock_guard lock(target_lock(path));
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  // The name is fixed and the folder may be writable by others, so what stands at
+  // it is removed (a link goes, never its target) and the file is created anew,
+  // never opened through a link and never wider than its final mode. A folder
+  // there is not removed: the write fails.
+  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_error_text(errno));
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+               options.mode.value_or(0666)));
   if (fd.get() < 0) return std::unexpected(os_error_text(errno));
+  // The umask may have narrowed a given mode at creation.
   if (options.mode && ::fchmod(fd.get(), *options.mode) != 0)
     return std::unexpected(os_error_text(errno));
 

@@ -2,7 +2,10 @@
 // Whole-file replacement: the new bytes go to ".NAME.tmp" beside the target, are
 // forced to disk, and are renamed over the target in one step, so a reader sees
 // either the old or the new content. A failure leaves the target as it was (the
-// temporary file may stay behind and is reused by the next call).
+// temporary file may stay behind; the next call removes it and creates it anew).
+// Whatever stands at the temporary name is removed, not written through: a link
+// planted there never leads the write elsewhere, and the target ends up a regular
+// file.
 //
 // Writers of one target inside this process are serialised, because they would
 // otherwise share the one temporary file.
@@ -19,8 +22,8 @@
 namespace vorn::util {
 
 struct WriteOptions {
-  // Permission bits of the written file; nullopt keeps the default (0666 less
-  // the umask, or the mode of a temporary file left by an earlier failure).
+  // Permission bits of the written file, set from its creation on; nullopt: 0666
+  // less the umask.
   std::optional<mode_t> mode;
 };
 

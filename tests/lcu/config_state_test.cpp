@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -161,6 +166,24 @@ TEST_F(ConfigStateTest, FailedSaveLeavesFileAndMemory) {
   EXPECT_EQ(logging::max_level(), logging::Level::Warn);
 }
 
+// The temporary name is fixed, so anyone who can write the folder can plant a link
+// there; the save must replace the link, never write through it.
+TEST_F(ConfigStateTest, LinkAtTheTemporaryNameIsNotFollowed) {
+  testing::TempDir outside;
+  const auto victim = outside.path() / "victim.txt";
+  write_text(victim, "not the settings");
+  ::chmod(victim.c_str(), 0644);
+  fs::create_symlink(victim, data() / ".config.json.tmp");
+  auto state = managed();
+
+  ASSERT_EQ(call("set_general_settings", json{{"cfg", {{"logLevel", "warn"}}}}), "null");
+  EXPECT_EQ(read_text(victim), "not the settings");
+  EXPECT_EQ(testing::file_mode(victim), 0644u);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+  EXPECT_EQ(testing::file_mode(file()), 0600u);
+  EXPECT_EQ(ConfigState::load(data())->general_settings().log_level, "warn");
+}
+
 TEST_F(ConfigStateTest, FolderThatIsAPlainFileFailsTheSave) {
   auto state = ConfigState::load(data() / "settings");
   write_text(data() / "settings", "not a folder");
@@ -252,6 +275,7 @@ TEST_F(ConfigStateTest, UnreadablePasswordIsKeptUntilANewOneIsSet) {
 
   // Once the key is back, the old password reads again with the later changes.
   write_text(key_file, key);
+  ::chmod(key_file.c_str(), 0600);
   auto reloaded = ConfigState::load(data());
   EXPECT_EQ(reloaded->aux_config().lobby_password, "hunter2");
   EXPECT_TRUE(reloaded->aux_config().auto_accept);
@@ -264,6 +288,95 @@ TEST_F(ConfigStateTest, UnreadablePasswordIsKeptUntilANewOneIsSet) {
   next.lobby_password.clear();
   ASSERT_TRUE(state->update_aux_config(next).has_value());
   EXPECT_EQ(stored_password(), "");
+}
+
+// Loads on a thread of its own, so that a read blocked on a FIFO at the key's name
+// fails the case instead of hanging the test: past the bound the FIFO is opened
+// and closed as a writer, which ends the blocked read.
+std::shared_ptr<ConfigState> load_or_unblock(const fs::path& data, const fs::path& key_file,
+                                             bool& blocked) {
+  auto loading = std::async(std::launch::async, [&] { return ConfigState::load(data); });
+  blocked = loading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
+  if (blocked) ::close(::open(key_file.c_str(), O_RDWR | O_NONBLOCK));
+  return loading.get();
+}
+
+// The key file is used only when it is a regular file of the key's size that only
+// we can reach. Anything else reads as a missing key: one warning naming what is
+// wrong (never the key), the stored password kept as it is, and a new password
+// refused rather than protected with that key.
+TEST_F(ConfigStateTest, KeyFileNotOursAloneReadsAsAMissingKey) {
+  const auto key_file = data() / platform::secret_store::kKeyFileName;
+  AuxConfig with_password;
+  with_password.lobby_password = "hunter2";
+  ASSERT_TRUE(ConfigState::load(data())->update_aux_config(with_password).has_value());
+  const std::string saved = read_text(file());
+  const std::string key = read_text(key_file);
+  ASSERT_EQ(key.size(), 32u);
+  testing::TempDir outside;
+  const auto copy = outside.path() / "copy.key";
+  write_text(copy, key);
+  ::chmod(copy.c_str(), 0600);
+  auto key_with_mode = [&](std::string bytes, mode_t mode) {
+    return [&key_file, bytes, mode] {
+      write_text(key_file, bytes);
+      ::chmod(key_file.c_str(), mode);
+    };
+  };
+
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"link to a good copy", [&] { fs::create_symlink(copy, key_file); },
+       "secret.key is a symbolic link"},
+      {"readable by all", key_with_mode(key, 0644),
+       "secret.key is open to the group or others (mode 0644)"},
+      {"writable by the group", key_with_mode(key, 0620),
+       "secret.key is open to the group or others (mode 0620)"},
+      {"another owner",
+       [&] {
+         key_with_mode(key, 0600)();
+         ASSERT_EQ(::chown(key_file.c_str(), 65534, 65534), 0);
+       },
+       "secret.key belongs to another user (uid 65534)"},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(key_file.c_str(), 0600), 0); },
+       "secret.key is not a regular file"},
+      {"longer than a key", key_with_mode(key + "x", 0600),
+       "secret.key holds 33 bytes, not a 32-byte key"},
+      {"shorter than a key", key_with_mode(key.substr(0, 31), 0600),
+       "secret.key holds 31 bytes, not a 32-byte key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.reason.find("another user") != std::string::npos && ::geteuid() != 0)
+      continue;  // only root can give a file away
+    write_text(file(), saved);
+    fs::remove(key_file);
+    c.plant();
+    bool blocked = false;
+    auto state = load_or_unblock(data(), key_file, blocked);
+    if (blocked) {
+      ADD_FAILURE() << "reading the key file blocked";
+      continue;
+    }
+    EXPECT_EQ(state->aux_config().lobby_password, "");
+    auto warnings = state->take_load_warnings();
+    EXPECT_EQ(warnings.size(), 1u);
+    const std::string warning = warnings.empty() ? "" : warnings[0];
+    EXPECT_NE(warning.find(c.reason), std::string::npos) << warning;
+    EXPECT_EQ(warning.find(key), std::string::npos);
+
+    EXPECT_TRUE(state->update_general_settings(GeneralSettings{false, "warn"}).has_value());
+    EXPECT_EQ(json::parse(read_text(file()))["lobbyPassword"], json::parse(saved)["lobbyPassword"]);
+    AuxConfig fresh;
+    fresh.lobby_password = "fresh";
+    auto refused = state->update_aux_config(fresh);
+    EXPECT_EQ(refused ? "" : refused.error(), "cannot protect lobbyPassword: " + c.reason);
+    EXPECT_EQ(read_text(copy), key);
+  }
 }
 
 // Overlapping changes of both halves: whatever order they land in, the file must

@@ -1,10 +1,12 @@
 #include "util/write_atomic.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -54,16 +56,42 @@ TEST(WriteAtomic, WritesWholeFileAndLeavesNoTemporary) {
   EXPECT_EQ(fs::file_size(target), 0u);
 }
 
+// A file-size limit below the new content: the first write is cut short and the
+// next one refused, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // the refusal comes back as EFBIG
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int);
+};
+
 TEST(WriteAtomic, FailedWriteLeavesTargetUntouched) {
   testing::TempDir dir;
   const auto target = dir.path() / "config.json";
   write_text(target, "old content");
-  // The temporary name leads to a device that refuses every byte.
-  fs::create_symlink("/dev/full", dir.path() / ".config.json.tmp");
-  auto r = write_atomic(target, "new content");
+  Result<void> r;
+  {
+    FileSizeLimit limit(4);
+    r = write_atomic(target, "new content");
+  }
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(r.error(), "File too large (os error 27)");
   EXPECT_EQ(read_text(target), "old content");
+  EXPECT_EQ(read_text(dir.path() / ".config.json.tmp"), "new ");  // left for the next call
 }
 
 TEST(WriteAtomic, FailedRenameLeavesTargetAndKeepsTemporary) {
@@ -93,6 +121,37 @@ TEST(WriteAtomic, ModeIsAppliedAlsoOverAnOldTemporary) {
   ::chmod((dir.path() / ".config.json.tmp").c_str(), 0644);
   ASSERT_TRUE(write_atomic(target, "{}", {0600}).has_value());
   EXPECT_EQ(testing::file_mode(target), 0600u);
+}
+
+// Without a mode the umask decides, as for any new file; a given mode is the file's
+// whatever the umask and whatever an old temporary had.
+TEST(WriteAtomic, ModeIsTheCallersOrTheUmasks) {
+  struct Case {
+    const char* name;
+    mode_t umask;
+    mode_t leftover;  // mode of a temporary left by an earlier failure; 0: none
+    std::optional<mode_t> mode;
+    mode_t want;
+  };
+  const Case cases[] = {
+      {"default", 022, 0, std::nullopt, 0644},
+      {"default over a private leftover", 022, 0600, std::nullopt, 0644},
+      {"given mode wider than the umask", 077, 0, 0644, 0644},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    const auto target = dir.path() / "file.json";
+    const auto temp = dir.path() / ".file.json.tmp";
+    if (c.leftover) {
+      write_text(temp, "left over");
+      ::chmod(temp.c_str(), c.leftover);
+    }
+    const mode_t saved = ::umask(c.umask);
+    auto r = write_atomic(target, "{}", {c.mode});
+    ::umask(saved);
+    ASSERT_TRUE(r.has_value()) << c.name;
+    EXPECT_EQ(testing::file_mode(target), c.want) << c.name;
+  }
 }
 
 // Writers of one target share one temporary name; each must still replace the
