@@ -13,13 +13,15 @@
 // What a cache chooses:
 // - the age and where it is read: from the record (`is_fresh`) or from the
 //   file (`file_is_fresh`, asked before the file is read; a file that is not
-//   fresh is read only when its old copy is wanted);
+//   fresh is read only when its old copy is wanted: to answer a failed fetch,
+//   or with Waiting::WithoutCopy to tell whether the caller waits);
 // - who waits while a refresh of its key runs (`waiting`);
 // - what a failed write does (`write_failure`).
 //
-// Thread rule: any thread; refreshes of one key are told apart by `refreshes`
-// (util::SingleFlight). The fields are called on the caller's thread, the
-// fetch and the write by the one caller that runs the refresh.
+// Thread rule: any thread. One refresh per key runs at a time, through
+// `refreshes` (util::SingleFlight), except with Waiting::None. The fields are
+// called on the caller's thread, the fetch and the write by the caller that
+// runs the refresh.
 #include <filesystem>
 #include <functional>
 #include <optional>

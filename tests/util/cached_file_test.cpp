@@ -172,7 +172,8 @@ TEST_F(CachedNote, FailuresAnsweredByTheCachesRules) {
 }
 
 // Where the age is the file's, a copy that is not fresh is read only when it
-// is to answer a failed fetch (a catalogue is megabytes).
+// is to answer a failed fetch (a catalogue is megabytes; the catalogues wait
+// for one download all together).
 TEST_F(CachedNote, ByTheFilesAgeTheOldCopyIsReadOnlyWhenWanted) {
   struct Case {
     const char* name;
@@ -192,6 +193,7 @@ TEST_F(CachedNote, ByTheFilesAgeTheOldCopyIsReadOnlyWhenWanted) {
     reset("old");
     auto f = file(note_path());
     f.is_fresh = nullptr;
+    f.waiting = Waiting::All;
     f.file_is_fresh = [&](const std::filesystem::path&) { return c.file_fresh; };
     EXPECT_EQ(text_of(load_cached<Note>(f, fetch(c.fetched))), c.want);
     EXPECT_EQ(reads.load(), c.reads);
