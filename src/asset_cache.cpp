@@ -7,6 +7,8 @@
 
 #include "logging/log.h"
 #include "util/cache_age.h"
+#include "util/cached_file.h"
+#include "util/files.h"
 #include "util/result.h"
 #include "util/utf8.h"
 #include "util/write_atomic.h"
@@ -81,28 +83,30 @@ Result<std::string> path_string(const fs::path& path) {
   return s;
 }
 
+namespace {
+
+// The file's metadata when it is an image to serve: a regular file (links
+// followed) of at least one byte, whatever its age.
+std::optional<util::FileInfo> image_file(const fs::path& path) {
+  auto file = util::file_info(path);
+  if (!file || !file->regular || file->size == 0) return std::nullopt;
+  return file;
+}
+
+}  // namespace
+
 bool is_fresh(const fs::path& path, fs::file_time_type now) {
-  std::error_code ec;
-  auto status = fs::status(path, ec);  // follows links
-  if (ec || !fs::is_regular_file(status)) return false;
-  auto size = fs::file_size(path, ec);
-  if (ec || size == 0) return false;
-  auto modified = fs::last_write_time(path, ec);
-  if (ec) return false;
-  // Whole seconds below 30 days: file-clock ticks below 30 days' ticks.
-  using Ticks = fs::file_time_type::duration;
-  return util::is_fresh_age(now.time_since_epoch().count(), modified.time_since_epoch().count(),
-                            std::chrono::duration_cast<Ticks>(kFreshFor).count());
+  const auto file = image_file(path);
+  if (!file) return false;
+  // Whole seconds below 30 days: nanoseconds below 30 days' nanoseconds.
+  using std::chrono::nanoseconds;
+  const auto now_ns = std::chrono::duration_cast<nanoseconds>(
+      std::chrono::file_clock::to_sys(now).time_since_epoch());
+  return util::is_fresh_age(now_ns.count(), file->modified_ns,
+                            std::chrono::duration_cast<nanoseconds>(kFreshFor).count());
 }
 
 namespace {
-
-bool has_old_file(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec) || ec) return false;
-  auto size = fs::file_size(path, ec);
-  return !ec && size >= 1;
-}
 
 constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr int kMaxRedirects = 10;
@@ -145,8 +149,7 @@ Result<void> AssetCache::download(const ParsedUrl& start, const fs::path& path) 
   }
   if (answer->status >= 400 && answer->status <= 599)
     return std::unexpected(status_text(answer->status, answer->url));
-  if (auto final_url = check_remote_url(answer->url, settings_); !final_url)
-    return std::unexpected(final_url.error());
+  VORN_TRY_VOID(check_remote_url(answer->url, settings_));
   const std::string& body = answer->body;
   if (body.empty()) return std::unexpected(std::string("asset image size invalid"));
   if (body.size() < 8 || std::memcmp(body.data(), kPngSignature, 8) != 0)
@@ -168,51 +171,47 @@ Result<std::shared_ptr<AssetCache>> AssetCache::create(Settings settings, std::s
 
 Result<std::string> AssetCache::cache_image(const host::App& app, std::string_view kind_arg,
                                             std::int64_t asset_id, std::string_view remote_url) {
-  auto kind = parse_kind(kind_arg);
-  if (!kind) return std::unexpected(kind.error());
+  VORN_TRY(kind, parse_kind(kind_arg));
   if (asset_id < 1) return std::unexpected(std::string("asset id invalid"));
-  auto url = check_remote_url(remote_url, settings_);
-  if (!url) return std::unexpected(url.error());
-  auto path = image_path(app, kind_text(*kind), asset_id);
-  if (!path) return std::unexpected(path.error());
-  if (is_fresh(*path)) return path_string(*path);
-
+  VORN_TRY(url, check_remote_url(remote_url, settings_));
+  VORN_TRY(path, image_path(app, kind_text(kind), asset_id));
   // One download per image at a time; a caller that waited finds the image
-  // its predecessor fetched fresh.
-  const std::string key = std::string(kind_text(*kind)) + ":" + std::to_string(asset_id);
-  return downloads_by_key_.in_turn(key, [&]() -> Result<std::string> {
-    if (is_fresh(*path)) return path_string(*path);
-
-    downloads_.acquire();
-    struct Permit {
-      std::counting_semaphore<kDownloadPermits>& s;
-      ~Permit() { s.release(); }
-    } permit{downloads_};
-    bool old_file = has_old_file(*path);
-    auto result = download(*url, *path);
-    if (result) return path_string(*path);
-    if (old_file) {
-      VORN_LOG_WARN("VORN", "using stale {} image {}: {}", kind_text(*kind), asset_id,
-                    result.error());
-      return path_string(*path);
-    }
-    return std::unexpected(result.error());
-  });
+  // its predecessor fetched fresh, and tries again where that one failed.
+  const util::CachedFile<fs::path> file{
+      .path = path,
+      .read = [](const fs::path& p) -> Result<fs::path> {
+        if (!image_file(p)) return std::unexpected(std::string("no image file"));
+        return p;
+      },
+      .file_is_fresh = [](const fs::path& p) { return is_fresh(p); },
+      .waiting = util::Waiting::InTurns,
+      .refreshes = &downloads_by_key_,
+      .key = std::string(kind_text(kind)) + ":" + std::to_string(asset_id),
+      .warn_old =
+          [&](const std::string& why) {
+            VORN_LOG_WARN("VORN", "using stale {} image {}: {}", kind_text(kind), asset_id, why);
+          },
+  };
+  VORN_TRY(served, util::load_cached<fs::path>(file, [&]() -> Result<fs::path> {
+             downloads_.acquire();
+             struct Permit {
+               std::counting_semaphore<kDownloadPermits>& s;
+               ~Permit() { s.release(); }
+             } permit{downloads_};
+             VORN_TRY_VOID(download(url, path));
+             return path;
+           }));
+  return path_string(served);
 }
 
 void register_asset_cache_commands(host::CommandTable& table) {
   table.add("cache_asset_image", host::Runs::Task, [](const host::Args& args) -> host::Reply {
-    auto kind = args.text("kind");
-    if (!kind) return std::unexpected(kind.error());
-    auto id = args.i64("assetId");
-    if (!id) return std::unexpected(id.error());
-    auto url = args.text("remoteUrl");
-    if (!url) return std::unexpected(url.error());
-    auto state = args.state<AssetCache>("state");
-    if (!state) return std::unexpected(state.error());
-    auto path = (*state)->cache_image(args.app(), *kind, *id, *url);
-    if (!path) return std::unexpected(path.error());
-    return host::reply_json(nlohmann::ordered_json(*path));
+    VORN_TRY(kind, args.text("kind"));
+    VORN_TRY(id, args.i64("assetId"));
+    VORN_TRY(url, args.text("remoteUrl"));
+    VORN_TRY(state, args.state<AssetCache>("state"));
+    VORN_TRY(path, state->cache_image(args.app(), kind, id, url));
+    return host::reply_json(nlohmann::ordered_json(path));
   });
 }
 

@@ -16,8 +16,8 @@
 #include "host/app.h"
 #include "host/dispatcher.h"
 #include "net/http_client.h"
+#include "util/cached_file.h"
 #include "util/result.h"
-#include "util/single_flight.h"
 
 namespace vorn::asset_cache {
 
@@ -74,8 +74,8 @@ class AssetCache {
   Result<void> download(const ParsedUrl& url, const std::filesystem::path& path);
 
   Settings settings_;
-  net::HttpClient client_;                 // 15 s per request, redirects checked per request
-  util::SingleFlight<> downloads_by_key_;  // "KIND:ID": one download per image at a time
+  net::HttpClient client_;  // 15 s per request, redirects checked per request
+  util::Refreshes<std::filesystem::path> downloads_by_key_;  // "KIND:ID": one download at a time
   std::counting_semaphore<kDownloadPermits> downloads_{kDownloadPermits};
 };
 

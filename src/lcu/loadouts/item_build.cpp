@@ -1,12 +1,10 @@
 #include "lcu/loadouts/item_build.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "json/compact.h"
 #include "lcu/loadouts/helpers.h"
 #include "util/cache_age.h"
 #include "util/cached_file.h"
+#include "util/files.h"
 #include "util/write_atomic.h"
 #include "web/stats_site.h"
 
@@ -77,8 +75,8 @@ ItemBuildDto served_stale(ItemBuildDto cached) {
   return cached;
 }
 
-util::SingleFlight<ItemBuildDto>& refreshes() {
-  static util::SingleFlight<ItemBuildDto> flights;
+util::Refreshes<ItemBuildDto>& refreshes() {
+  static util::Refreshes<ItemBuildDto> flights;
   return flights;
 }
 
@@ -98,10 +96,7 @@ Result<std::filesystem::path> item_build_cache_path(const host::App& app, std::s
 }
 
 Result<ItemBuildDto> read_item_build_cache(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected("cannot open " + path.string());
-  std::string text(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) return std::unexpected("cannot read " + path.string());
+  VORN_TRY(text, util::read_file(path));
   return ItemBuildDto::deserialize(text);
 }
 
@@ -118,11 +113,15 @@ Result<ItemBuildDto> load_item_build(const host::App& app, std::string_view cham
     return util::is_fresh_age(now_ms(app.clock()), cached.updated_at, kItemBuildMaxAgeMs,
                               util::AgeLimit::UpTo);
   };
-  const util::CachedFile<ItemBuildDto> file{path, read_item_build_cache, is_fresh,
-                                            write_item_build_cache, served_stale};
   // The page asks again every few seconds while it follows champion select,
   // and a stalled site takes up to 15 s to give up: one refresh per file runs.
-  return util::load_cached<ItemBuildDto>(refreshes(), file, [&]() -> Result<ItemBuildDto> {
+  const util::CachedFile<ItemBuildDto> file{.path = path,
+                                            .read = read_item_build_cache,
+                                            .is_fresh = is_fresh,
+                                            .write = write_item_build_cache,
+                                            .mark_stale = served_stale,
+                                            .refreshes = &refreshes()};
+  return util::load_cached<ItemBuildDto>(file, [&]() -> Result<ItemBuildDto> {
     auto build = fetch_item_build(app, key);
     // What a caller without an old file answers.
     if (!build) return std::unexpected(build.error() + "; " + fallback_item_build(lane).quality);

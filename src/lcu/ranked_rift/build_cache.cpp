@@ -4,9 +4,9 @@
 #include "lcu/loadouts/helpers.h"
 #include "lcu/ranked_rift/build_readers.h"
 #include "lcu/ranked_rift/rune_builds.h"
-#include "lcu/tools/cache_file.h"
 #include "util/cache_age.h"
 #include "util/cached_file.h"
+#include "util/files.h"
 #include "util/write_atomic.h"
 #include "web/flight_rows.h"
 #include "web/flight_text.h"
@@ -30,7 +30,7 @@ Result<std::filesystem::path> build_cache_path(const std::filesystem::path& data
 }
 
 Result<RankedBuildCache> read_build_cache(const std::filesystem::path& path) {
-  VORN_TRY(text, tools::read_file_text(path));
+  VORN_TRY(text, util::read_file(path));
   return json::read_text<RankedBuildCache>(text);
 }
 
@@ -69,8 +69,8 @@ Result<RankedBuildCache> build_from_page(std::string_view page,
 
 namespace {
 
-util::SingleFlight<RankedBuildCache>& build_refreshes() {
-  static util::SingleFlight<RankedBuildCache> flights;
+util::Refreshes<RankedBuildCache>& build_refreshes() {
+  static util::Refreshes<RankedBuildCache> flights;
   return flights;
 }
 
@@ -79,20 +79,21 @@ util::SingleFlight<RankedBuildCache>& build_refreshes() {
 Result<RankedBuildCache> load_build(const RankedCall& call, std::string_view champion_key,
                                     std::optional<std::string_view> position) {
   VORN_TRY(path, build_cache_path(call.data_dir, champion_key, position));
-  const util::CachedFile<RankedBuildCache> file{path, read_build_cache,
-                                                [&](const RankedBuildCache& cached) {
-                                                  return is_fresh(loadouts::now_ms(call.clock),
-                                                                  cached.updated_at);
-                                                },
-                                                write_build_cache};
-  return util::load_cached<RankedBuildCache>(
-      build_refreshes(), file, [&]() -> Result<RankedBuildCache> {
-        const std::string page_path = "/zh-cn/lol/champions/" + std::string(champion_key) +
-                                      "/build/" + std::string(site_position_slug(position)) +
-                                      "?type=ranked";
-        VORN_TRY(page, fetch_page(call.site, page_path));
-        return build_from_page(page, position, call.site.image_base, loadouts::now_ms(call.clock));
-      });
+  const util::CachedFile<RankedBuildCache> file{.path = path,
+                                                .read = read_build_cache,
+                                                .is_fresh =
+                                                    [&](const RankedBuildCache& cached) {
+                                                      return is_fresh(loadouts::now_ms(call.clock),
+                                                                      cached.updated_at);
+                                                    },
+                                                .write = write_build_cache,
+                                                .refreshes = &build_refreshes()};
+  return util::load_cached<RankedBuildCache>(file, [&]() -> Result<RankedBuildCache> {
+    const std::string page_path = "/zh-cn/lol/champions/" + std::string(champion_key) + "/build/" +
+                                  std::string(site_position_slug(position)) + "?type=ranked";
+    VORN_TRY(page, fetch_page(call.site, page_path));
+    return build_from_page(page, position, call.site.image_base, loadouts::now_ms(call.clock));
+  });
 }
 
 }  // namespace vorn::lcu::ranked_rift

@@ -3,7 +3,7 @@
 #include "json/parse.h"
 #include "lcu/loadouts/helpers.h"
 #include "lcu/ranked_rift/page.h"
-#include "lcu/tools/cache_file.h"
+#include "util/files.h"
 
 namespace vorn::lcu::ranked_rift {
 
@@ -12,7 +12,7 @@ Result<std::string> normalize_champion_key(std::string_view text) {
 }
 
 Result<nlohmann::json> read_json_file(const std::filesystem::path& path) {
-  VORN_TRY(text, tools::read_file_text(path));
+  VORN_TRY(text, util::read_file(path));
   return json::parse(text);
 }
 

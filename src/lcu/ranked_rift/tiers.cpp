@@ -6,8 +6,8 @@
 #include "lcu/loadouts/helpers.h"
 #include "lcu/ranked_rift/page.h"
 #include "lcu/ranked_rift/rune_builds.h"
-#include "lcu/tools/cache_file.h"
 #include "util/cached_file.h"
+#include "util/files.h"
 #include "util/write_atomic.h"
 #include "web/flight_text.h"
 
@@ -106,7 +106,7 @@ Result<std::vector<RankedChampionTierDto>> tiers_from_page(std::string_view page
 }
 
 Result<RankedChampionTierListDto> read_tier_cache(const std::filesystem::path& path) {
-  VORN_TRY(text, tools::read_file_text(path));
+  VORN_TRY(text, util::read_file(path));
   return json::read_text<RankedChampionTierListDto>(text);
 }
 
@@ -120,16 +120,19 @@ Result<void> write_tier_cache(const std::filesystem::path& path,
 }
 
 Result<RankedChampionTierListDto> get_ranked_rift_tiers(const RankedCall& call) {
-  static util::SingleFlight<RankedChampionTierListDto> refreshes;
+  static util::Refreshes<RankedChampionTierListDto> refreshes;
   VORN_TRY(dir, cache_dir(call.data_dir));
   const util::CachedFile<RankedChampionTierListDto> file{
-      dir / "ranked-champions.json", read_tier_cache,
-      [&](const RankedChampionTierListDto& cached) {
-        return is_fresh(loadouts::now_ms(call.clock), cached.updated_at);
-      },
-      write_tier_cache};
+      .path = dir / "ranked-champions.json",
+      .read = read_tier_cache,
+      .is_fresh =
+          [&](const RankedChampionTierListDto& cached) {
+            return is_fresh(loadouts::now_ms(call.clock), cached.updated_at);
+          },
+      .write = write_tier_cache,
+      .refreshes = &refreshes};
   return util::load_cached<RankedChampionTierListDto>(
-      refreshes, file, [&]() -> Result<RankedChampionTierListDto> {
+      file, [&]() -> Result<RankedChampionTierListDto> {
         VORN_TRY(page, fetch_page(call.site, "/zh-cn/lol/champions?type=ranked"));
         VORN_TRY(records, tiers_from_page(page));
         return RankedChampionTierListDto{std::move(records), loadouts::now_ms(call.clock), false};

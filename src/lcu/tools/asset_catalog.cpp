@@ -15,6 +15,8 @@
 namespace vorn::lcu::tools {
 namespace {
 
+namespace fs = std::filesystem;
+
 std::vector<CatalogEntry> entries_from_rows(const std::vector<career_store::CatalogRow>& rows) {
   std::vector<CatalogEntry> entries;
   entries.reserve(rows.size());
@@ -42,30 +44,6 @@ void append_text(std::string& out, const std::string& text) {
     json::append_quoted(out, text);
   else
     json::append_quoted(out, util::utf8::to_lossy(text));
-}
-
-Result<std::vector<CatalogEntry>> download(const CatalogCall& call,
-                                           career_store::CareerStore& store, Catalog kind) {
-  const auto path = call.data_dir / catalog_kind(kind).cache_file;
-  const std::string icon_base = call.mirror.icon_base();
-  auto body = call.mirror.get(catalog_kind(kind).mirror_path);
-  if (!body && body.error().kind == MirrorFailure::RequestFailed) {
-    const std::string& why = body.error().message;
-    VORN_LOG_WARN("VORN", "using cached asset catalog: {}", why);
-    if (auto old = read_catalog_cache(path, icon_base)) return old;
-    VORN_TRY(rows, store.list_catalog_rows(kind));
-    if (rows.empty()) return std::unexpected("asset catalog unavailable: " + why);
-    return entries_from_rows(rows);
-  }
-  if (!body) return std::unexpected(body.error().message);
-
-  VORN_TRY(document, read_flat_json(std::move(*body)));
-  auto entries = parse_asset_catalog(document, icon_base);
-  if (!entries) return entries;
-  if (auto w = util::write_atomic(path, document.sorted_compact()); !w) {
-    VORN_LOG_WARN("VORN", "asset catalog cache write failed: {}", w.error());
-  }
-  return entries;
 }
 
 }  // namespace
@@ -136,7 +114,7 @@ Result<std::vector<CatalogEntry>> parse_asset_catalog(const json::FlatDocument& 
 
 Result<std::vector<CatalogEntry>> read_catalog_cache(const std::filesystem::path& path,
                                                      std::string_view icon_base) {
-  VORN_TRY(text, read_file_text(path));
+  VORN_TRY(text, util::read_file(path));
   VORN_TRY(document, read_flat_json(std::move(text)));
   return parse_asset_catalog(document, icon_base);
 }
@@ -154,19 +132,37 @@ void store_catalog(career_store::CareerStore& store, Catalog kind,
 Result<std::vector<CatalogEntry>> load_asset_catalog(const CatalogCall& call,
                                                      career_store::CareerStore& store,
                                                      Catalog kind) {
-  const auto path = call.data_dir / catalog_kind(kind).cache_file;
-  std::optional<std::vector<CatalogEntry>> entries;
-  // A fresh file that cannot be read or parsed is not fresh: it is downloaded again.
-  if (is_fresh_cache(path, call.clock.wall_ms())) {
-    if (auto cached = read_catalog_cache(path, call.mirror.icon_base()))
-      entries = std::move(*cached);
-  }
-  if (!entries) {
-    VORN_TRY(downloaded, download(call, store, kind));
-    entries = std::move(downloaded);
-  }
-  store_catalog(store, kind, *entries);
-  return std::move(*entries);
+  using Entries = std::vector<CatalogEntry>;
+  const std::string icon_base = call.mirror.icon_base();
+  const auto warn_old = [](const std::string& why) {
+    VORN_LOG_WARN("VORN", "using cached asset catalog: {}", why);
+  };
+  std::string document_text;  // a download as its cache file holds it
+  auto file = catalog_file<Entries>(call.data_dir / catalog_kind(kind).cache_file, call.clock,
+                                    "asset catalog cache write failed");
+  file.read = [&](const fs::path& path) { return read_catalog_cache(path, icon_base); };
+  file.write = [&](const fs::path& path, const Entries&) {
+    return util::write_atomic(path, document_text);
+  };
+  file.warn_old = warn_old;
+  file.without_old = [&](const std::string& why) -> Result<Entries> {
+    warn_old(why);
+    VORN_TRY(rows, store.list_catalog_rows(kind));
+    if (rows.empty()) return std::unexpected("asset catalog unavailable: " + why);
+    return entries_from_rows(rows);
+  };
+  VORN_TRY(entries, util::load_cached<Entries>(file, [&]() -> util::Fetched<Entries> {
+             auto body = call.mirror.get(catalog_kind(kind).mirror_path);
+             if (!body) return std::unexpected(mirror_failure(body.error()));
+             auto document = read_flat_json(std::move(*body));
+             if (!document) return util::final_failure(document.error());
+             auto parsed = parse_asset_catalog(*document, icon_base);
+             if (!parsed) return util::final_failure(parsed.error());
+             document_text = document->sorted_compact();
+             return std::move(parsed);
+           }));
+  store_catalog(store, kind, entries);
+  return entries;
 }
 
 }  // namespace vorn::lcu::tools

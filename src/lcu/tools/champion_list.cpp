@@ -9,58 +9,65 @@
 namespace vorn::lcu::tools {
 namespace {
 
+namespace fs = std::filesystem;
+
 Result<std::vector<ChampionEntry>> load_champion_list(const CatalogCall& call,
                                                       career_store::CareerStore& store) {
-  const auto path = call.data_dir / kChampionSummaryFile;
-  // A fresh file that cannot be read or parsed is not fresh: it is downloaded again.
-  if (is_fresh_cache(path, call.clock.wall_ms())) {
-    if (auto cached = read_champion_cache(path)) return cached;
-  }
-
-  auto body = call.mirror.get(kChampionSummaryPath);
-  if (!body && body.error().kind == MirrorFailure::RequestFailed) {
-    const std::string& why = body.error().message;
+  using Entries = std::vector<ChampionEntry>;
+  const auto warn_old = [](const std::string& why) {
     VORN_LOG_WARN("VORN", "using cached champion data: {}", why);
-    if (auto old = read_champion_cache(path)) return old;
+  };
+  std::string summary_text;  // a download as its cache file holds it
+  auto file = catalog_file<Entries>(call.data_dir / kChampionSummaryFile, call.clock,
+                                    "champion cache write failed");
+  file.read = read_champion_cache;
+  file.write = [&](const fs::path& path, const Entries&) {
+    return util::write_atomic(path, summary_text);
+  };
+  file.warn_old = warn_old;
+  file.without_old = [&](const std::string& why) -> Result<Entries> {
+    warn_old(why);
     VORN_TRY(rows, store.list_champions());
     if (rows.empty()) return std::unexpected("champion data unavailable: " + why);
     return champions_from_rows(rows);
-  }
-  if (!body) return std::unexpected(body.error().message);
-
-  VORN_TRY(document, json::parse_plain(*body));
-  auto entries = parse_champion_list(document);
-  if (!entries) return entries;
-  if (auto w = util::write_atomic(path, compact_json(document)); !w) {
-    VORN_LOG_WARN("VORN", "champion cache write failed: {}", w.error());
-  }
-  return entries;
-}
-
-Result<PositionMap> download_positions(const CatalogCall& call) {
-  auto body = call.mirror.get(kChampionStatisticsPath);
-  if (!body) return std::unexpected(body.error().message);
-  // TODO(utf8): the shared lossy decoder of util once it lands.
-  VORN_TRY(payload, extract_position_payload(util::utf8::to_lossy(*body)));
-  // Cached only once it parsed, so one bad script does not cost a week of lanes.
-  VORN_TRY(map, parse_position_rates(payload));
-  if (auto w = util::write_atomic(call.data_dir / kChampionPositionsFile, payload); !w) {
-    VORN_LOG_WARN("VORN", "champion position cache write failed: {}", w.error());
-  }
-  return map;
+  };
+  return util::load_cached<Entries>(file, [&]() -> util::Fetched<Entries> {
+    auto body = call.mirror.get(kChampionSummaryPath);
+    if (!body) return std::unexpected(mirror_failure(body.error()));
+    auto document = json::parse_plain(*body);
+    if (!document) return util::final_failure(document.error());
+    auto entries = parse_champion_list(*document);
+    if (!entries) return util::final_failure(entries.error());
+    summary_text = compact_json(*document);
+    return std::move(entries);
+  });
 }
 
 }  // namespace
 
 Result<PositionMap> load_positions(const CatalogCall& call) {
-  const auto path = call.data_dir / kChampionPositionsFile;
-  if (is_fresh_cache(path, call.clock.wall_ms())) {
-    auto text = read_file_text(path);
-    if (text) {
-      if (auto map = parse_position_rates(*text)) return map;
-    }
-  }
-  return download_positions(call);
+  std::string payload;  // a download as its cache file holds it
+  auto file = catalog_file<PositionMap>(call.data_dir / kChampionPositionsFile, call.clock,
+                                        "champion position cache write failed");
+  file.read = [](const fs::path& path) -> Result<PositionMap> {
+    VORN_TRY(text, util::read_file(path));
+    return parse_position_rates(text);
+  };
+  file.write = [&](const fs::path& path, const PositionMap&) {
+    return util::write_atomic(path, payload);
+  };
+  // Every failure is final: an old position file is never a fallback.
+  return util::load_cached<PositionMap>(file, [&]() -> util::Fetched<PositionMap> {
+    auto body = call.mirror.get(kChampionStatisticsPath);
+    if (!body) return util::final_failure(body.error().message);
+    auto extracted = extract_position_payload(util::utf8::to_lossy(*body));
+    if (!extracted) return util::final_failure(extracted.error());
+    // Cached only once it parsed, so one bad script does not cost a week of lanes.
+    auto map = parse_position_rates(*extracted);
+    if (!map) return util::final_failure(map.error());
+    payload = std::move(*extracted);
+    return std::move(map);
+  });
 }
 
 Result<std::vector<ChampionEntry>> list_champions(const CatalogCall& call,

@@ -112,7 +112,7 @@ Result<std::vector<ChampionEntry>> parse_champion_list(const nlohmann::json& doc
 }
 
 Result<std::vector<ChampionEntry>> read_champion_cache(const std::filesystem::path& path) {
-  VORN_TRY(text, read_file_text(path));
+  VORN_TRY(text, util::read_file(path));
   VORN_TRY(document, json::parse_plain(text));
   return parse_champion_list(document);
 }

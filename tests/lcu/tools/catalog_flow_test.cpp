@@ -6,10 +6,14 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "lcu/career_store_fixture.h"
 #include "lcu/tools/asset_catalog.h"
+#include "lcu/tools/cache_file.h"
 #include "lcu/tools/catalog_fixtures.h"
 #include "lcu/tools/champion_list.h"
 #include "support/deep_json.h"
@@ -358,6 +362,38 @@ TEST_F(CatalogFlow, AssetCatalogFallbacks) {
             std::unexpected(std::string("asset catalog invalid")));
   answers[std::string(catalog_kind(Catalog::Items).mirror_path)] = "nope";
   EXPECT_FALSE(load_asset_catalog(call(), *store, Catalog::Items));
+}
+
+// Two pages that ask at once while the file is not fresh: the first call's
+// request is held at the mirror until the second waits for it; one request
+// serves both, each gets the entries and writes its table.
+TEST_F(CatalogFlow, TwoCallsAtOnceShareOneDownload) {
+  std::promise<void> entered;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<int> requests{0};
+  Mirror held{base, [&](const std::string& url) -> MirrorResult {
+                if (++requests == 1) entered.set_value();
+                released.wait();
+                return answers.at(url.substr(std::string(kBase).size()));
+              }};
+  const CatalogCall slow{dir.path(), clock, held};
+  const std::string key = file(catalog_kind(Catalog::Items).cache_file).string();
+
+  auto first = std::async(std::launch::async,
+                          [&] { return load_asset_catalog(slow, *store, Catalog::Items); });
+  entered.get_future().wait();
+  auto second = std::async(std::launch::async,
+                           [&] { return load_asset_catalog(slow, *store, Catalog::Items); });
+  while (catalog_downloads<std::vector<CatalogEntry>>().waiting(key) != 1)
+    std::this_thread::yield();
+  release.set_value();
+
+  const auto a = first.get();
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(second.get(), a);
+  EXPECT_EQ(a->size(), 1u);
+  EXPECT_EQ(requests.load(), 1);
 }
 
 // The mirror's documents and the cache files are read up to 127 levels of

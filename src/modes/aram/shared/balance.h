@@ -30,9 +30,9 @@
 #include <string>
 #include <string_view>
 
+#include "util/cached_file.h"
 #include "util/clock.h"
 #include "util/result.h"
-#include "util/single_flight.h"
 
 namespace vorn::host {
 class CommandTable;
@@ -88,9 +88,6 @@ AramBuffDto parse_buff_entry(std::string_view key, const nlohmann::json& entry);
 Result<AramCacheFile> table_from_answer(const nlohmann::json& answer, std::string source,
                                         std::uint64_t updated_at_unix);
 
-// Seconds since the Unix epoch by the system clock; 0 before the epoch.
-std::uint64_t unix_now();
-
 // Where and with what the request goes.
 struct BalanceSource {
   std::string page_url;  // the page's whole address, as the setting gives it; no query
@@ -121,9 +118,6 @@ class AramState {
   void set_request_timeout(std::chrono::milliseconds limit) { request_timeout_ = limit; }
 
  private:
-  // Loads the file when no table is in memory; true when a table is there after.
-  bool load_file_if_absent();
-
   std::filesystem::path path_;
   const util::Clock& clock_;
   SourceSetting source_;
@@ -131,8 +125,8 @@ class AramState {
   std::chrono::milliseconds request_timeout_{kRequestTimeout};
   mutable std::shared_mutex mutex_;
   std::optional<AramCacheFile> cache_;
-  util::SingleFlight<> fetch_gate_;                           // buff_for's fetches, one at a time
-  std::optional<util::Clock::SteadyTime> last_failed_fetch_;  // in fetch_gate_'s turn
+  util::Refreshes<AramCacheFile> first_fetch_;                // buff_for's loads, one at a time
+  std::optional<util::Clock::SteadyTime> last_failed_fetch_;  // in first_fetch_'s turn
 };
 
 // get_aram_buff and refresh_aram_buffs.

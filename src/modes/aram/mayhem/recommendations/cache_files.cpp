@@ -4,7 +4,7 @@
 
 #include "json/compact.h"
 #include "json/parse.h"
-#include "lcu/tools/cache_file.h"
+#include "util/files.h"
 #include "util/utf8.h"
 #include "util/write_atomic.h"
 
@@ -18,7 +18,7 @@ Result<void> write_record(const std::filesystem::path& path, const R& record) {
 
 template <class R>
 Result<R> read_record(const std::filesystem::path& path) {
-  VORN_TRY(text, lcu::tools::read_file_text(path));
+  VORN_TRY(text, util::read_file(path));
   if (!util::utf8::is_valid(text)) return std::unexpected("stream did not contain valid UTF-8");
   return json::read_text<R>(text);
 }
@@ -48,7 +48,7 @@ void strip_source_urls(const std::filesystem::path& dir) {
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const auto& path = it->path();
     if (path.extension() != ".json") continue;
-    auto text = lcu::tools::read_file_text(path);
+    auto text = util::read_file(path);
     if (!text) continue;
     auto doc = json::parse_plain(*text);
     if (!doc || !doc->is_object() || !doc->contains("sourceUrl")) continue;

@@ -6,6 +6,7 @@
 #include "modes/aram/mayhem/recommendations/page_fetch.h"
 #include "modes/aram/mayhem/recommendations/parsers.h"
 #include "util/cache_age.h"
+#include "util/cached_file.h"
 
 namespace vorn::modes::aram::mayhem::recommendations {
 namespace {
@@ -26,6 +27,28 @@ void spawn_claimed(host::App& app, RefreshClaim claim, Body body) {
     held.reset();
     body(std::move(claim));
   });
+}
+
+// The command's rules for one of its files: the copy answers at once, marked
+// stale when old (the stored mark is replaced), and a stale copy starts at most
+// one background refresh (`refresh_later`). Without a readable file the caller
+// refreshes at once, claiming no key.
+template <class R>
+util::CachedFile<R> answer_file(std::filesystem::path path,
+                                Result<R> (*read)(const std::filesystem::path&), const char* what) {
+  return {
+      .path = std::move(path),
+      .read = [read, what](const std::filesystem::path& p) -> Result<R> {
+        auto record = read(p);
+        if (!record) {
+          VORN_LOG_DEBUG("VORN", "mayhem {} cache unusable: {}", what, record.error());
+          return record;
+        }
+        record->stale = false;
+        return record;
+      },
+      .waiting = util::Waiting::None,
+  };
 }
 
 }  // namespace
@@ -60,42 +83,44 @@ Result<MayhemChampionRecommendationsDto> refresh_champion(MayhemRecommendationSt
 }
 
 Result<std::string> champion_ranking_answer(host::App& app, StatePtr state) {
-  auto ranking = read_ranking(ranking_file_path(state->cache_dir()));
-  if (!ranking) {
-    VORN_LOG_DEBUG("VORN", "mayhem ranking cache unusable: {}", ranking.error());
-    VORN_TRY(fresh, refresh_ranking(*state));
-    return ranking_reply(fresh);
-  }
-  ranking->stale = ranking_is_stale(*ranking, state->clock().wall_ms());
-  if (ranking->stale) {
+  auto file =
+      answer_file<MayhemRankingDto>(ranking_file_path(state->cache_dir()), read_ranking, "ranking");
+  file.is_fresh = [&](const MayhemRankingDto& ranking) {
+    return !ranking_is_stale(ranking, state->clock().wall_ms());
+  };
+  file.refresh_later = [&] {
     if (auto claim = state->try_claim_refresh(std::string(kRankingRefreshKey))) {
       spawn_claimed(app, std::move(*claim), [&app, state](RefreshClaim c) {
         ranking_refresh_task(app, state, std::move(c));
       });
     }
-  }
-  return ranking_reply(*ranking);
+  };
+  VORN_TRY(ranking, util::load_cached<MayhemRankingDto>(file, [&]() -> Result<MayhemRankingDto> {
+             return refresh_ranking(*state);
+           }));
+  return ranking_reply(ranking);
 }
 
 Result<std::string> champion_recommendations_answer(host::App& app, StatePtr state,
                                                     std::string_view champion_key) {
   const std::string key = normalize_champion_key(champion_key);
-  VORN_TRY(file, champion_file_path(state->cache_dir(), key));
-  auto record = read_champion(file);
-  if (!record) {
-    VORN_LOG_DEBUG("VORN", "mayhem champion cache unusable: {}", record.error());
-    VORN_TRY(fresh, refresh_champion(*state, key));
-    return champion_reply(fresh);
-  }
-  record->stale = is_stale_at(record->updated_at, state->clock().wall_ms());
-  if (record->stale) {
+  VORN_TRY(path, champion_file_path(state->cache_dir(), key));
+  auto file = answer_file<MayhemChampionRecommendationsDto>(path, read_champion, "champion");
+  file.is_fresh = [&](const MayhemChampionRecommendationsDto& record) {
+    return !is_stale_at(record.updated_at, state->clock().wall_ms());
+  };
+  file.refresh_later = [&] {
     if (auto claim = state->try_claim_refresh(champion_refresh_key(key))) {
       spawn_claimed(app, std::move(*claim), [&app, state, key](RefreshClaim c) {
         champion_refresh_task(app, state, key, std::move(c));
       });
     }
-  }
-  return champion_reply(*record);
+  };
+  VORN_TRY(record, util::load_cached<MayhemChampionRecommendationsDto>(
+                       file, [&]() -> Result<MayhemChampionRecommendationsDto> {
+                         return refresh_champion(*state, key);
+                       }));
+  return champion_reply(record);
 }
 
 void ranking_refresh_task(host::App& app, StatePtr state, RefreshClaim claim) {

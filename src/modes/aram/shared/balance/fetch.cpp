@@ -6,9 +6,10 @@
 #include "json/parse.h"
 #include "lcu/client.h"
 #include "lcu/error.h"
-#include "lcu/tools/cache_file.h"
 #include "modes/aram/shared/balance.h"
 #include "net/http_client.h"
+#include "util/cached_file.h"
+#include "util/files.h"
 #include "util/scrub.h"
 #include "util/write_atomic.h"
 #include "web/fetch.h"
@@ -138,30 +139,36 @@ Result<void> AramState::refresh() {
   return {};
 }
 
-bool AramState::load_file_if_absent() {
-  std::unique_lock lock(mutex_);
-  if (cache_) return true;
-  auto text = lcu::tools::read_file_text(path_);
-  if (!text) return false;
-  auto table = read_cache_file(*text);
-  if (!table) return false;
-  cache_ = std::move(*table);
-  return true;
-}
-
 std::optional<AramBuffDto> AramState::buff_for(std::int64_t champion_id) {
-  if (!load_file_if_absent()) {
-    fetch_gate_.in_turn("fetch", [&] {
-      // A fetch that finished while this call waited for its turn settles it.
-      const bool fetch =
-          !has_table() &&
-          (!last_failed_fetch_ || clock_.steady_now() - *last_failed_fetch_ >= kFetchBackoff);
-      if (!fetch) return;
-      if (refresh())
-        last_failed_fetch_.reset();
-      else
-        last_failed_fetch_ = clock_.steady_now();
-    });
+  if (has_table()) return lookup(champion_id);
+  // No age: the file's table serves however old it is. First uses take turns,
+  // so a fetch that finished while a call waited settles it (the file is read
+  // again in each turn); the refresh's own write failure is dropped with it.
+  const util::CachedFile<AramCacheFile> file{
+      .path = path_,
+      .read = [](const std::filesystem::path& path) -> Result<AramCacheFile> {
+        VORN_TRY(text, util::read_file(path));
+        return read_cache_file(text);
+      },
+      .is_fresh = [](const AramCacheFile&) { return true; },
+      .waiting = util::Waiting::InTurns,
+      .refreshes = &first_fetch_,
+      .key = "fetch",
+  };
+  auto table = util::load_cached<AramCacheFile>(file, [&]() -> Result<AramCacheFile> {
+    if (last_failed_fetch_ && clock_.steady_now() - *last_failed_fetch_ < kFetchBackoff)
+      return std::unexpected(std::string("fetched too recently"));
+    if (auto fetched = refresh(); !fetched) {
+      last_failed_fetch_ = clock_.steady_now();
+      return std::unexpected(fetched.error());
+    }
+    last_failed_fetch_.reset();
+    std::shared_lock lock(mutex_);
+    return *cache_;
+  });
+  if (table) {
+    std::unique_lock lock(mutex_);
+    if (!cache_) cache_ = std::move(*table);
   }
   return lookup(champion_id);
 }

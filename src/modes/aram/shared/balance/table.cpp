@@ -40,14 +40,12 @@ Result<nlohmann::json> read_champions(json::StrictReader& reader) {
   auto read = reader.read_map([&](std::string key, json::StrictReader& r) -> Result<void> {
     if (!seen.insert(key).second)
       return std::unexpected(r.error_here("duplicate champion key `" + key + "`"));
-    auto raw = r.read_raw_value();
-    if (!raw) return std::unexpected(raw.error());
-    auto value = json::parse(*raw);
-    if (!value) return std::unexpected(value.error());
-    champions[std::move(key)] = std::move(*value);
+    VORN_TRY(raw, r.read_raw_value());
+    VORN_TRY(value, json::parse(raw));
+    champions[std::move(key)] = std::move(value);
     return {};
   });
-  if (!read) return std::unexpected(read.error());
+  VORN_TRY_VOID(read);
   return champions;
 }
 
@@ -78,32 +76,28 @@ Result<AramCacheFile> read_cache_file(std::string_view text) {
             reader.read_record("struct AramCacheFile", kFields, [&](std::size_t i) -> Result<void> {
               switch (i) {
                 case 0: {
-                  auto v = reader.read_string();
-                  if (!v) return std::unexpected(v.error());
-                  table.version = std::move(*v);
+                  VORN_TRY(v, reader.read_string());
+                  table.version = std::move(v);
                   return {};
                 }
                 case 1: {
-                  auto v = reader.read_string();
-                  if (!v) return std::unexpected(v.error());
-                  table.source = std::move(*v);
+                  VORN_TRY(v, reader.read_string());
+                  table.source = std::move(v);
                   return {};
                 }
                 case 2: {
-                  auto v = reader.read_u64();
-                  if (!v) return std::unexpected(v.error());
-                  table.updated_at_unix = *v;
+                  VORN_TRY(v, reader.read_u64());
+                  table.updated_at_unix = v;
                   return {};
                 }
                 default: {
-                  auto v = read_champions(reader);
-                  if (!v) return std::unexpected(v.error());
-                  table.champions = std::move(*v);
+                  VORN_TRY(v, read_champions(reader));
+                  table.champions = std::move(v);
                   return {};
                 }
               }
             });
-        if (!seen) return std::unexpected(seen.error());
+        VORN_TRY_VOID(seen);
         return table;
       });
 }
@@ -117,12 +111,6 @@ AramBuffDto parse_buff_entry(std::string_view key, const nlohmann::json& entry) 
   dto.buff = text_of(first_present(entry, {"buff", "content", "miaoshu"}));
   dto.raw = entry;
   return dto;
-}
-
-std::uint64_t unix_now() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto s = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-  return s > 0 ? static_cast<std::uint64_t>(s) : 0;
 }
 
 std::optional<AramBuffDto> AramState::lookup(std::int64_t champion_id) const {
