@@ -577,7 +577,10 @@ export function RankedRiftPage({ status }: StatusOnlyProps) {
           英雄强度
         </button>
       </nav>
-      <div className="ranked-rift-scroll">{tab === "build" ? buildTab : tierTab}</div>
+      {/* One scroll box per tab: each tab opens at its top, not where the other was left. */}
+      <div key={tab} className="ranked-rift-scroll">
+        {tab === "build" ? buildTab : tierTab}
+      </div>
       {pickerOpen && (
         <ChampionPicker
           title="选择要查看的英雄"
