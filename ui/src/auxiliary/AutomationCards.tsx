@@ -6,6 +6,7 @@ import { Toggle } from "../shared/Toggle";
 import type { AuxConfig } from "../services/types";
 import type { AuxChange, BoolKey } from "./auxKeys";
 import { DelayControl } from "./DelayControl";
+import "./auxiliary.css";
 
 const kCards: { key: BoolKey; icon: LucideIcon; title: string; desc: string; delay?: boolean }[] = [
   { key: "autoAccept", icon: CircleCheck, title: "auxiliary.autoAccept", desc: "auxiliary.autoAcceptDesc", delay: true },

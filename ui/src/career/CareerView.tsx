@@ -19,6 +19,7 @@ import { MatchDetailModal } from "./MatchDetailModal";
 import { MatchRow, matchRowTexts } from "./MatchRow";
 import { kPageSizes, pageButtons, pageCount } from "./paging";
 import { num, openableGameId, records, text } from "../shared/recordReads";
+import "./career.css";
 
 export const kQueueFilters = ["all", "solo", "flex", "aram", "normal"] as const;
 export const kResultFilters = [

@@ -10,6 +10,7 @@ import { RankedItemPanel } from "./RankedItemPanel";
 import { RankedRunePanel } from "./RankedRunePanel";
 import type { RankedLoadout, RuneBuild } from "./replies";
 import type { RankedApply } from "./useRankedApply";
+import "./loadout.css";
 
 interface RankedBuildTabProps {
   /** The shown champion: the previewed one, else the client's. */

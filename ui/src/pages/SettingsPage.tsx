@@ -32,6 +32,7 @@ import { errorText } from "../services/errorText";
 import { formatFileSize, formatMatchTime, kMissing } from "../services/format";
 import { useCommand } from "../services/useCommand";
 import type { AppInfo, CareerCacheStatusDto, GeneralSettings, LogLevel } from "../services/types";
+import "./SettingsPage.css";
 
 type SaveState = "idle" | "saving" | "saved" | "error";
 

@@ -2,6 +2,7 @@
 // it, and any icon beside it (a refresh arrow while its load runs); the turn is the
 // stylesheet's `.spinning`.
 import { LoaderCircle } from "lucide-react";
+import "./Spinner.css";
 
 export const kSpinning = "spinning";
 

@@ -2,6 +2,7 @@
 // look is the caller's class (the stylesheet draws `.{class} > span` as the track and
 // `.{class} > span > span` as the knob), with " active" added while the switch is on.
 import type { ReactNode } from "react";
+import "./Toggle.css";
 
 interface ToggleProps {
   className: string;

@@ -5,6 +5,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { kSpinning } from "../shared/Spinner";
 import { splashArtUrl } from "../services/images";
+import "./start.css";
 
 interface DashboardHeroProps {
   backdropChampion: number;
