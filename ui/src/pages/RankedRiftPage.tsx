@@ -1,22 +1,22 @@
 // The page of route "rift": a champion's ranked build (live champion select or previewed by
 // hand) with the buttons that write it into the client, and the ranked tier list by lane.
 // Fixed Chinese texts in both interface languages.
-import { BarChart3, RefreshCw, WandSparkles } from "lucide-react";
+import { BarChart3, WandSparkles } from "lucide-react";
 import { useMemo, useState } from "react";
 import { toast } from "sonner";
 import { championsOf } from "../champions/catalogue";
 import { ChampionPicker } from "../champions/ChampionPicker";
 import { getRankedRiftLoadout, getRankedRiftTiers } from "../loadout/commands";
-import { type Lane } from "../loadout/loadoutText";
+import type { Lane } from "../loadout/loadoutText";
 import { laneOf, rankedErrorText } from "../loadout/rankedFormat";
 import { RankedBuildTab } from "../loadout/RankedBuildTab";
+import { RankedRiftHeader } from "../loadout/RankedRiftHeader";
 import { RankedTierTab } from "../loadout/RankedTierTab";
-import { entriesById, kNoTiers, type RankedLoadout, type TierList } from "../loadout/replies";
+import { kNoTiers, type RankedLoadout, type TierList } from "../loadout/replies";
 import { useRankedApply } from "../loadout/useRankedApply";
+import { useRankedLookups } from "../loadout/useRankedLookups";
 import { text } from "../shared/recordReads";
-import { kSpinning } from "../shared/Spinner";
-import { listChampions, listItems, listSummonerSpells } from "../services/commands";
-import type { ChampionEntry } from "../services/types";
+import { listChampions } from "../services/commands";
 import { useCommand } from "../services/useCommand";
 import { usePolledCall } from "../services/usePolledCall";
 import type { StatusOnlyProps } from "./pageProps";
@@ -28,21 +28,8 @@ const kTierToastId = "ranked-rift:tier-error";
 export function RankedRiftPage({ status }: StatusOnlyProps) {
   const connected = status.connected;
   const champions = useCommand(() => listChampions().then(championsOf), []);
-  const itemsList = useCommand(listItems, []);
-  const spellsList = useCommand(listSummonerSpells, []);
   const catalogue = useMemo(() => champions.data ?? [], [champions.data]);
-  // Lookups built once per catalogue.
-  const byId = useMemo(() => new Map(catalogue.map((c) => [c.id, c])), [catalogue]);
-  const byAlias = useMemo(() => {
-    const map = new Map<string, ChampionEntry>();
-    for (const c of catalogue) {
-      const alias = text(c.alias).trim().toLowerCase();
-      if (alias && !map.has(alias)) map.set(alias, c);
-    }
-    return map;
-  }, [catalogue]);
-  const items = useMemo(() => entriesById(itemsList.data), [itemsList.data]);
-  const spells = useMemo(() => entriesById(spellsList.data), [spellsList.data]);
+  const { byId, byAlias, items, spells } = useRankedLookups(catalogue);
 
   const [tab, setTab] = useState<"build" | "tier">("build");
   const [preview, setPreview] = useState<number | undefined>(undefined);
@@ -119,21 +106,7 @@ export function RankedRiftPage({ status }: StatusOnlyProps) {
 
   return (
     <section className="page ranked-rift-page">
-      <header className="ranked-rift-header">
-        <div>
-          <small>SUMMONER&apos;S RIFT</small>
-          <h1>召唤师峡谷</h1>
-          <p>按客户端分配位置自动准备符文与出装，所有统计均为当前排位版本数据。</p>
-        </div>
-        <div className="ranked-rift-header-actions">
-          <span className={`ranked-status-dot${connected ? " connected" : ""}`} />
-          <span>{connected ? "客户端已连接" : "等待客户端"}</span>
-          <button type="button" disabled={loading} onClick={() => setRefreshCount((n) => n + 1)}>
-            <RefreshCw size={14} className={loading ? kSpinning : undefined} aria-hidden="true" />
-            刷新数据
-          </button>
-        </div>
-      </header>
+      <RankedRiftHeader connected={connected} loading={loading} onRefresh={() => setRefreshCount((n) => n + 1)} />
       <nav className="ranked-rift-tabs" aria-label="召唤师峡谷功能">
         <button type="button" className={tab === "build" ? "active" : undefined} onClick={() => setTab("build")}>
           <WandSparkles size={14} aria-hidden="true" />
