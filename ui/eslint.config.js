@@ -9,11 +9,13 @@
 //   ARAM module holds the live board, the bench workbench and the Mayhem page) and the
 //   overlay window's view. Only main.tsx, app/ and pages/ import pages/; of app/ a page reads
 //   the route table (app/routes) alone.
-// - the feature folders (kFeatures below): the parts that pages compose. A feature imports its
-//   own folder, shared/, services/ and i18n/, and another feature only where kFeatures names it;
-//   never app/ or pages/.
+// - the feature folders (kFeatures below): the parts that pages compose, each with the
+//   wrappers of its own commands (commands.ts, over the bridge's invoke) and their decoded
+//   replies. A feature imports its own folder, shared/, services/, i18n/ and the bridge, and
+//   another feature only where kFeatures names it; never app/ or pages/.
 // - shared/: what several features use. It imports services/, i18n/ and the bridge.
-// - services/: the command wrappers, the event subscriptions and their types, over the bridge.
+// - services/: the command wrappers several features or the app use, the event subscriptions
+//   and their types, over the bridge.
 // - i18n/: the texts, importing nothing of the interface.
 import js from "@eslint/js";
 import importX, { createNodeResolver } from "eslint-plugin-import-x";
@@ -48,9 +50,9 @@ const kLayers = {
     Object.entries(kFeatures).map(([feature, siblings]) => [
       feature,
       {
-        may: ["shared", "services", "i18n", ...siblings],
+        may: ["shared", "services", "i18n", "bridge.ts", ...siblings],
         message:
-          "A feature imports its own folder, shared/, services/ and i18n/ (other features only as listed in kFeatures); what several features use belongs in shared/.",
+          "A feature imports its own folder, shared/, services/, i18n/ and the bridge (for its own command wrappers; other features only as listed in kFeatures); what several features use belongs in shared/.",
       },
     ]),
   ),

@@ -9,13 +9,19 @@ const here = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 // The shell serves dist/ from vorn://localhost/, so every address in the page must be an
 // absolute path ("/assets/..."), and index.html must hold no inline script or style: the
 // shell's content-security policy allows no inline script.
-export default defineConfig({
+// The minifier (Lightning CSS) writes a breakpoint named once in shared/breakpoints.css
+// (`@custom-media`) out as its media query wherever a stylesheet uses it; the dev server, which
+// does not minify, has Lightning CSS read each stylesheet for the same.
+const lightningcss = { drafts: { customMedia: true } };
+
+export default defineConfig(({ command }) => ({
   base: "/",
   plugins: [
     react(),
     tailwindcss(),
     augmentAssets({ catalogFile: here("./src/mayhem/augments.json"), publicDir: here("./public") }),
   ],
+  css: command === "serve" ? { transformer: "lightningcss" as const, lightningcss } : { lightningcss },
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
   build: {
     outDir: "dist",
@@ -25,4 +31,4 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
   },
-});
+}));

@@ -1,8 +1,8 @@
 // Every command the interface wraps (ui/tests/contract/commands.json, written by the
-// interface's tests from ui/src/services/commands.ts) is in the program's command
-// table, and its handler reads every argument key the wrapper sends; or the command
-// stands in ui/tests/contract/commands-not-built.txt, and then it must not be in the
-// table yet (a command that lands leaves the list in the same change).
+// interface's tests from ui/src/services/commands.ts and each feature's commands.ts) is
+// in the program's command table, and its handler reads every argument key the wrapper
+// sends; or the command stands in ui/tests/contract/commands-not-built.txt, and then it
+// must not be in the table yet (a command that lands leaves the list in the same change).
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 

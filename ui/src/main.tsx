@@ -1,6 +1,11 @@
 // The render entry. The bridge module is imported first so that window.__VORN_IPC__ exists
 // before anything subscribes.
 import { currentWindowLabel, hasBridge } from "./bridge";
+// The base rules, the frame and the layers of the dialogs load first: every feature's
+// stylesheet comes after them.
+import "./styles/index.css";
+import "./app/app.css";
+import "./styles/layers.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { Toaster } from "sonner";
@@ -8,7 +13,6 @@ import { AppRoot } from "./app/AppRoot";
 import { ViewportScale } from "./app/ViewportScale";
 import { setupTexts } from "./i18n";
 import { MayhemOverlayView } from "./pages/MayhemOverlayView";
-import "./styles/index.css";
 
 setupTexts();
 

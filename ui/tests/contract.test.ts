@@ -1,16 +1,30 @@
 // The interface's half of the contract with the command table: the command names and argument
-// keys of src/services/commands.ts, with a sample value of each key's type, written to
-// tests/contract/commands.json, which the C++ tests run against the real handlers
-// (tests/contract/command_keys_test.cpp). The file must match the wrappers;
-// VORN_UPDATE_FIXTURES=1 rewrites it.
-import { readFileSync, writeFileSync } from "node:fs";
+// keys of every wrapper file (src/services/commands.ts and each feature's commands.ts), with a
+// sample value of each key's type, written to tests/contract/commands.json, which the C++ tests
+// run against the real handlers (tests/contract/command_keys_test.cpp). The file must match
+// the wrappers; VORN_UPDATE_FIXTURES=1 rewrites it.
+import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { resolve } from "node:path";
 import ts from "typescript";
 import { describe, expect, it } from "vitest";
 import { fixtureReplies } from "./support/scriptedBridge";
 
-const kCommands = resolve(__dirname, "../src/services/commands.ts");
+const kSrc = resolve(__dirname, "../src");
 const kContractFile = resolve(__dirname, "contract/commands.json");
+
+/** src/services/commands.ts and every feature folder's commands.ts. */
+const wrapperFiles = () =>
+  readdirSync(kSrc, { withFileTypes: true })
+    .filter((entry) => entry.isDirectory())
+    .map((entry) => resolve(kSrc, entry.name, "commands.ts"))
+    .filter((file) => existsSync(file));
+
+/** Every source file of src/ that calls the bridge's invoke. */
+const invokingFiles = () =>
+  readdirSync(kSrc, { recursive: true, encoding: "utf8" })
+    .filter((name) => /\.tsx?$/.test(name) && name !== "bridge.ts")
+    .map((name) => resolve(kSrc, name))
+    .filter((file) => /\binvoke\s*[<(]/.test(readFileSync(file, "utf8")));
 
 type Sample = number | string | boolean | Record<string, never>;
 
@@ -30,7 +44,8 @@ interface Wrapped {
 }
 
 function wrappedCommands(): Wrapped[] {
-  const program = ts.createProgram([kCommands], {
+  const files = wrapperFiles();
+  const program = ts.createProgram(files, {
     target: ts.ScriptTarget.ES2022,
     module: ts.ModuleKind.ESNext,
     moduleResolution: ts.ModuleResolutionKind.Bundler,
@@ -38,10 +53,8 @@ function wrappedCommands(): Wrapped[] {
     noEmit: true,
   });
   const checker = program.getTypeChecker();
-  const source = program.getSourceFile(kCommands);
-  if (!source) throw new Error(`cannot read ${kCommands}`);
   const out: Wrapped[] = [];
-  const visit = (node: ts.Node) => {
+  const visit = (node: ts.Node, source: ts.SourceFile) => {
     if (ts.isCallExpression(node) && ts.isIdentifier(node.expression) && node.expression.text === "invoke") {
       const [name, args] = node.arguments;
       if (!name || !ts.isStringLiteral(name)) throw new Error(`invoke without a literal command name: ${node.getText(source)}`);
@@ -52,9 +65,13 @@ function wrappedCommands(): Wrapped[] {
       }
       out.push({ name: name.text, args: sample });
     }
-    ts.forEachChild(node, visit);
+    ts.forEachChild(node, (child) => visit(child, source));
   };
-  visit(source);
+  for (const file of files) {
+    const source = program.getSourceFile(file);
+    if (!source) throw new Error(`cannot read ${file}`);
+    visit(source, source);
+  }
   return out.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
 }
 
@@ -65,6 +82,10 @@ describe("interface contract", () => {
     const text = JSON.stringify({ commands }, null, 2) + "\n";
     if (process.env.VORN_UPDATE_FIXTURES === "1") writeFileSync(kContractFile, text);
     expect(readFileSync(kContractFile, "utf8"), "rerun with VORN_UPDATE_FIXTURES=1 to rewrite commands.json").toBe(text);
+  });
+
+  it("calls the backend only from the wrapper files the contract reads", () => {
+    expect(invokingFiles().sort()).toEqual(wrapperFiles().sort());
   });
 
   it("the reply fixtures answer commands the interface wraps", () => {

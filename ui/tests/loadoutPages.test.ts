@@ -319,6 +319,32 @@ describe("ranked rift page", () => {
     await expectClean(p);
   });
 
+  it("opens each tab at its top, whatever the other tab was scrolled to", async () => {
+    // Enough build and tier rows that both tabs scroll in the test's window.
+    const variants = Array.from({ length: 4 }, (_, i) => ({ itemIds: [1056 + i], pickRate: 10, winRate: 50, sampleSize: 100 }));
+    const stages = Object.fromEntries(["starter", "boots", "core", "fourth", "fifth", "sixth"].map((k) => [k, variants]));
+    const rows = Array.from({ length: 40 }, (_, i) => ({ key: `C${i}`, name: `英雄${i}`, imageUrl: "", position: "JUNGLE", tier: 1, rank: i + 1 }));
+    const p = await openRoute("rift", {
+      get_ranked_rift_loadout: rankedReply({ liveChampionId: 103, itemBuild: stages }),
+      get_ranked_rift_tiers: ok({ champions: rows, stale: false }),
+    });
+    const scroller = p.page.locator(".ranked-rift-scroll");
+    const scrollTop = () => scroller.evaluate((el) => el.scrollTop);
+    const scrollDown = () => scroller.evaluate((el) => (el.scrollTop = el.scrollHeight));
+    const tab = (name: string) => p.page.locator(".ranked-rift-tabs button", { hasText: name }).click();
+    await p.page.locator(".ranked-item-stage[data-stage='sixth'] .ranked-item-variant").first().waitFor();
+    await scrollDown();
+    expect(await scrollTop()).toBeGreaterThan(0);
+    await tab("英雄强度");
+    await expect.poll(() => p.page.locator(".ranked-tier-row").count()).toBe(40);
+    expect(await scrollTop()).toBe(0);
+    await scrollDown();
+    expect(await scrollTop()).toBeGreaterThan(0);
+    await tab("配装推荐");
+    await p.page.locator(".ranked-rune-options button").first().waitFor();
+    expect(await scrollTop()).toBe(0);
+  });
+
   it("locks the other tier lanes while a lane is assigned", async () => {
     const p = await openRoute("rift", {
       get_ranked_rift_loadout: rankedReply({ liveChampionId: 103, assignedPosition: "MIDDLE", canApply: true }),

@@ -7,7 +7,7 @@
 // overtaken request, or one arriving after the view has gone, changes nothing.
 import { useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { getCareerPage, getMatchDetail, refreshCareer } from "../services/commands";
+import { getCareerPage, getMatchDetail, refreshCareer } from "./commands";
 import { errorText } from "../services/errorText";
 import { useEvent, kEvents } from "../services/events";
 import { formatKda, formatMatchTime, kMissing, rankText, winRatePercent } from "../services/format";
@@ -19,6 +19,7 @@ import { MatchDetailModal } from "./MatchDetailModal";
 import { MatchRow, matchRowTexts } from "./MatchRow";
 import { kPageSizes, pageButtons, pageCount } from "./paging";
 import { num, openableGameId, records, text } from "../shared/recordReads";
+import "./career.css";
 
 export const kQueueFilters = ["all", "solo", "flex", "aram", "normal"] as const;
 export const kResultFilters = [

@@ -8,6 +8,7 @@ import { ChampionIcon } from "../shared/ChampionIcon";
 import type { ChampionEntry } from "../services/types";
 import { filterIndexed, indexChampions, kLaneFilters, type LaneFilter } from "./championFilter";
 import { SearchBox } from "../shared/SearchBox";
+import "./ChampionPicker.css";
 
 export interface ChampionPickerProps {
   /** The heading and the dialog's accessible label. */

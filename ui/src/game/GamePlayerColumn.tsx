@@ -11,6 +11,7 @@ import { GameRecentRow } from "./GameRecentRow";
 import type { BoardTexts } from "./boardTexts";
 import { count, matchesOf, premadeMark, rowKeys, type Side } from "./snapshot";
 import { useRowFit } from "./useRowFit";
+import "./game.css";
 
 export interface GamePlayerColumnProps {
   side: Side;

@@ -1,4 +1,5 @@
-// Texts of the interface in English. Keys are the same in both tables (see texts.test.ts).
+// Texts of the interface in English. Keys are the same in both tables: the type says so, and
+// tests/language.test.ts checks the keys and placeholders of both.
 import type { TextTable } from "./zh-CN";
 
 export const en: TextTable = {

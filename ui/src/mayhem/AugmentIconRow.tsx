@@ -1,4 +1,5 @@
 import { augmentDescription, findAugment, type MayhemAugment } from "./augmentCatalog";
+import "./mayhem.css";
 
 export interface AugmentIconRowProps {
   augmentIds?: readonly unknown[] | null;

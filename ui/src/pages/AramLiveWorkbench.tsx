@@ -9,15 +9,16 @@ import {
   kCurrentPlaceholder,
   kIdleBenchView,
   queueCaption,
-  readBenchView,
   sameBenchView,
   statusClass,
   swapStatusText,
   type MayhemBenchView,
 } from "../mayhem/benchView";
+import { getMayhemBench, setMayhemSwapTarget } from "../mayhem/commands";
 import { ChampionIcon } from "../shared/ChampionIcon";
+import { Toggle } from "../shared/Toggle";
 import { cleanAuxConfig } from "../shared/auxConfigClean";
-import { getAuxConfig, getMayhemBench, listChampions, setAuxConfig, setMayhemSwapTarget } from "../services/commands";
+import { getAuxConfig, listChampions, setAuxConfig } from "../services/commands";
 import { errorText } from "../services/errorText";
 import type { AuxConfig, LcuStatus } from "../services/types";
 import { useCommand } from "../services/useCommand";
@@ -90,9 +91,8 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
       const next = () => {
         if (!ended) timer = setTimeout(poll, Math.max(0, sentAt + kBenchPollMs - Date.now()));
       };
-      getMayhemBench().then((answer) => {
+      getMayhemBench().then((fresh) => {
         if (!ended && number > polls.current.droppedThrough) {
-          const fresh = readBenchView(answer);
           setView((shown) => (sameBenchView(shown, fresh) ? shown : fresh));
         }
         next();
@@ -167,18 +167,9 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
           <h2>实时选人工作台</h2>
           <p>普通与海克斯大乱斗共用候选席；本局只预定一个想交换的英雄。</p>
         </div>
-        <label className={`mayhem-switch${switchOn ? " active" : ""}`}>
-          <input
-            type="checkbox"
-            checked={switchOn}
-            disabled={!settings || busy}
-            onChange={(e) => void toggleSwap(e.target.checked)}
-          />
-          <span aria-hidden="true">
-            <span />
-          </span>
+        <Toggle className="mayhem-switch" checked={switchOn} disabled={!settings || busy} onChange={(on) => void toggleSwap(on)}>
           <em>自动交换</em>
-        </label>
+        </Toggle>
       </header>
 
       <div className="mayhem-live-summary">

@@ -3,6 +3,7 @@ import { MayhemPage } from "./MayhemPage";
 import { AramLiveWorkbench } from "./AramLiveWorkbench";
 import { GameIntelPage } from "./GameIntelPage";
 import type { AramModuleProps } from "./pageProps";
+import "./AramModule.css";
 
 type AramTab = "standard" | "mayhem";
 

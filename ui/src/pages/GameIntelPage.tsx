@@ -10,7 +10,7 @@ import { GamePlaceholderColumn, GamePlayerColumn } from "../game/GamePlayerColum
 import { boardTexts } from "../game/boardTexts";
 import { boardState, columnKeys, type Side } from "../game/snapshot";
 import { followKey, useGameSnapshot } from "../game/useGameSnapshot";
-import { getMatchDetail } from "../services/commands";
+import { getMatchDetail } from "../career/commands";
 import type { LivePlayerDto, MatchDetailDto } from "../services/types";
 import { useCommand } from "../services/useCommand";
 import type { GameIntelProps, InitialMatch } from "./pageProps";

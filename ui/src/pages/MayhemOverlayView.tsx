@@ -8,6 +8,7 @@ import { readRecommendations, type MayhemAugmentRecommendation } from "../mayhem
 import { CachedAssetImage } from "../shared/CachedAssetImage";
 import { kEvents, subscribe } from "../services/events";
 import { championIconUrl } from "../services/images";
+import "./MayhemOverlayView.css";
 
 export interface OverlayPayload {
   championId: number;

@@ -1,12 +1,12 @@
 import { Activity, BarChart3, Sparkles } from "lucide-react";
 import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { getMayhemChampionRanking, getMayhemChampionRecommendations } from "../services/commands";
 import { errorText } from "../services/errorText";
 import { kEvents, useEvent } from "../services/events";
 import type { LcuStatus } from "../services/types";
 import { useCommand } from "../services/useCommand";
 import { MayhemAugmentCatalog, type MayhemAugment } from "../mayhem/augmentCatalog";
+import { getMayhemChampionRanking, getMayhemChampionRecommendations } from "../mayhem/commands";
 import { filterRanking, type TierFilter } from "../mayhem/catalogFilter";
 import { ChampionIcon } from "../shared/ChampionIcon";
 import { FilterButtons } from "../mayhem/FilterButtons";
@@ -21,11 +21,7 @@ import {
 } from "../mayhem/formats";
 import { MayhemAugmentDetail } from "../mayhem/MayhemAugmentDetail";
 import { MayhemAugmentGrid } from "../mayhem/MayhemAugmentGrid";
-import {
-  readRanking,
-  readRecommendations,
-  type MayhemSuitableChampion,
-} from "../mayhem/records";
+import type { MayhemSuitableChampion } from "../mayhem/records";
 import { SearchBox } from "../shared/SearchBox";
 
 const kTierFilters: TierFilter[] = ["all", "T0", "T1", "T2", "T3"];
@@ -50,7 +46,7 @@ export function MayhemPage({ status }: MayhemPageProps) {
   // late answer for A never shows under B. A load's failure shows from its settling until the
   // next load starts; a failed recommendation load also hides the champion's old augments.
   const recommendationsLoad = useCommand(
-    () => getMayhemChampionRecommendations(selected.current).then(readRecommendations),
+    () => getMayhemChampionRecommendations(selected.current),
     [],
     { auto: false },
   );
@@ -66,7 +62,7 @@ export function MayhemPage({ status }: MayhemPageProps) {
     if (key) void recommendationsLoad.reload();
   };
 
-  const rankingLoad = useCommand(() => getMayhemChampionRanking().then(readRanking), [], {
+  const rankingLoad = useCommand(getMayhemChampionRanking, [], {
     onData: (next) => {
       if (!selected.current && next.champions.length > 0) select(next.champions[0].key);
     },

@@ -6,13 +6,15 @@ import { useMemo, useState } from "react";
 import { toast } from "sonner";
 import { championsOf } from "../champions/catalogue";
 import { ChampionPicker } from "../champions/ChampionPicker";
-import { list, num, records, text } from "../shared/recordReads";
+import { text } from "../shared/recordReads";
+import { applyModeRunes, getModeLoadout } from "../loadout/commands";
 import { kLaneLabels, kLanes, plainText, startLane, type Lane } from "../loadout/loadoutText";
+import type { ModeLoadout } from "../loadout/replies";
 import { CachedAssetImage } from "../shared/CachedAssetImage";
-import { applyModeRunes, getModeLoadout, listChampions } from "../services/commands";
+import { kSpinning } from "../shared/Spinner";
+import { listChampions } from "../services/commands";
 import { errorText } from "../services/errorText";
 import { championIconUrl } from "../services/images";
-import type { JsonRecord } from "../services/types";
 import { useCommand } from "../services/useCommand";
 import { usePolledCall } from "../services/usePolledCall";
 import type { ModeLoadoutProps } from "./pageProps";
@@ -20,49 +22,6 @@ import type { ModeLoadoutProps } from "./pageProps";
 const kPollMs = 1800;
 // One toast per kind: a failing poll replaces the last one instead of stacking a new one.
 const kLoadoutToastId = "mode-loadout:loadout-error";
-
-interface Perk {
-  id: number;
-  name: string;
-  shortDesc: string;
-  iconUrl: string;
-  slotType: string;
-}
-
-interface Recommendation {
-  keystoneName: string;
-  perks: Perk[];
-}
-
-interface Loadout {
-  championId: number;
-  detected: boolean;
-  position: string;
-  recommendedPositions: string[];
-  recommendations: Recommendation[];
-  runeError: string;
-}
-
-function loadoutOf(reply: JsonRecord | null): Loadout {
-  const r = reply ?? {};
-  return {
-    championId: num(r.championId),
-    detected: r.detected === true,
-    position: text(r.position),
-    recommendedPositions: list(r.recommendedPositions).filter((p): p is string => typeof p === "string"),
-    recommendations: records<JsonRecord>(r.runeRecommendations).map((rec) => ({
-      keystoneName: text(rec.keystoneName),
-      perks: records<JsonRecord>(rec.perks).map((perk) => ({
-        id: num(perk.id),
-        name: text(perk.name),
-        shortDesc: text(perk.shortDesc),
-        iconUrl: text(perk.iconUrl),
-        slotType: text(perk.slotType),
-      })),
-    })),
-    runeError: text(r.runeError),
-  };
-}
 
 type LaneSource = "" | "pressed" | "filled";
 
@@ -75,7 +34,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
   const [manual, setManual] = useState<number | undefined>(undefined);
   const [detected, setDetected] = useState(0);
   const [lane, setLaneState] = useState<{ lane: string; source: LaneSource }>({ lane: "", source: "" });
-  const [loadout, setLoadout] = useState<Loadout | undefined>(undefined);
+  const [loadout, setLoadout] = useState<ModeLoadout | undefined>(undefined);
   const [index, setIndex] = useState(0);
   const [applying, setApplying] = useState(false);
   const [pickerOpen, setPickerOpen] = useState(false);
@@ -110,8 +69,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
       repeat: manual === undefined,
       intervalMs: kPollMs,
       call: () => getModeLoadout(mode, manual, alias || undefined, lane.lane || undefined),
-      onReply: (reply) => {
-        const next = loadoutOf(reply);
+      onReply: (next) => {
         const nextDetected = next.detected ? next.championId : 0;
         setLoadout(next);
         setDetected(nextDetected);
@@ -177,7 +135,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
             disabled={!connected || loading}
             onClick={() => setRefreshCount((n) => n + 1)}
           >
-            <RefreshCw size={14} className={loading ? "spinning" : undefined} aria-hidden="true" />
+            <RefreshCw size={14} className={loading ? kSpinning : undefined} aria-hidden="true" />
             刷新
           </button>
         </div>
@@ -298,7 +256,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
                   </>
                 ) : (
                   <div className="mode-panel-empty">
-                    <RefreshCw size={16} className={loading ? "spinning" : undefined} aria-hidden="true" />
+                    <RefreshCw size={16} className={loading ? kSpinning : undefined} aria-hidden="true" />
                     <span>{loadout?.runeError || "正在读取客户端推荐符文"}</span>
                   </div>
                 )}

@@ -6,7 +6,6 @@ import {
   HardDrive,
   Info,
   Languages,
-  LoaderCircle,
   MonitorCog,
   RefreshCw,
   Trash2,
@@ -26,10 +25,14 @@ import {
   openLogsDir,
   setGeneralSettings,
 } from "../services/commands";
+import { Section } from "../shared/Section";
+import { Spinner } from "../shared/Spinner";
+import { Toggle } from "../shared/Toggle";
 import { errorText } from "../services/errorText";
 import { formatFileSize, formatMatchTime, kMissing } from "../services/format";
 import { useCommand } from "../services/useCommand";
 import type { AppInfo, CareerCacheStatusDto, GeneralSettings, LogLevel } from "../services/types";
+import "./SettingsPage.css";
 
 type SaveState = "idle" | "saving" | "saved" | "error";
 
@@ -51,26 +54,8 @@ const kLanguageText: Record<LanguageChoice, [string, string | undefined, string 
   en: ["settings.languageEn", undefined, "English"],
 };
 
-function Spinner({ size = 14 }: { size?: number }) {
-  return <LoaderCircle size={size} className="is-spinning" aria-hidden="true" />;
-}
-
-function Section({ icon: Icon, title, desc, children }: { icon: LucideIcon; title: string; desc: string; children: ReactNode }) {
-  return (
-    <section className="settings-section">
-      <header className="settings-section-header">
-        <span className="settings-section-icon">
-          <Icon size={16} aria-hidden="true" />
-        </span>
-        <div>
-          <h2>{title}</h2>
-          <p>{desc}</p>
-        </div>
-      </header>
-      <div className="settings-section-content">{children}</div>
-    </section>
-  );
-}
+/** Every section of this page wraps its content in one div. */
+const kSection = { look: "settings", contentClassName: "settings-section-content" } as const;
 
 function Block({ title, desc, children }: { title: string; desc: string; children: ReactNode }) {
   return (
@@ -199,7 +184,7 @@ export function SettingsPage() {
         </header>
 
         <div className="settings-top-grid">
-          <Section icon={Languages} title={t("settings.appearanceTitle")} desc={t("settings.appearanceDesc")}>
+          <Section {...kSection} icon={Languages} title={t("settings.appearanceTitle")} desc={t("settings.appearanceDesc")}>
             <Block title={t("settings.language")} desc={t("settings.languageDesc")}>
               <div className="settings-choice-grid language">
                 {kLanguageChoices.map((option) => {
@@ -224,24 +209,19 @@ export function SettingsPage() {
             </Block>
           </Section>
 
-          <Section icon={MonitorCog} title={t("settings.behaviorTitle")} desc={t("settings.behaviorDesc")}>
+          <Section {...kSection} icon={MonitorCog} title={t("settings.behaviorTitle")} desc={t("settings.behaviorDesc")}>
             <div className="settings-toggle-row">
               <div>
                 <strong>{t("settings.minimizeToTray")}</strong>
                 <p>{t("settings.minimizeToTrayDesc")}</p>
               </div>
-              <label className={shown.minimizeToTray ? "settings-toggle active" : "settings-toggle"}>
-                <input
-                  type="checkbox"
-                  aria-label={t("settings.minimizeToTray")}
-                  checked={shown.minimizeToTray}
-                  disabled={saving}
-                  onChange={(event) => void save("minimizeToTray", event.target.checked)}
-                />
-                <span className="settings-toggle-track" aria-hidden="true">
-                  <span className="settings-toggle-knob" />
-                </span>
-              </label>
+              <Toggle
+                className="settings-toggle"
+                label={t("settings.minimizeToTray")}
+                checked={shown.minimizeToTray}
+                disabled={saving}
+                onChange={(on) => void save("minimizeToTray", on)}
+              />
             </div>
             <Block title={t("settings.logLevel")} desc={t("settings.logLevelDesc")}>
               <div className="settings-log-levels">
@@ -269,7 +249,7 @@ export function SettingsPage() {
           </Section>
         </div>
 
-        <Section icon={Database} title={t("settings.careerCache")} desc={t("settings.careerCacheDesc")}>
+        <Section {...kSection} icon={Database} title={t("settings.careerCache")} desc={t("settings.careerCacheDesc")}>
           <div className="settings-cache-layout">
             <div className="settings-cache-stats">
               {stats.map(([Icon, labelKey, value]) => (
@@ -293,7 +273,7 @@ export function SettingsPage() {
           </div>
         </Section>
 
-        <Section icon={Info} title={t("settings.about")} desc={t("settings.aboutDesc")}>
+        <Section {...kSection} icon={Info} title={t("settings.about")} desc={t("settings.aboutDesc")}>
           <div className="settings-about">
             <div className="settings-app-mark" aria-hidden="true">
               Q

@@ -1,23 +1,19 @@
-// One wrapper per backend command, with the argument keys exactly as the backend reads them.
-// The wrappers add no error handling: each caller chooses a toast, an inline text or a silent
+// The wrappers of the commands several features or the app use, with the argument keys exactly
+// as the backend reads them; a feature's own commands are in its folder's commands.ts. The
+// wrappers add no error handling: each caller chooses a toast, an inline text or a silent
 // fallback. A key whose value is undefined is left out of the JSON by the bridge.
 import { invoke } from "../bridge";
 import type {
   AppInfo,
-  ApplyResult,
   AuxConfig,
   CareerCacheStatusDto,
-  CareerPageDto,
-  CareerSummaryDto,
   CatalogEntry,
   ChampionEntry,
   GameSessionContext,
   GameSnapshotDto,
   GeneralSettings,
-  JsonRecord,
   LcuClientInfo,
   LcuStatus,
-  MatchDetailDto,
   UpdateStatus,
 } from "./types";
 
@@ -29,22 +25,6 @@ export const selectLcuClient = (pid: number) => invoke<null>("select_lcu_client"
 export const cacheAssetImage = (kind: string, assetId: number, remoteUrl: string) =>
   invoke<string>("cache_asset_image", { kind, assetId, remoteUrl });
 
-export const getCareer = (beginIndex = 0, endIndex = 19) =>
-  invoke<CareerSummaryDto>("get_career", { beginIndex, endIndex });
-export const getMatchDetail = (gameId: number) => invoke<MatchDetailDto>("get_match_detail", { gameId });
-
-export interface CareerPageQuery {
-  targetPuuid?: string;
-  name?: string;
-  page?: number;
-  pageSize?: number;
-  queue?: string;
-  result?: string;
-}
-/** The caller's record goes out unchanged. */
-export const getCareerPage = (query: CareerPageQuery) =>
-  invoke<CareerPageDto>("get_career_page", { ...query });
-export const refreshCareer = (targetPuuid: string) => invoke<null>("refresh_career", { targetPuuid });
 export const getCareerCacheStatus = () => invoke<CareerCacheStatusDto>("get_career_cache_status");
 export const clearCareerCache = () => invoke<null>("clear_career_cache");
 
@@ -61,44 +41,3 @@ export const listItems = () => invoke<CatalogEntry[]>("list_items");
 export const listSummonerSpells = () => invoke<CatalogEntry[]>("list_summoner_spells");
 
 export const getGameSnapshot = () => invoke<GameSnapshotDto>("get_game_snapshot");
-export const getMayhemBench = () => invoke<JsonRecord>("get_mayhem_bench");
-export const setMayhemSwapTarget = (championId: number) =>
-  invoke<unknown>("set_mayhem_swap_target", { championId });
-
-export const toolReconnect = () => invoke<unknown>("tool_reconnect");
-export const toolPlayAgain = () => invoke<unknown>("tool_play_again");
-export const toolRestartUx = () => invoke<unknown>("tool_restart_ux");
-export const toolCreatePracticeLobby = () => invoke<unknown>("tool_create_practice_lobby");
-export const toolRemoveChallengeTokens = () => invoke<unknown>("tool_remove_challenge_tokens");
-export const toolSetAvailability = (availability: string) =>
-  invoke<unknown>("tool_set_availability", { availability });
-export const toolSetStatusMessage = (message: string) =>
-  invoke<unknown>("tool_set_status_message", { message });
-
-/** `championId`, `championKey` and `position` are left out of the call when undefined. */
-export const getModeLoadout = (mode: string, championId?: number, championKey?: string, position?: string) =>
-  invoke<JsonRecord>("get_mode_loadout", { mode, championId, championKey, position });
-export const applyModeRunes = (
-  mode: string,
-  championId: number,
-  championName: string,
-  position: string | undefined,
-  recommendationIndex: number,
-) => invoke<ApplyResult>("apply_mode_runes", { mode, championId, championName, position, recommendationIndex });
-
-/** Every argument is left out of the call when undefined. */
-export const getRankedRiftLoadout = (championId?: number, championKey?: string, previewPosition?: string) =>
-  invoke<JsonRecord>("get_ranked_rift_loadout", { championId, championKey, previewPosition });
-export const getRankedRiftTiers = () => invoke<JsonRecord>("get_ranked_rift_tiers");
-export const applyRankedRiftRunes = (
-  championId: number,
-  championName: string,
-  championKey: string,
-  recommendationIndex: number,
-) => invoke<ApplyResult>("apply_ranked_rift_runes", { championId, championName, championKey, recommendationIndex });
-export const applyRankedRiftItems = (championId: number, championName: string, championKey: string) =>
-  invoke<ApplyResult>("apply_ranked_rift_items", { championId, championName, championKey });
-
-export const getMayhemChampionRanking = () => invoke<JsonRecord>("get_mayhem_champion_ranking");
-export const getMayhemChampionRecommendations = (championKey: string) =>
-  invoke<JsonRecord>("get_mayhem_champion_recommendations", { championKey });

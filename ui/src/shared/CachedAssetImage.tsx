@@ -3,6 +3,7 @@ import { convertFileSrc } from "../bridge";
 import { cacheAssetImage } from "../services/commands";
 import { kBlankImage } from "../services/images";
 import type { CatalogEntry } from "../services/types";
+import "./CachedAssetImage.css";
 
 export type AssetKind = "champion" | "perk" | "item" | "spell";
 

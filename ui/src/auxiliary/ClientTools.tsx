@@ -1,0 +1,38 @@
+// The one-shot client tools; the two that disturb a running client are marked as warnings.
+import { RefreshCw, Trophy, Undo2, Wrench, type LucideIcon } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { Spinner } from "../shared/Spinner";
+import { toolPlayAgain, toolReconnect, toolRemoveChallengeTokens, toolRestartUx } from "./commands";
+import type { ToolRunner } from "./useToolRunner";
+
+const kTools: { id: string; icon: LucideIcon; title: string; desc: string; warning: boolean; call: () => Promise<unknown>; done: string }[] = [
+  { id: "reconnect", icon: RefreshCw, title: "auxiliary.reconnect", desc: "auxiliary.reconnectDesc", warning: false, call: toolReconnect, done: "auxiliary.reconnected" },
+  { id: "lobby", icon: Undo2, title: "auxiliary.playAgain", desc: "auxiliary.playAgainDesc", warning: false, call: toolPlayAgain, done: "auxiliary.playedAgain" },
+  { id: "restart", icon: Wrench, title: "auxiliary.restartUx", desc: "auxiliary.restartUxDesc", warning: true, call: toolRestartUx, done: "auxiliary.restarted" },
+  { id: "tokens", icon: Trophy, title: "auxiliary.removeTokens", desc: "auxiliary.removeTokensDesc", warning: true, call: toolRemoveChallengeTokens, done: "auxiliary.tokensRemoved" },
+];
+
+export function ClientTools({ disabled, tools }: { disabled: boolean; tools: ToolRunner }) {
+  const { t } = useTranslation();
+  return (
+    <div className="aux-tool-grid">
+      {kTools.map((tool) => {
+        const Icon = tool.icon;
+        return (
+          <button
+            key={tool.id}
+            type="button"
+            className={`aux-tool-action${tool.warning ? " warning" : ""}`}
+            data-tool={tool.id}
+            disabled={disabled}
+            onClick={() => void tools.run(tool.id, t(tool.done), tool.call)}
+          >
+            {tools.running === tool.id ? <Spinner size={16} /> : <Icon size={16} aria-hidden="true" />}
+            <strong>{t(tool.title)}</strong>
+            <small>{t(tool.desc)}</small>
+          </button>
+        );
+      })}
+    </div>
+  );
+}

@@ -1,0 +1,72 @@
+// The practice lobby's name and password (saved with the record when a field is left) and the
+// button that creates the lobby, allowed only out of a game.
+import { Gamepad2 } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { Spinner } from "../shared/Spinner";
+import { phaseLabelKey } from "../services/format";
+import type { AuxEditor } from "./auxEditor";
+import { cutText } from "./auxKeys";
+import { toolCreatePracticeLobby } from "./commands";
+import type { ToolRunner } from "./useToolRunner";
+
+const kLobbyNameMax = 64;
+const kLobbyPasswordMax = 128;
+
+interface PracticeLobbyFormProps {
+  editor: AuxEditor;
+  disabled: boolean;
+  connected: boolean;
+  phase: string;
+  tools: ToolRunner;
+}
+
+export function PracticeLobbyForm({ editor, disabled, connected, phase, tools }: PracticeLobbyFormProps) {
+  const { t } = useTranslation();
+  const { edited } = editor;
+  const allowed = connected && (phase === "None" || phase === "Lobby");
+  const readiness = !connected
+    ? t("auxiliary.practiceNeedsClient")
+    : allowed
+      ? t("auxiliary.practiceReady")
+      : t("auxiliary.practiceBlocked", { phase: t(phaseLabelKey(phase)) });
+  return (
+    <form className="aux-practice-form" onSubmit={(event) => event.preventDefault()}>
+      <label>
+        <span className="aux-field-label">{t("auxiliary.lobbyName")}</span>
+        <input
+          name="lobbyName"
+          value={edited.lobbyName}
+          maxLength={kLobbyNameMax}
+          disabled={disabled}
+          onChange={(event) => editor.edit({ ...edited, lobbyName: cutText(event.target.value, kLobbyNameMax) })}
+          onBlur={() => editor.change(edited)}
+        />
+      </label>
+      <label>
+        <span className="aux-field-label">{t("auxiliary.lobbyPassword")}</span>
+        <input
+          name="lobbyPassword"
+          type="password"
+          autoComplete="off"
+          value={edited.lobbyPassword}
+          maxLength={kLobbyPasswordMax}
+          placeholder={t("auxiliary.optional")}
+          disabled={disabled}
+          onChange={(event) => editor.edit({ ...edited, lobbyPassword: cutText(event.target.value, kLobbyPasswordMax) })}
+          onBlur={() => editor.change(edited)}
+        />
+      </label>
+      <p className="aux-password-notice">{t("auxiliary.lobbyPasswordNotice")}</p>
+      <p className={`aux-practice-state${allowed ? " ready" : ""}`}>{readiness}</p>
+      <button
+        type="button"
+        className="aux-primary-action"
+        disabled={!allowed || tools.running !== undefined}
+        onClick={() => void tools.run("practice", t("auxiliary.createdLobby"), toolCreatePracticeLobby, editor.flush)}
+      >
+        {tools.running === "practice" ? <Spinner size={15} /> : <Gamepad2 size={15} aria-hidden="true" />}
+        {t("auxiliary.createLobby")}
+      </button>
+    </form>
+  );
+}

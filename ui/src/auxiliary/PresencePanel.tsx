@@ -1,0 +1,63 @@
+// The chat availability (the last one set is marked) and the status message, each sent to the
+// client as a tool.
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Spinner } from "../shared/Spinner";
+import { cutText } from "./auxKeys";
+import { toolSetAvailability, toolSetStatusMessage } from "./commands";
+import type { ToolRunner } from "./useToolRunner";
+
+const kAvailabilities = ["chat", "away", "offline"] as const;
+type Availability = (typeof kAvailabilities)[number];
+const kStatusMax = 256;
+
+export function PresencePanel({ disabled, tools }: { disabled: boolean; tools: ToolRunner }) {
+  const { t } = useTranslation();
+  const [statusText, setStatusText] = useState("");
+  const [availability, setAvailability] = useState<Availability | undefined>(undefined);
+  return (
+    <div className="aux-presence-layout">
+      <div>
+        <span className="aux-field-label">{t("auxiliary.availability")}</span>
+        <div className="aux-segmented">
+          {kAvailabilities.map((value) => (
+            <button
+              key={value}
+              type="button"
+              className={availability === value ? "active" : ""}
+              data-availability={value}
+              disabled={disabled}
+              onClick={() =>
+                void tools
+                  .run(`availability-${value}`, t("auxiliary.availabilitySet"), () => toolSetAvailability(value))
+                  .then((done) => done && setAvailability(value))
+              }
+            >
+              <span className={`aux-presence-dot ${value}`} />
+              {t(`auxiliary.availability_${value}`)}
+            </button>
+          ))}
+        </div>
+      </div>
+      <div className="aux-status-field">
+        <label>
+          <span className="aux-field-label">{t("auxiliary.statusMessage")}</span>
+          <input
+            value={statusText}
+            maxLength={kStatusMax}
+            placeholder={t("auxiliary.statusPlaceholder")}
+            disabled={disabled}
+            onChange={(event) => setStatusText(cutText(event.target.value, kStatusMax))}
+          />
+        </label>
+        <span className="aux-status-counter">
+          {statusText.length}/{kStatusMax}
+        </span>
+        <button type="button" disabled={disabled} onClick={() => void tools.run("status", t("auxiliary.statusSet"), () => toolSetStatusMessage(statusText))}>
+          {tools.running === "status" && <Spinner size={13} />}
+          {t("auxiliary.apply")}
+        </button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,130 @@
+// The pick or ban priorities: a switch, and for the default list and each lane the champions
+// in order, each movable and removable, with a button that opens the champion picker.
+import { Ban, ChevronLeft, ChevronRight, Plus, Swords, X } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import { MAX_PRIORITY_IDS } from "../shared/auxConfigClean";
+import { CachedAssetImage } from "../shared/CachedAssetImage";
+import { Toggle } from "../shared/Toggle";
+import { championIconUrl } from "../services/images";
+import type { AuxConfig } from "../services/types";
+import type { AuxChange, BoolKey, LaneSuffix, ListKey, ListKind } from "./auxKeys";
+import { DelayControl } from "./DelayControl";
+
+const kRows: { suffix: LaneSuffix; label: string }[] = [
+  { suffix: "Default", label: "auxiliary.default" },
+  { suffix: "Top", label: "start.positions.top" },
+  { suffix: "Jug", label: "start.positions.jungle" },
+  { suffix: "Mid", label: "start.positions.middle" },
+  { suffix: "Bot", label: "start.positions.bottom" },
+  { suffix: "Sup", label: "start.positions.utility" },
+];
+
+export interface PickerTarget {
+  key: ListKey;
+  label: string;
+  kind: ListKind;
+}
+
+interface PriorityPanelProps {
+  kind: ListKind;
+  edited: AuxConfig;
+  locked: boolean;
+  disabled: boolean;
+  change: AuxChange;
+  names: ReadonlyMap<number, string>;
+  /** False while the champion catalogue is empty: nothing to add from. */
+  canAdd: boolean;
+  onAdd: (target: PickerTarget) => void;
+}
+
+export function PriorityPanel({ kind, edited, locked, disabled, change, names, canAdd, onAdd }: PriorityPanelProps) {
+  const { t } = useTranslation();
+  const switchKey: BoolKey = kind === "Pick" ? "autoPick" : "autoBan";
+  const heading = t(kind === "Pick" ? "auxiliary.autoPick" : "auxiliary.autoBan");
+  const on = Boolean(edited[switchKey]);
+
+  const moveChip = (key: ListKey, index: number, by: number) => {
+    const list = [...edited[key]];
+    const other = index + by;
+    if (other < 0 || other >= list.length) return;
+    [list[index], list[other]] = [list[other], list[index]];
+    change(key, list);
+  };
+  const removeChip = (key: ListKey, index: number) => change(key, edited[key].filter((_, i) => i !== index));
+
+  return (
+    <div className={`aux-priority-panel ${kind.toLowerCase()}${on ? " active" : ""}`}>
+      <header>
+        <span className="aux-priority-title-icon">
+          {kind === "Pick" ? <Swords size={15} aria-hidden="true" /> : <Ban size={15} aria-hidden="true" />}
+        </span>
+        <div>
+          <h3>{heading}</h3>
+          <p>{t(kind === "Pick" ? "auxiliary.pickPriorityDesc" : "auxiliary.banPriorityDesc")}</p>
+        </div>
+        {kind === "Ban" && (
+          <DelayControl
+            label={t("auxiliary.banDelay")}
+            value={edited.autoBanDelay}
+            max={25}
+            disabled={locked}
+            onChange={(value) => change("autoBanDelay", value)}
+          />
+        )}
+        <Toggle className="aux-toggle" label={heading} checked={on} disabled={disabled} onChange={(v) => change(switchKey, v)} />
+      </header>
+      <div className="aux-priority-list">
+        {kRows.map((row) => {
+          const key: ListKey = `auto${kind}${row.suffix}`;
+          const ids = edited[key];
+          const label = t(row.label);
+          return (
+            <div key={key} className="aux-priority-row" data-list={key}>
+              <span className="aux-priority-label">{label}</span>
+              <div className="aux-champion-queue">
+                {ids.length === 0 && <span className="aux-priority-empty">{t("auxiliary.noChampionConfigured")}</span>}
+                {ids.map((id, index) => (
+                  <span key={id} className="aux-champion-chip">
+                    <small>{index + 1}</small>
+                    <CachedAssetImage assetKind="champion" assetId={id} remoteUrl={championIconUrl(id)} width={30} height={30} />
+                    <span>{names.get(id) ?? String(id)}</span>
+                    <span className="aux-chip-actions">
+                      <button
+                        type="button"
+                        aria-label={t("auxiliary.moveEarlier")}
+                        disabled={disabled || index === 0}
+                        onClick={() => moveChip(key, index, -1)}
+                      >
+                        <ChevronLeft size={12} aria-hidden="true" />
+                      </button>
+                      <button
+                        type="button"
+                        aria-label={t("auxiliary.moveLater")}
+                        disabled={disabled || index === ids.length - 1}
+                        onClick={() => moveChip(key, index, 1)}
+                      >
+                        <ChevronRight size={12} aria-hidden="true" />
+                      </button>
+                      <button type="button" aria-label={t("auxiliary.removeChampion")} disabled={disabled} onClick={() => removeChip(key, index)}>
+                        <X size={12} aria-hidden="true" />
+                      </button>
+                    </span>
+                  </span>
+                ))}
+                <button
+                  type="button"
+                  className="aux-add-champion"
+                  disabled={disabled || ids.length >= MAX_PRIORITY_IDS || !canAdd}
+                  onClick={() => onAdd({ key, label, kind })}
+                >
+                  <Plus size={13} aria-hidden="true" />
+                  {t("auxiliary.addChampion")}
+                </button>
+              </div>
+            </div>
+          );
+        })}
+      </div>
+    </div>
+  );
+}
