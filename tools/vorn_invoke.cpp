@@ -3,16 +3,21 @@
 // Builds the core states headlessly for one data folder, runs one command of the
 // program's command table with the JSON argument record (default {}), prints the
 // JSON reply on the standard output and exits 0, or prints the error text on the
-// standard error stream and exits 1. Without --cache-dir the cache folder is
-// DIR/cache, so a run never touches the user's own folders. Before the command it
-// runs one connection-status round and one runtime round, so League-client
+// standard error stream and exits 1. The reply (or error) line is written and
+// flushed as soon as the command answers, so a script sees an answer given at
+// once (a stale cache served while it refreshes) before the tool's work is
+// done. Without --cache-dir the cache folder is DIR/cache, so a run never
+// touches the user's own folders. Before the command it runs one
+// connection-status round and one runtime round, so League-client
 // commands reach a running client and see its phase and champion select
 // (VORN_LCU_ROOT_CA names the root to trust instead of the client's own, for
 // the fake client of the tests; --lcu-pid picks that client's process when
-// other clients run beside it). It exits once the work the command started
-// (a sync, an award fill, a cache refresh: spawned tasks, not loops) has ended,
-// as it would have in the program; past 120 s it says so on the standard error
-// stream and exits 1. For shell scripts and end-to-end tests; never installed.
+// other clients run beside it). After the reply it waits until the work the
+// command started (a sync, an award fill, a cache refresh: spawned tasks, not
+// loops) has ended, as it would have in the program, and exits then; past
+// 120 s it says so on the standard error stream and exits 1, whatever the
+// reply was. For shell scripts and end-to-end tests; never installed.
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -27,6 +32,7 @@
 #include "app/command_table.h"
 #include "app/setup.h"
 #include "host/headless_shell.h"
+#include "json/nesting.h"
 #include "json/parse.h"
 #include "lcu/commands.h"
 #include "lcu/state.h"
@@ -40,6 +46,9 @@ constexpr const char* kUsage =
 constexpr const char* kPidUsage = "--lcu-pid takes a process id";
 constexpr std::chrono::seconds kWorkBound{120};
 constexpr const char* kWorkUnfinished = "the command's work did not end within 120 s";
+// json::parse's message for a text nested past the limit starts so; the
+// place ("at line L column C") follows when known.
+constexpr std::string_view kTooDeep = "recursion limit exceeded";
 
 int fail(const std::string& text) {
   std::cerr << text << '\n';
@@ -69,6 +78,9 @@ int main(int argc, char** argv) {
   if (!data_dir || !command) return fail(kUsage);
 
   auto parsed_args = json::parse(args_text.value_or("{}"));
+  if (!parsed_args && parsed_args.error().starts_with(kTooDeep))
+    return fail(fmt::format("ARGS-JSON is nested {} levels deep or more{}", json::kNestingLimit,
+                            parsed_args.error().substr(kTooDeep.size())));
   if (!parsed_args) return fail("ARGS-JSON is not valid JSON");
   nlohmann::json args = std::move(*parsed_args);
 
@@ -104,6 +116,10 @@ int main(int argc, char** argv) {
                  [&promise](host::Reply reply) { promise.set_value(std::move(reply)); }});
   if (!handled) return fail("unknown command: " + *command);
   auto reply = future.get();
+  if (reply)
+    std::cout << *reply << std::endl;
+  else
+    std::cerr << reply.error() << std::endl;
   if (!runtime.wait_idle_for(kWorkBound)) {
     // What still runs is not waited for: the runtime's destructor would.
     std::cerr << kWorkUnfinished << std::endl;
@@ -111,7 +127,5 @@ int main(int argc, char** argv) {
     std::_Exit(1);
   }
   runtime.stop();
-  if (!reply) return fail(reply.error());
-  std::cout << *reply << '\n';
-  return 0;
+  return reply ? 0 : 1;
 }

@@ -26,6 +26,9 @@
 //   "oversize": N                 a generated body of N bytes ('x' repeated)
 //   "chunked": true               chunked transfer coding: no announced length
 //   "delay_ms": N                 wait N ms before the status line
+//   "hold_until": "name"          then wait until a file of that name exists (looked up
+//                                 as "body_file" is), at most 120 s: an answer the test
+//                                 releases when it has seen what must come first
 //   "stall_after_bytes": N        send the headers and N body bytes, then hang until
 //                                 the client gives up
 //   "cut_after_bytes": N          send the headers (announcing the whole length) and
@@ -71,7 +74,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// A stall ends when the client closes the connection, at the latest after this.
+// A stall or a hold ends when the client closes the connection, at the latest
+// after this.
 constexpr auto kMaxStall = std::chrono::seconds(120);
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 
@@ -194,14 +198,19 @@ class Conn {
     char c;
     return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
   }
-  // Sleeps `d`, ending early when the client leaves; false when it left.
-  bool wait(std::chrono::milliseconds d) const {
-    auto end = Clock::now() + d;
-    while (Clock::now() < end) {
+  // Sleeps until `done()` holds or `at_most` has passed, ending early when the
+  // client leaves; false when it left.
+  template <class Done>
+  bool wait_until(Done done, std::chrono::milliseconds at_most) const {
+    auto end = Clock::now() + at_most;
+    while (!done() && Clock::now() < end) {
       if (peer_gone()) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+  }
+  bool wait(std::chrono::milliseconds d) const {
+    return wait_until([] { return false; }, d);
   }
 
  private:
@@ -383,6 +392,12 @@ bool answer(Conn& conn, const HttpRequest& req, const std::optional<json>& route
   const json& r = *route;
   if (int delay = r.value("delay_ms", 0); delay > 0) {
     if (!conn.wait(std::chrono::milliseconds(delay))) return false;
+  }
+  if (auto it = r.find("hold_until"); it != r.end() && it->is_string()) {
+    const fs::path release = scenario.fixture(it->get<std::string>());
+    if (!conn.wait_until([&] { return fs::exists(release); },
+                         std::chrono::duration_cast<std::chrono::milliseconds>(kMaxStall)))
+      return false;
   }
   std::string redirect = r.value("redirect", "");
   int status = r.value("status", redirect.empty() ? 200 : 302);

@@ -55,6 +55,8 @@ class FakeWeb {
   const std::filesystem::path& fixtures_dir() const { return fixtures_; }
   // Copies `bytes` into the fixtures folder as `name`.
   void add_fixture(const std::string& name, std::string_view bytes);
+  // Lets the answers held by {"hold_until": name} go (creates that fixture).
+  void release(const std::string& name) { add_fixture(name, ""); }
 
   std::vector<WebRequest> requests() const;
   std::size_t count(const std::string& method, const std::string& path) const;

@@ -3,9 +3,15 @@
 
 #include <regex>
 
+#include "json/nesting.h"
+#include "modes/aram/mayhem/mayhem_pages.h"
+#include "modes/aram/mayhem/recommendations/cache_files.h"
+#include "support/deep_json.h"
+#include "support/fake_web.h"
 #include "support/files.h"
 #include "support/invoke.h"
 #include "support/test_app.h"
+#include "util/clock.h"
 
 namespace vorn {
 namespace {
@@ -47,6 +53,9 @@ TEST_F(VornInvokeTest, ReportsErrorsWithExitCodeOne) {
       {"malformed arguments",
        {"--data-dir", data.string(), "get_app_info", "{oops"},
        "ARGS-JSON is not valid JSON\n"},
+      {"arguments nested past the limit",
+       {"--data-dir", data.string(), "get_app_info", testing::nested_arrays(json::kNestingLimit)},
+       "ARGS-JSON is nested 128 levels deep or more at line 1 column 128\n"},
       {"no data folder", {"get_app_info"}, usage},
       {"command error",
        {"--data-dir", data.string(), "set_general_settings", "{}"},
@@ -58,6 +67,38 @@ TEST_F(VornInvokeTest, ReportsErrorsWithExitCodeOne) {
     EXPECT_EQ(r.exit_code, 1) << c.name;
     EXPECT_EQ(r.out, c.want_out) << c.name;
   }
+}
+
+// A stale ranking is served at once and refreshed behind. The fake holds the
+// refresh's page until the reply line has been read, so the line must come
+// before the refresh ends, and the tool must still wait for it to exit.
+TEST_F(VornInvokeTest, RepliesAtOnceThenExitsWhenTheWorkItStartedHasEnded) {
+  using namespace modes::aram::mayhem;
+  testing::FakeWeb web;
+  web.set_route("GET /zh-cn/lol/modes/aram-mayhem",
+                {{"body", pages::mode_page()}, {"hold_until", "released"}});
+  const auto file = data / "mayhem-recommendations" / "ranking.json";
+  fs::create_directories(file.parent_path());
+  const std::int64_t day_and_hour_ago = util::SystemClock::instance().wall_ms() - 25 * 3'600'000;
+  const recommendations::MayhemRankingDto old{
+      {{103, "ahri", "阿狸", 1, 1}}, {{1001, {{103, "ahri", "阿狸"}}}}, day_and_hour_ago, false};
+  ASSERT_TRUE(recommendations::write_ranking(file, old));
+  auto served = old;
+  served.stale = true;
+  const std::string reply = recommendations::ranking_reply(served) + "\n";
+
+  testing::InvokeRun run({"--data-dir", data.string(), "get_mayhem_champion_ranking"},
+                         {"VORN_STATS_SITE_URL=" + web.base_url(), "VORN_WEB_ALLOW_HTTP=1"});
+  EXPECT_EQ(run.read_line(), reply);
+  EXPECT_EQ(recommendations::read_ranking(file).value(), old) << "the refresh is still held";
+  web.release("released");
+  auto r = run.finish();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, reply);
+  auto refreshed = recommendations::read_ranking(file);
+  ASSERT_TRUE(refreshed) << refreshed.error();
+  EXPECT_EQ(refreshed->champions.size(), 120u);
+  EXPECT_EQ(web.count("GET", "/zh-cn/lol/modes/aram-mayhem"), 1u);
 }
 
 TEST_F(VornInvokeTest, SavedSettingsHaveTheDocumentedFormAndReadBack) {
