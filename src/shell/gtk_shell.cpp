@@ -18,6 +18,7 @@
 #include "logging/log.h"
 #include "platform/monitors.h"
 #include "shell/bundle.h"
+#include "shell/input_method.h"
 #include "shell/schemes.h"
 #include "util/result.h"
 
@@ -545,6 +546,7 @@ Result<void> GtkShell::create_window(const host::WindowSpec& spec) {
         "settings", impl_->settings, "is-controlled-by-automation", automated, nullptr));
   }
   w->view = WEBKIT_WEB_VIEW(view_object);
+  attach_input_method(w->view);
   if (spec.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(w->view, &clear);

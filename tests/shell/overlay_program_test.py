@@ -17,13 +17,12 @@ import json
 import os
 import re
 import select
-import shutil
 import subprocess
 import sys
 import time
 
-from program_support import (FakeLeagueClient, FakeWeb, Session, check, flight_page, run_cases,
-                             use_client, wait_until)
+from program_support import (FakeLeagueClient, FakeWeb, Session, WindowManager, check, flight_page,
+                             run_cases, use_client, wait_until)
 
 SUMMONER_ID = 98123456  # the fake client's current summoner
 CHAMPION_ID = 103
@@ -168,21 +167,6 @@ def stacking_top_first():
     """The root's children, the top one first (the order xwininfo lists them in)."""
     tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
     return [int(line.split()[0], 16) for line in tree.splitlines() if line.strip().startswith("0x")]
-
-
-class WindowManager:
-    """Openbox on the test's display, up once it published its EWMH check window."""
-
-    def __init__(self):
-        exe = shutil.which("openbox")
-        check(exe, "needs openbox (scripts/packages.txt)")
-        self.proc = subprocess.Popen([exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until("the window manager", lambda: "window id" in root_property(
-            "_NET_SUPPORTING_WM_CHECK"), timeout=30)
-
-    def close(self):
-        self.proc.kill()
-        self.proc.wait()
 
 
 # --- the overlay's page through the driver ---------------------------------------------------

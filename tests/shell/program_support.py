@@ -68,8 +68,43 @@ class Env:
         self.data_dir = os.path.join(self.vars["XDG_DATA_HOME"], "local.quor.app")
         self.cache_dir = os.path.join(self.vars["XDG_CACHE_HOME"], "local.quor.app")
 
+    def use_locale(self, name):
+        """Runs the program under the locale `name` (such as "zh_CN.UTF-8"), made by
+        localedef in a folder of this run's own: the machine's locales stay as they
+        are. The other locale variables go, so that LANG alone decides."""
+        lang, _, charset = name.partition(".")
+        folder = os.path.join(self.root, "locale")
+        os.makedirs(folder, exist_ok=True)
+        # localedef exits 1 for warnings about the source files; the locale is
+        # written all the same, and its LC_CTYPE is what matters here.
+        subprocess.run(["localedef", "-i", lang, "-f", charset or "UTF-8",
+                        os.path.join(folder, name)], capture_output=True)
+        check(os.path.exists(os.path.join(folder, name, "LC_CTYPE")),
+              f"localedef made no {name} (the locales package holds its sources)")
+        for var in [v for v in self.vars if v.startswith("LC_")] + ["LANGUAGE"]:
+            self.vars.pop(var, None)
+        self.vars.update({"LOCPATH": folder, "LANG": name})
+
     def close(self):
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+class WindowManager:
+    """Openbox on the test's display, up once it published its EWMH check window:
+    it stacks the windows and gives the keyboard focus, as a desktop does. On a
+    loaded machine its start alone has taken over half a minute."""
+
+    def __init__(self):
+        exe = shutil.which("openbox")
+        check(exe, "needs openbox (scripts/packages.txt)")
+        self.proc = subprocess.Popen([exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until("the window manager", lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+            text=True).stdout, timeout=90)
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
 
 
 class TrayHost:
@@ -448,6 +483,7 @@ def run_cases(cases):
     ap.add_argument("--program", required=True)
     ap.add_argument("--fake-lcu", help="the fake League client (LeagueClientUx of tests/peers)")
     ap.add_argument("--fake-web", help="the fake web server (fake_web of tests/peers)")
+    ap.add_argument("--locale", help="the program's locale, such as zh_CN.UTF-8 (made for the run)")
     ap.add_argument("cases", nargs="*")
     a = ap.parse_args()
     program = os.path.realpath(a.program)
@@ -456,6 +492,8 @@ def run_cases(cases):
         env = Env()
         env.fake_lcu, env.fake_web = a.fake_lcu, a.fake_web
         try:
+            if a.locale:
+                env.use_locale(a.locale)
             cases[name](program, env)
             print(f"PASS {name}")
         except Exception as e:
