@@ -40,7 +40,6 @@ Result<std::vector<ChampionEntry>> load_champion_list(const CatalogCall& call,
 Result<PositionMap> download_positions(const CatalogCall& call) {
   auto body = call.mirror.get(kChampionStatisticsPath);
   if (!body) return std::unexpected(body.error().message);
-  // TODO(utf8): the shared lossy decoder of util once it lands.
   VORN_TRY(payload, extract_position_payload(util::utf8::to_lossy(*body)));
   // Cached only once it parsed, so one bad script does not cost a week of lanes.
   VORN_TRY(map, parse_position_rates(payload));
