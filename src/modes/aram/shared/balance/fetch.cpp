@@ -9,6 +9,7 @@
 #include "lcu/tools/cache_file.h"
 #include "modes/aram/shared/balance.h"
 #include "net/http_client.h"
+#include "util/scrub.h"
 #include "util/write_atomic.h"
 #include "web/fetch.h"
 
@@ -19,17 +20,11 @@ std::string external(std::string message) {
   return lcu::error::LcuError::external_source(std::move(message)).text();
 }
 
-// The HTTP client's description with every copy of the secret blanked out:
-// libcurl may quote the address it was given, and that carries the query.
-std::string scrubbed(std::string text, const std::string& secret) {
-  if (secret.empty()) return text;
-  for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
-    text.replace(at, secret.size(), "***");
-  return text;
-}
-
+// The HTTP client's description with every spelling of the secret blanked
+// out: libcurl, or a server's redirect, may quote the address, whose query
+// carries the secret percent-encoded.
 std::string fetch_error_text(const web::FetchError& e, const std::string& secret) {
-  const std::string detail = scrubbed(e.message, secret);
+  const std::string detail = util::scrub_secret(e.message, secret);
   switch (e.kind) {
     case web::FetchFailure::ClientNotBuilt:
       return detail;
@@ -126,7 +121,7 @@ Result<void> AramState::refresh() {
   auto parsed = json::parse(answer->body);
   if (!parsed)
     return std::unexpected(
-        external("ARAM response invalid: " + scrubbed(parsed.error(), source.appsecret)));
+        external("ARAM response invalid: " + util::scrub_secret(parsed.error(), source.appsecret)));
   const auto now = clock_.wall_seconds();
   VORN_TRY(table,
            table_from_answer(*parsed, address, now > 0 ? static_cast<std::uint64_t>(now) : 0));
