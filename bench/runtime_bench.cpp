@@ -67,8 +67,10 @@ void BM_StopWithWorkInFlight(benchmark::State& s) {
     auto t = std::make_unique<testing::TestApp>();
     const auto table = app::build_command_table();
     StalledDownloads downloads(*t, table);
-    util::spawn_periodic_loop(t->runtime, util::PeriodicLoop{.name = "bench", .period = 2s},
-                              [](std::stop_token) -> std::chrono::nanoseconds { return 2s; });
+    util::spawn_periodic_loop(t->runtime, "bench", [](std::stop_token) {
+      return util::LoopParts{util::PeriodicLoop{.name = "bench", .period = 2s},
+                             [](std::stop_token) -> std::chrono::nanoseconds { return 2s; }};
+    });
     t->runtime.spawn([](std::stop_token stop) { util::sleep_for(stop, 1h); });
     s.ResumeTiming();
     if (!t->runtime.stop()) ++unfinished;  // the stalled transfers do not read the token

@@ -10,7 +10,7 @@
 namespace vorn::app {
 
 Result<void> setup(host::App& app, const Result<host::AppPaths>& folders) {
-  if (!folders) return std::unexpected(folders.error());
+  VORN_TRY_VOID(folders);
 
   SetupOptions options;
   // Between the registration of the states and the first background task.

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+
+#include "json/skip.h"
 
 namespace vorn::json {
 namespace {
@@ -60,35 +63,12 @@ class Builder {
 // The text's first bracket outside strings that opens level kNestingLimit:
 // where the builder stopped, since everything before it was read.
 std::string too_deep_error(std::string_view text) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  std::size_t line = 1;
-  std::size_t line_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n') {
-      ++line;
-      line_start = i + 1;
-    }
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth >= kNestingLimit)
-        return fmt::format("recursion limit exceeded at line {} column {}", line,
-                           i - line_start + 1);
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return "recursion limit exceeded";
+  const std::size_t at = find_open_at_level(text, kNestingLimit);
+  if (at == std::string_view::npos) return "recursion limit exceeded";
+  const std::string_view before = text.substr(0, at);
+  const std::size_t line_start = before.rfind('\n') + 1;  // npos + 1 is 0
+  return fmt::format("recursion limit exceeded at line {} column {}",
+                     std::count(before.begin(), before.end(), '\n') + 1, at - line_start + 1);
 }
 
 Result<json> parse_limited(std::string_view text, bool minus_zero_as_float) {

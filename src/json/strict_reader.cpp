@@ -6,13 +6,11 @@
 #include <cmath>
 #include <limits>
 
+#include "json/nesting.h"
 #include "util/utf8.h"
 
 namespace vorn::json {
 namespace {
-
-// Nesting deeper than this is refused, so a hostile file cannot exhaust the stack.
-constexpr int kMaxDepth = 128;
 
 bool is_ws(char c) {
   return c == ' ' || c == '\n' || c == '\t' || c == '\r';
@@ -485,17 +483,6 @@ Result<bool> StrictReader::read_null_if_next() {
   return true;
 }
 
-Result<std::optional<std::int64_t>> StrictReader::read_nullable_i64() {
-  VORN_TRY(null, read_null_if_next());
-  if (null) return std::optional<std::int64_t>{};
-  VORN_TRY(v, read_i64());
-  return std::optional<std::int64_t>(v);
-}
-
-Result<std::vector<std::int64_t>> StrictReader::read_i64_list() {
-  return read_list_of<std::int64_t>([](StrictReader& r) { return r.read_i64(); });
-}
-
 Result<void> StrictReader::open_container(char open, const char* what) {
   skip_ws();
   if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
@@ -503,7 +490,7 @@ Result<void> StrictReader::open_container(char open, const char* what) {
     auto e = invalid_type(what);
     return std::unexpected(e ? *e : e.error());
   }
-  if (depth_ + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+  if (depth_ + 1 >= kNestingLimit) return std::unexpected(peek_error("recursion limit exceeded"));
   ++depth_;
   ++pos_;
   return {};
@@ -626,7 +613,8 @@ Result<void> StrictReader::skip_value(int depth) {
       return {};
     }
     case '[': {
-      if (depth + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+      if (depth + 1 >= kNestingLimit)
+        return std::unexpected(peek_error("recursion limit exceeded"));
       ++pos_;
       bool first = true;
       for (;;) {
@@ -638,7 +626,8 @@ Result<void> StrictReader::skip_value(int depth) {
       return {};
     }
     case '{': {
-      if (depth + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+      if (depth + 1 >= kNestingLimit)
+        return std::unexpected(peek_error("recursion limit exceeded"));
       ++pos_;
       bool first = true;
       for (;;) {
@@ -663,7 +652,7 @@ Result<void> StrictReader::skip_value(int depth) {
 Result<std::vector<bool>> StrictReader::read_positional(
     std::string_view name, std::span<const Field> fields,
     const std::function<Result<void>(std::size_t)>& read_field) {
-  if (depth_ + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+  if (depth_ + 1 >= kNestingLimit) return std::unexpected(peek_error("recursion limit exceeded"));
   ++depth_;
   ++pos_;
   std::vector<bool> seen(fields.size(), false);
@@ -697,7 +686,7 @@ Result<std::vector<bool>> StrictReader::read_record(
     auto e = invalid_type(name);
     return std::unexpected(e ? *e : e.error());
   }
-  if (depth_ + 1 >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+  if (depth_ + 1 >= kNestingLimit) return std::unexpected(peek_error("recursion limit exceeded"));
   ++depth_;
   ++pos_;
   std::vector<bool> seen(fields.size(), false);

@@ -38,12 +38,9 @@ class StrictReader {
   Result<std::uint32_t> read_u32();
   Result<double> read_f64();
   Result<bool> read_bool();
-  // null (no value) or an integer.
-  Result<std::optional<std::int64_t>> read_nullable_i64();
   // Reads a null that stands next and gives true; gives false, reading nothing,
   // when any other value (or the end) stands there.
   Result<bool> read_null_if_next();
-  Result<std::vector<std::int64_t>> read_i64_list();
 
   // Any one value, checked but not decoded: its text as it stands (for stored
   // values kept unchanged, parsed afterwards by the caller).
@@ -130,7 +127,10 @@ class StrictReader {
 // An unexpected float as error messages write it: shortest digits, plain with a
 // decimal point for exponents -5 to 15 ("3.0", "-0.0", "0.0001"), else "1e16", "1.5e-7".
 std::string float_text(double value);
-// A text in double quotes, with quotes, backslashes and control characters escaped.
+// A text as the messages of every JSON read name it (a record's or a command
+// argument's): in double quotes, the quote and the backslash escaped, \n \r \t
+// and \0 by name, every other byte below 0x20 and 0x7F as \u{hex} (lower-case,
+// no leading zeros: \u{1}, \u{1f}); all else as it stands.
 std::string quoted(std::string_view text);
 
 // Reads one whole text with `read_one`, then checks that nothing but white

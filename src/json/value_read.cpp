@@ -4,7 +4,6 @@
 
 #include <limits>
 
-#include "json/compact.h"
 #include "json/strict_reader.h"
 
 namespace vorn::json::value {
@@ -22,11 +21,8 @@ std::string describe(const nlohmann::json& v) {
       return fmt::format("integer `{}`", v.get<std::uint64_t>());
     case T::number_float:
       return fmt::format("floating point `{}`", float_text(v.get<double>()));
-    case T::string: {
-      std::string found = "string ";
-      append_quoted(found, v.get_ref<const std::string&>());
-      return found;
-    }
+    case T::string:
+      return "string " + json::quoted(v.get_ref<const std::string&>());
     case T::array:
       return "sequence";
     case T::object:

@@ -94,24 +94,26 @@ void AutomationLoop::run_on(const runtime::RuntimeSnapshot& snapshot,
   }
 }
 
-void automation_loop(host::App app, std::shared_ptr<AutomationState> state, std::stop_token stop) {
-  AutomationLoop loop(std::move(state),
-                      [stop](std::chrono::milliseconds d) { return util::sleep_for(stop, d); });
+util::LoopParts automation_loop(host::App app, std::shared_ptr<AutomationState> state,
+                                std::stop_token stop) {
+  auto loop = std::make_shared<AutomationLoop>(
+      std::move(state), [stop](std::chrono::milliseconds d) { return util::sleep_for(stop, d); });
   auto lcu = app.states().try_get<state::LcuState>();
   util::PeriodicLoop periodic = automation_periodic();
-  periodic.idle_wait = [&](std::stop_token s) {
-    return !loop.idle() || !lcu || lcu->wait_connected(s);
+  periodic.idle_wait = [loop, lcu](std::stop_token s) {
+    return !loop->idle() || !lcu || lcu->wait_connected(s);
   };
-  util::run_periodic_loop(periodic, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
-    loop.unguarded_pass(app);
-    return kPassPeriod;
-  });
+  return {std::move(periodic), [loop, app = std::move(app)](std::stop_token) {
+            loop->unguarded_pass(app);
+            return std::chrono::nanoseconds(kPassPeriod);
+          }};
 }
 
 void spawn_tasks(host::App& app) {
   auto state = std::make_shared<AutomationState>();
-  app.runtime().spawn_loop(
-      "automation", [app, state](std::stop_token stop) { automation_loop(app, state, stop); });
+  util::spawn_periodic_loop(app.runtime(), "automation", [app, state](std::stop_token stop) {
+    return automation_loop(app, state, stop);
+  });
   modes::aram::shared::bench_swap::spawn_swap_loop(app);
 }
 

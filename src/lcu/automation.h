@@ -26,6 +26,7 @@
 #include "lcu/config.h"
 #include "lcu/runtime.h"
 #include "util/clock.h"
+#include "util/periodic_loop.h"
 
 namespace vorn::lcu::automation {
 
@@ -140,10 +141,12 @@ class AutomationLoop {
   bool idle_ = false;
 };
 
-// The task body: a pass every 800 ms (counted from the end of the previous
-// one) until stopped; after a pass without a client, the pause starts when one
-// connects.
-void automation_loop(host::App app, std::shared_ptr<AutomationState> state, std::stop_token stop);
+// The loop as the program runs it (util::spawn_periodic_loop builds it on its
+// thread with the loop's stop token): a pass every 800 ms (counted from the end
+// of the previous one) until stopped; after a pass without a client, the pause
+// starts when one connects.
+util::LoopParts automation_loop(host::App app, std::shared_ptr<AutomationState> state,
+                                std::stop_token stop);
 
 // Starts the automation loop, then the bench-swap loop.
 void spawn_tasks(host::App& app);

@@ -156,12 +156,11 @@ std::expected<nlohmann::json, LcuError> LcuClient::get_json(std::string_view pat
       url += pairs[i];
     }
   }
-  auto r = get_with_retry(url);
-  if (!r) return std::unexpected(r.error());
-  if (!is_success(r->status)) {
-    return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(r->status)));
+  VORN_TRY(r, get_with_retry(url));
+  if (!is_success(r.status)) {
+    return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(r.status)));
   }
-  auto json = parse_json(r->body);
+  auto json = parse_json(r.body);
   if (!json) return std::unexpected(LcuError::invalid_response(json.error()));
   return std::move(*json);
 }
@@ -174,10 +173,9 @@ std::expected<void, LcuError> LcuClient::post(std::string_view path) const {
   auto r = http_.send(request_to(net::Method::Post, base_url_ + std::string(path)));
   // A 2xx is success whatever becomes of its body, which is not needed.
   if (!r && r.error().phase == net::Phase::Body && is_success(r.error().status)) return {};
-  auto answer = answer_of(std::move(r));
-  if (!answer) return std::unexpected(answer.error());
-  if (!is_success(answer->status)) {
-    return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(answer->status)));
+  VORN_TRY(answer, answer_of(std::move(r)));
+  if (!is_success(answer.status)) {
+    return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(answer.status)));
   }
   return {};
 }
@@ -189,13 +187,12 @@ std::expected<nlohmann::json, LcuError> LcuClient::request(
     req.body = dump(*body);
     req.headers.emplace_back("Content-Type", "application/json");
   }
-  auto r = answer_of(http_.send(req));
-  if (!r) return std::unexpected(r.error());
-  if (!is_success(r->status)) {
-    return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(r->status)));
+  VORN_TRY(r, answer_of(http_.send(req)));
+  if (!is_success(r.status)) {
+    return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(r.status)));
   }
-  if (util::trim_unicode_space(r->body).empty()) return nlohmann::json(nullptr);
-  auto json = parse_json(r->body);
+  if (util::trim_unicode_space(r.body).empty()) return nlohmann::json(nullptr);
+  auto json = parse_json(r.body);
   if (!json) return std::unexpected(LcuError::invalid_response(json.error()));
   return std::move(*json);
 }
@@ -207,8 +204,7 @@ std::expected<nlohmann::json, LcuError> LcuClient::post_json(std::string_view pa
 
 std::expected<void, LcuError> LcuClient::put_json(std::string_view path,
                                                   const nlohmann::json& body) const {
-  auto r = request(net::Method::Put, path, body);
-  if (!r) return std::unexpected(r.error());
+  VORN_TRY_VOID(request(net::Method::Put, path, body));
   return {};
 }
 

@@ -28,8 +28,8 @@ host::Reply get_mode_loadout_reply(const host::Args& args) {
 }
 
 host::Reply apply_result_reply(Result<ApplyResult> result) {
-  if (!result) return std::unexpected(std::move(result).error());
-  return std::move(*result).to_json();
+  VORN_TRY(applied, std::move(result));
+  return std::move(applied).to_json();
 }
 
 host::Reply apply_mode_runes_reply(const host::Args& args) {

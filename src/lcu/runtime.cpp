@@ -274,28 +274,34 @@ void RuntimeLoop::unguarded_round(const host::App& app) {
   }
 }
 
-void runtime_loop(host::App app, std::stop_token stop) {
-  RuntimeLoop loop([stop](std::chrono::milliseconds d) { util::sleep_for(stop, d); });
+namespace {
+
+util::LoopParts runtime_loop(host::App app, std::stop_token stop) {
+  auto loop = std::make_shared<RuntimeLoop>(
+      [stop](std::chrono::milliseconds d) { util::sleep_for(stop, d); });
   auto lcu = app.states().try_get<state::LcuState>();
   // After a round without a client the next starts as one connects, with no pause.
-  auto next = [&]() -> std::chrono::nanoseconds {
-    if (loop.idle() && lcu) return std::chrono::nanoseconds::zero();
-    return std::chrono::milliseconds(loop.interval_ms());
+  auto next = [loop, lcu]() -> std::chrono::nanoseconds {
+    if (loop->idle() && lcu) return std::chrono::nanoseconds::zero();
+    return std::chrono::milliseconds(loop->interval_ms());
   };
   util::PeriodicLoop periodic = runtime_periodic();
-  periodic.first_delay = periodic.period = std::chrono::milliseconds(loop.interval_ms());
-  periodic.idle_wait = [&](std::stop_token s) {
-    return !loop.idle() || !lcu || lcu->wait_connected(s);
+  periodic.first_delay = periodic.period = std::chrono::milliseconds(loop->interval_ms());
+  periodic.idle_wait = [loop, lcu](std::stop_token s) {
+    return !loop->idle() || !lcu || lcu->wait_connected(s);
   };
   periodic.failure_pause = next;
-  util::run_periodic_loop(periodic, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
-    loop.unguarded_round(app);
-    return next();
-  });
+  return {std::move(periodic), [loop, app = std::move(app), next](std::stop_token) {
+            loop->unguarded_round(app);
+            return next();
+          }};
 }
 
+}  // namespace
+
 void spawn_runtime_loop(host::App& app) {
-  app.runtime().spawn_loop("lcu-runtime", [app](std::stop_token stop) { runtime_loop(app, stop); });
+  util::spawn_periodic_loop(app.runtime(), "lcu-runtime",
+                            [app](std::stop_token stop) { return runtime_loop(app, stop); });
 }
 
 }  // namespace vorn::lcu::runtime

@@ -157,9 +157,9 @@ class RuntimeLoop {
   std::optional<CachedClient> client_;
 };
 
-// Sleeps interval_ms, runs a round, until stopped. After a round without a
-// client it waits for one instead, and the next round starts as it connects.
-void runtime_loop(host::App app, std::stop_token stop);
+// Starts the loop: it sleeps interval_ms, runs a round, until stopped. After a
+// round without a client it waits for one instead, and the next round starts
+// as it connects.
 void spawn_runtime_loop(host::App& app);
 
 }  // namespace vorn::lcu::runtime

@@ -133,20 +133,24 @@ LcuStatus status_round(const host::App& app, LcuState& state) {
   return status;
 }
 
-void status_loop(host::App app, std::shared_ptr<LcuState> state, std::stop_token stop) {
-  util::PeriodicLoop loop{.name = "status", .target = "LCU", .period = kStatusPeriod};
-  util::run_periodic_loop(loop, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
-    status_round(app, *state);
-    return kStatusPeriod;
-  });
+namespace {
+
+util::LoopParts status_loop(host::App app, std::shared_ptr<LcuState> state) {
+  return {{.name = "status", .target = "LCU", .period = kStatusPeriod},
+          [app = std::move(app), state = std::move(state)](std::stop_token) {
+            status_round(app, *state);
+            return std::chrono::nanoseconds(kStatusPeriod);
+          }};
 }
+
+}  // namespace
 
 void spawn_status_loop(host::App& app) {
   auto state = app.states().try_get<LcuState>();
   if (!state) return;
   state->set_stop_token(app.runtime().stop_token());
-  app.runtime().spawn_loop("lcu-status",
-                           [app, state](std::stop_token stop) { status_loop(app, state, stop); });
+  util::spawn_periodic_loop(app.runtime(), "lcu-status",
+                            [app, state](std::stop_token) { return status_loop(app, state); });
 }
 
 }  // namespace vorn::lcu::state

@@ -88,10 +88,8 @@ class LcuState {
 // and emits "lcu://status". Never throws.
 LcuStatus status_round(const host::App& app, LcuState& state);
 
-// Rounds every 2 s until stopped.
-void status_loop(host::App app, std::shared_ptr<LcuState> state, std::stop_token stop);
-
-// Starts the status loop with the registered LcuState (does nothing without one).
+// Starts the status loop with the registered LcuState (does nothing without
+// one): a round at once, then every 2 s until stopped.
 void spawn_status_loop(host::App& app);
 
 }  // namespace vorn::lcu::state

@@ -92,12 +92,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Result<host::AppPaths> folders = [] {
-    auto data = platform::app_data_dir();
-    if (!data) return Result<host::AppPaths>(std::unexpected(data.error()));
-    auto cache = platform::app_cache_dir();
-    if (!cache) return Result<host::AppPaths>(std::unexpected(cache.error()));
-    return Result<host::AppPaths>(host::AppPaths{*data, *cache});
+  Result<host::AppPaths> folders = []() -> Result<host::AppPaths> {
+    VORN_TRY(data, platform::app_data_dir());
+    VORN_TRY(cache, platform::app_cache_dir());
+    return host::AppPaths{data, cache};
   }();
 
   util::Runtime runtime;

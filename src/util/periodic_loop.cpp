@@ -51,12 +51,12 @@ void run_periodic_loop(const PeriodicLoop& loop, std::stop_token stop, const Rou
   }
 }
 
-void spawn_periodic_loop(Runtime& runtime, PeriodicLoop loop, Round round) {
-  auto name = loop.name;
-  runtime.spawn_loop(std::move(name),
-                     [loop = std::move(loop), round = std::move(round)](std::stop_token stop) {
-                       run_periodic_loop(loop, stop, round);
-                     });
+void spawn_periodic_loop(Runtime& runtime, std::string thread,
+                         std::function<LoopParts(std::stop_token)> start) {
+  runtime.spawn_loop(std::move(thread), [start = std::move(start)](std::stop_token stop) {
+    const LoopParts parts = start(stop);
+    run_periodic_loop(parts.loop, stop, parts.round);
+  });
 }
 
 }  // namespace vorn::util

@@ -22,6 +22,9 @@
 //   it sees the token.
 // - Time passes only through `sleep`, so tests inject a sleeper that records
 //   the pauses and returns at once.
+// - Every background loop is started one way, spawn_periodic_loop: its thread
+//   first builds the loop (settings, round and what the round keeps), then
+//   runs it.
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -63,7 +66,21 @@ void run_guarded(const PeriodicLoop& loop, const std::function<void()>& step);
 // Runs the loop on the calling thread until stop is requested.
 void run_periodic_loop(const PeriodicLoop& loop, std::stop_token stop, const Round& round);
 
-// Runs the loop on a loop thread of `runtime` (Runtime::spawn_loop).
-void spawn_periodic_loop(Runtime& runtime, PeriodicLoop loop, Round round);
+// A loop as its thread runs it: the settings and the round, which own what
+// the loop keeps between rounds (the settings' idle wait may share it).
+struct LoopParts {
+  PeriodicLoop loop;
+  Round round;
+};
+
+// Starts a loop on a loop thread of `runtime` named `thread`
+// (Runtime::spawn_loop; the name a profile shows, which may differ from the
+// loop's name in the log). On that thread `start` runs first, with the loop's
+// stop token, and builds the loop, so what only that thread may use (an X
+// connection) is opened there; then the loop runs until stop, and what `start`
+// built goes when it returns. What `start` throws is logged as a loop body's
+// failure (Runtime::spawn_loop) and no loop runs.
+void spawn_periodic_loop(Runtime& runtime, std::string thread,
+                         std::function<LoopParts(std::stop_token)> start);
 
 }  // namespace vorn::util

@@ -12,16 +12,16 @@ using Result = std::expected<T, std::string>;
 
 }  // namespace vorn
 
-// Evaluates `expr` (any std::expected with a text error). On failure the
-// enclosing function returns that error as its own; otherwise `var` holds the
-// value. Works in handlers returning host::Reply and in functions returning
-// any Result<T>.
+// Evaluates `expr` (any std::expected). On failure the enclosing function
+// returns that error, unchanged, as its own; otherwise `var` holds the value.
+// Works in handlers returning host::Reply, in functions returning any Result<T>,
+// and for any other error type the enclosing function's result holds.
 #define VORN_TRY(var, expr)                                                       \
   auto var##_vorn_try = (expr);                                                   \
   if (!var##_vorn_try) return std::unexpected(std::move(var##_vorn_try).error()); \
   auto var = std::move(*var##_vorn_try)
 
-// As VORN_TRY for a Result<void>: returns its error, keeps nothing.
+// As VORN_TRY where no value is kept (a Result<void>, or a value not needed).
 #define VORN_TRY_VOID(expr)                                                         \
   do {                                                                              \
     auto vorn_try_void_ = (expr);                                                   \

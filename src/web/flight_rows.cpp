@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "json/nesting.h"
 #include "json/parse.h"
 #include "util/unicode_space.h"
 #include "util/utf8.h"
@@ -16,8 +15,6 @@ using Json = nlohmann::json;
 // reads them: a row nested at the limit is no row, so every later recursive walk
 // stays shallow. A later duplicate key overwrites the earlier value, and an
 // object is a std::map: sorted bytewise.
-static_assert(kFlightRowMaxDepth == vorn::json::kNestingLimit);
-
 std::string_view trim_leading_unicode_space(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {

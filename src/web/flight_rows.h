@@ -10,13 +10,10 @@
 
 namespace vorn::web {
 
-// Arrays and objects nested this deep fail their row: the limit is checked
-// while reading, so nothing deeper is ever built or walked.
-inline constexpr int kFlightRowMaxDepth = 128;
-
 // One value per line whose text after the first colon (leading Unicode white
 // space removed) starts with "[" or "{" and is exactly one JSON value, in line
-// order. Other lines are skipped.
+// order. Other lines are skipped. A value nested json::kNestingLimit levels deep
+// is no row: the limit is checked while reading, so nothing deeper is ever built.
 std::vector<nlohmann::json> parse_flight_rows(std::string_view flight_text);
 
 }  // namespace vorn::web

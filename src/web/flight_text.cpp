@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "json/skip.h"
 #include "util/utf8.h"
 
 namespace vorn::web {
@@ -13,28 +14,6 @@ constexpr std::string_view kMarker = "self.__next_f.push([1,";
 
 bool is_ascii_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-struct LiteralEnd {
-  std::size_t end;  // just behind the closing quote, or page.size() without one
-  bool closed;
-};
-
-// Where the literal whose opening quote stands at `open` ends: a backslash
-// makes the next byte plain, whatever it is.
-LiteralEnd literal_end(std::string_view page, std::size_t open) {
-  bool escaped = false;
-  for (std::size_t i = open + 1; i < page.size(); ++i) {
-    const char c = page[i];
-    if (escaped) {
-      escaped = false;
-    } else if (c == '\\') {
-      escaped = true;
-    } else if (c == '"') {
-      return {i + 1, true};
-    }
-  }
-  return {page.size(), false};
 }
 
 std::optional<std::uint32_t> hex4(std::string_view s, std::size_t at) {
@@ -140,9 +119,10 @@ std::string collect_flight_text(std::string_view page) {
       continue;
     }
     if (i + 1 == page.size()) return flight;
-    const auto [end, closed] = literal_end(page, i);
-    // A literal without its closing quote never decodes.
-    if (closed && append_decoded(page.substr(i + 1, end - i - 2), flight)) flight.push_back('\n');
+    const std::size_t end = json::skip_string(page, i);
+    // A literal without its closing quote never decodes, and nothing follows it.
+    if (end == std::string_view::npos) return flight;
+    if (append_decoded(page.substr(i + 1, end - i - 2), flight)) flight.push_back('\n');
     pos = end;
   }
 }

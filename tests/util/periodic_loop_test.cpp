@@ -1,6 +1,7 @@
 #include "util/periodic_loop.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -90,9 +91,11 @@ TEST(PeriodicLoop, ARoundThatThrowsIsLoggedAndTheLoopGoesOn) {
 TEST(PeriodicLoop, StopEndsTheLoopAtOnceWithTheRealSleep) {
   Runtime rt;
   std::atomic<int> rounds{0};
-  spawn_periodic_loop(rt, PeriodicLoop{.name = "slow", .period = 1h}, [&](std::stop_token) -> Ns {
-    ++rounds;
-    return std::chrono::hours(1);
+  spawn_periodic_loop(rt, "slow", [&](std::stop_token) {
+    return LoopParts{PeriodicLoop{.name = "slow", .period = 1h}, [&](std::stop_token) -> Ns {
+                       ++rounds;
+                       return std::chrono::hours(1);
+                     }};
   });
   while (rounds.load() == 0) std::this_thread::yield();
   EXPECT_TRUE(rt.stop(std::chrono::hours(1)));  // hangs for an hour if the pause ignored stop
@@ -172,6 +175,42 @@ TEST(PeriodicLoopIdleWait, FalseEndsTheLoop) {
   EXPECT_EQ(waits, 2);
 }
 
+// The loop is built on its own thread, which carries the given name, with the
+// runtime's stop token; its rounds run there, and what it built goes with it,
+// on that thread (a connection only that thread may use opens and closes there).
+TEST(PeriodicLoop, SpawnBuildsTheLoopOnItsNamedThread) {
+  struct Kept {
+    explicit Kept(std::thread::id& gone_on) : gone_on(gone_on) {}
+    ~Kept() { gone_on = std::this_thread::get_id(); }
+    std::thread::id& gone_on;
+  };
+  Runtime rt;
+  std::thread::id built_on, round_on, gone_on;
+  std::string thread_name;
+  bool runtime_token = false;
+  std::atomic<bool> ran{false};
+  spawn_periodic_loop(rt, "probe-thread", [&](std::stop_token stop) {
+    built_on = std::this_thread::get_id();
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    thread_name = name;
+    runtime_token = stop == rt.stop_token();
+    auto kept = std::make_shared<Kept>(gone_on);
+    return LoopParts{PeriodicLoop{.name = "probe", .period = 1h}, [&, kept](std::stop_token) -> Ns {
+                       round_on = std::this_thread::get_id();
+                       ran = true;
+                       return 1h;
+                     }};
+  });
+  while (!ran.load()) std::this_thread::yield();
+  ASSERT_TRUE(rt.stop(std::chrono::hours(1)));
+  EXPECT_NE(built_on, std::this_thread::get_id());
+  EXPECT_EQ(thread_name, "probe-thread");
+  EXPECT_TRUE(runtime_token);
+  EXPECT_EQ(round_on, built_on);
+  EXPECT_EQ(gone_on, built_on);
+}
+
 // A stop while the loop is idle ends a wait that would block for ever, and with
 // it the loop; the pause after it is never reached.
 TEST(PeriodicLoopIdleWait, StopDuringTheWaitEndsTheLoop) {
@@ -193,9 +232,11 @@ TEST(PeriodicLoopIdleWait, StopDuringTheWaitEndsTheLoop) {
                           waiting = true;
                           return never.wait(lock, stop, [] { return false; });
                         }};
-  spawn_periodic_loop(rt, std::move(loop), [&](std::stop_token) -> Ns {
-    ++rounds;
-    return 1h;
+  spawn_periodic_loop(rt, "idle", [&](std::stop_token) {
+    return LoopParts{std::move(loop), [&](std::stop_token) -> Ns {
+                       ++rounds;
+                       return 1h;
+                     }};
   });
   while (!waiting.load()) std::this_thread::yield();
   EXPECT_TRUE(rt.stop(std::chrono::hours(1)));  // hangs for an hour if the wait ignored stop

@@ -19,11 +19,14 @@ TEST(Utf8, StrictLossyAndCountAgree) {
       {"ascii", "abc", "abc", 3},
       {"empty", "", "", 0},
       {"two to four bytes", "\u00e9\u6c83\U0001F600", "\u00e9\u6c83\U0001F600", 3},
+      {"Chinese", "中文", "中文", 2},
+      {"mixed widths", "a中\xF0\x9F\x98\x80z", "a中\xF0\x9F\x98\x80z", 4},
       {"highest scalar", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", 1},
       {"lone continuation",
        "a\x80"
        "b",
        "a" + kFffd + "b", 3},
+      {"three lone continuations are three", "\x80\x80\x80", kFffd + kFffd + kFffd, 3},
       {"two bad bytes are two", "\xFF\xFE", kFffd + kFffd, 2},
       // The maximal subpart: a cut-off form is one replacement, not one per byte.
       {"cut-off three-byte form", "a\xE2\x82", "a" + kFffd, 2},

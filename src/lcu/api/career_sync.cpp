@@ -79,14 +79,13 @@ class HistorySync {
   // read already. True when the history ended, false at the depth limit.
   Result<bool> read_from(std::uint32_t beg_index, std::optional<HistoryPage> first) {
     for (;;) {
-      Result<HistoryPage> p = first ? Result<HistoryPage>(std::move(*first)) : page(beg_index);
+      VORN_TRY(p, first ? Result<HistoryPage>(std::move(*first)) : page(beg_index));
       first.reset();
-      if (!p) return std::unexpected(p.error());
-      if (p->sent == 0) return true;
-      VORN_TRY_VOID(save(*p));
-      reached_ = saturating_index(std::uint64_t{beg_index} + p->sent);
-      if (p->sent < kHistoryPageSpan) return true;
-      beg_index = saturating_index(std::uint64_t{beg_index} + p->sent);
+      if (p.sent == 0) return true;
+      VORN_TRY_VOID(save(p));
+      reached_ = saturating_index(std::uint64_t{beg_index} + p.sent);
+      if (p.sent < kHistoryPageSpan) return true;
+      beg_index = saturating_index(std::uint64_t{beg_index} + p.sent);
       if (beg_index > kSyncDepthLimit) return false;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "json/lenient.h"
 #include "json/parse.h"
+#include "json/skip.h"
 #include "lcu/loadouts/helpers.h"
 #include "lcu/loadouts/lcu_text.h"
 #include "lcu/state.h"
@@ -39,18 +40,12 @@ bool holds_integer_exactly(std::string_view token) {
 // 64-bit value; the parser turns larger ones into rounded floats, which would
 // be written back as other numbers. Numbers stand only outside strings.
 bool integers_fit(std::string_view text) {
-  bool in_string = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        in_string = false;
-      continue;
-    }
     if (c == '"') {
-      in_string = true;
+      i = json::skip_string(text, i);
+      if (i == std::string_view::npos) return true;
+      --i;  // the loop steps onto the byte behind the string
     } else if (c == '-' || (c >= '0' && c <= '9')) {
       std::size_t end = i + 1;
       while (end < text.size() &&

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "json/skip.h"
+
 namespace vorn::lcu::ranked_rift {
 
 using json::field;
@@ -71,33 +73,6 @@ const json::Record<RawRunePayload>& record_of(json::Tag<RawRunePayload>) {
   static const json::Record<R> record("RawRunePayload",
                                       {field<&R::rune_pages>("rune_pages", Optional)});
   return record;
-}
-
-std::size_t matching_close(std::string_view text, std::size_t open, char open_char,
-                           char close_char) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (std::size_t i = open; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == open_char) {
-      ++depth;
-    } else if (c == close_char) {
-      if (depth == 1) return i + 1;
-      --depth;
-    }
-  }
-  return std::string_view::npos;
 }
 
 std::vector<RankedRunePerkDto> perk_dtos(const std::vector<std::int64_t>& ids, const PerkMap& perks,
@@ -180,7 +155,7 @@ Result<std::vector<RankedRuneBuildDto>> parse_rune_builds(std::string_view fligh
     if (marker == std::string_view::npos) break;
     const std::size_t open = flight_text.find('{', marker + kMarker.size());
     if (open == std::string_view::npos) break;
-    const std::size_t end = matching_close(flight_text, open, '{', '}');
+    const std::size_t end = json::skip_bracketed(flight_text, open, '{', '}');
     if (end == std::string_view::npos) break;
     if (auto payload = json::read_text<RawRunePayload>(flight_text.substr(open, end - open)))
       candidates.push_back(std::move(*payload));

@@ -65,10 +65,4 @@ std::vector<RankedRuneBuildDto> rune_builds_from_pages(std::vector<RawRunePage> 
 std::vector<RankedRunePerkDto> perk_dtos(const std::vector<std::int64_t>& ids, const PerkMap& perks,
                                          std::string_view image_base);
 
-// Where the JSON value that opens at `open` (`open_char`) closes: the place
-// just behind its closing `close_char`, or npos when the text ends first.
-// Strings are skipped; only `open_char`/`close_char` are counted.
-std::size_t matching_close(std::string_view text, std::size_t open, char open_char,
-                           char close_char);
-
 }  // namespace vorn::lcu::ranked_rift

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json/compact.h"
+#include "json/skip.h"
 #include "lcu/loadouts/helpers.h"
 #include "lcu/ranked_rift/page.h"
 #include "lcu/ranked_rift/rune_builds.h"
@@ -50,7 +51,7 @@ std::vector<std::vector<RawTierEntry>> find_json_arrays(std::string_view flight_
     if (at == std::string_view::npos) break;
     const std::size_t open = flight_text.find('[', at + marker.size());
     if (open == std::string_view::npos) break;
-    const std::size_t end = matching_close(flight_text, open, '[', ']');
+    const std::size_t end = json::skip_bracketed(flight_text, open, '[', ']');
     if (end == std::string_view::npos) break;
     auto entries = json::read_whole<std::vector<RawTierEntry>>(
         flight_text.substr(open, end - open),

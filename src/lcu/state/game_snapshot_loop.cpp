@@ -91,22 +91,26 @@ void GameSnapshotLoop::unguarded_cycle(const host::App& app) {
   emit_snapshot(app, *built);
 }
 
-void game_snapshot_loop(host::App app, std::stop_token stop) {
-  GameSnapshotLoop loop(app.clock().steady_now());
+namespace {
+
+util::LoopParts game_snapshot_loop(host::App app) {
+  auto loop = std::make_shared<GameSnapshotLoop>(app.clock().steady_now());
   auto runtime = app.states().try_get<runtime::LcuRuntime>();
   util::PeriodicLoop periodic = snapshot_periodic();
-  periodic.idle_wait = [&](std::stop_token s) {
-    return !loop.idle() || !runtime || runtime->wait_for_snapshot(s);
+  periodic.idle_wait = [loop, runtime](std::stop_token s) {
+    return !loop->idle() || !runtime || runtime->wait_for_snapshot(s);
   };
-  util::run_periodic_loop(periodic, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
-    loop.unguarded_cycle(app);
-    return kSnapshotLoopPeriod;
-  });
+  return {std::move(periodic), [loop, app = std::move(app)](std::stop_token) {
+            loop->unguarded_cycle(app);
+            return std::chrono::nanoseconds(kSnapshotLoopPeriod);
+          }};
 }
 
+}  // namespace
+
 void spawn_game_snapshot_loop(host::App& app) {
-  app.runtime().spawn_loop("game snapshot",
-                           [app](std::stop_token stop) { game_snapshot_loop(app, stop); });
+  util::spawn_periodic_loop(app.runtime(), "game snapshot",
+                            [app](std::stop_token) { return game_snapshot_loop(app); });
 }
 
 }  // namespace vorn::lcu::state

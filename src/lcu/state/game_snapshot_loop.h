@@ -43,10 +43,9 @@ class GameSnapshotLoop {
   bool idle_ = false;
 };
 
-// Cycles until stopped, each after 800 ms; after a cycle without a runtime
+// Starts the loop on a loop thread of the app's runtime and returns at once. It
+// cycles until stopped, each after 800 ms; after a cycle without a runtime
 // snapshot, the pause starts when there is one.
-void game_snapshot_loop(host::App app, std::stop_token stop);
-// Starts the loop on a loop thread of the app's runtime and returns at once.
 void spawn_game_snapshot_loop(host::App& app);
 
 }  // namespace vorn::lcu::state

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lcu/state.h"
+#include "util/utf8.h"
 
 namespace vorn::lcu::tools {
 namespace {
@@ -32,14 +33,6 @@ nlohmann::json selected_banner(const nlohmann::json& me) {
 
 }  // namespace
 
-std::size_t count_scalars(std::string_view text) {
-  std::size_t n = 0;
-  for (char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
 Result<client::LcuClient> lcu_client(const state::LcuState& lcu, client::RetrySleep sleep) {
   auto connection = lcu.connection();
   if (!connection) return std::unexpected(std::string("LCU not connected"));
@@ -59,7 +52,7 @@ Result<void> set_availability(const ClientFactory& connect, std::string_view ava
 }
 
 Result<void> set_status_message(const ClientFactory& connect, std::string_view message) {
-  if (count_scalars(message) > kMaxStatusMessageChars) {
+  if (util::utf8::count_scalars(message) > kMaxStatusMessageChars) {
     return std::unexpected(std::string("status message is too long"));
   }
   return put_chat_me(connect, nlohmann::json{{"statusMessage", message}});

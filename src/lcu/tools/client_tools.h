@@ -32,7 +32,9 @@ ClientFactory lcu_client_factory(std::shared_ptr<const state::LcuState> lcu);
 
 // Exactly "chat", "away" or "offline", else "availability must be chat, away, or offline".
 Result<void> set_availability(const ClientFactory& connect, std::string_view availability);
-// At most 256 Unicode scalar values, else "status message is too long".
+// At most 256 Unicode scalar values (util::utf8::count_scalars: an ill-formed
+// byte sequence counts as the U+FFFD it would be shown as), else "status
+// message is too long".
 Result<void> set_status_message(const ClientFactory& connect, std::string_view message);
 // Sends the selected banner back as the accent with no challenge tokens.
 Result<void> remove_challenge_tokens(const ClientFactory& connect);
@@ -42,8 +44,5 @@ Result<void> post_action(const ClientFactory& connect, std::string_view path);
 inline constexpr std::string_view kReconnectPath = "/lol-gameflow/v1/reconnect";
 inline constexpr std::string_view kPlayAgainPath = "/lol-lobby/v2/play-again";
 inline constexpr std::string_view kRestartUxPath = "/riotclient/kill-and-restart-ux";
-
-// Unicode scalar values of UTF-8 text (bytes that do not continue a sequence).
-std::size_t count_scalars(std::string_view text);
 
 }  // namespace vorn::lcu::tools

@@ -582,8 +582,9 @@ TEST_F(AutomationPass, LoopStopsAtOnceDuringABanDelay) {
   auto state = std::make_shared<AutomationState>();
   put_snapshot("ChampSelect", base_session(), 420);
   util::Runtime runtime_pool(1);
-  runtime_pool.spawn_loop("automation",
-                          [&](std::stop_token stop) { automation_loop(t.app, state, stop); });
+  util::spawn_periodic_loop(runtime_pool, "automation", [&](std::stop_token stop) {
+    return automation_loop(t.app, state, stop);
+  });
   for (int i = 0; i < 200 && !state->copy().ban_done; ++i)
     std::this_thread::sleep_for(milliseconds(10));
   ASSERT_TRUE(state->copy().ban_done);

@@ -450,20 +450,34 @@ TEST_F(ToolCommands, LobbyPhaseReadFailuresHaveNoPracticeCode) {
   EXPECT_EQ(fake.count("POST", "/lol-lobby/v2/lobby"), 0u);
 }
 
-TEST(ToolTexts, CountScalars) {
+// The limit counts as the program's one UTF-8 decoder does: an ill-formed
+// sequence is one character (the U+FFFD it is shown as), never none, so stray
+// bytes cannot carry a message past the limit. The check comes before any
+// connection, which is how a refusal is seen here.
+TEST(ToolTexts, StatusMessageLimitCountsIllFormedBytes) {
+  std::string chinese_255;
+  for (int i = 0; i < 255; ++i) chinese_255 += "中";
   struct Case {
     const char* name;
-    std::string text;
-    std::size_t want;
+    std::string message;
+    bool sent;
   };
   const Case cases[] = {
-      {"empty", "", 0},
-      {"ASCII", "abc", 3},
-      {"Chinese", "中文", 2},
-      {"emoji", "\xF0\x9F\x98\x80", 1},
-      {"mixed", "a中\xF0\x9F\x98\x80z", 4},
+      {"256 stray continuation bytes", std::string(256, '\x80'), true},
+      {"257 stray continuation bytes", std::string(257, '\x80'), false},
+      {"255 Chinese and a cut-off form", chinese_255 + "\xE4\xB8", true},
+      {"255 Chinese, a cut-off form and a letter", chinese_255 + "\xE4\xB8" + "a", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(count_scalars(c.text), c.want) << c.name;
+  for (const auto& c : cases) {
+    bool connected = false;
+    const ClientFactory connect = [&]() -> Result<client::LcuClient> {
+      connected = true;
+      return std::unexpected(std::string("no client here"));
+    };
+    auto r = set_status_message(connect, c.message);
+    EXPECT_EQ(connected, c.sent) << c.name;
+    EXPECT_EQ(r.error(), c.sent ? "no client here" : "status message is too long") << c.name;
+  }
 }
 
 }  // namespace

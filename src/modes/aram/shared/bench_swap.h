@@ -122,9 +122,8 @@ class SwapLoop {
   bool idle_ = false;
 };
 
-// The task body: a round after each chosen interval until stopped; after an idle
-// round, the interval starts when the runtime stores a snapshot.
-void swap_loop(host::App app, std::stop_token stop);
+// Starts the loop: a round after each chosen interval until stopped; after an
+// idle round, the interval starts when the runtime stores a snapshot.
 void spawn_swap_loop(host::App& app);
 
 // get_mayhem_bench and set_mayhem_swap_target.

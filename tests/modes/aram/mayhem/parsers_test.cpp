@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "json/nesting.h"
 #include "modes/aram/mayhem/mayhem_pages.h"
 #include "modes/aram/mayhem/recommendations/champion_key.h"
 #include "support/deep_json.h"
@@ -98,10 +99,11 @@ TEST(ArrayCutting, FindsEachArrayAfterItsKeyAtItsRealEnd) {
 TEST(ArrayCutting, RefusesNestingPastTheLimitWithoutDeepRecursion) {
   const int deep = 200'000;
   std::string hostile = "\"k\":" + std::string(deep, '[') + std::string(deep, ']');
-  hostile += " \"k\":" + std::string(kMaxArrayNesting, '[') + std::string(kMaxArrayNesting, ']');
+  hostile +=
+      " \"k\":" + std::string(json::kNestingLimit, '[') + std::string(json::kNestingLimit, ']');
   auto got = find_json_arrays(hostile, "\"k\":");
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].size(), 2u * kMaxArrayNesting);
+  EXPECT_EQ(got[0].size(), 2u * json::kNestingLimit);
   std::string objects = "\"champions\":[" + std::string(deep, '{');
   EXPECT_EQ(champion_ranking_from_flight(objects).error(), kRankingChanged);
 }

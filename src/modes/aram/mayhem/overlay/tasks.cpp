@@ -79,22 +79,23 @@ void spawn_tasks(host::App& app) {
 
   auto context =
       std::make_shared<ContextLoop>(state, lcu_context_source(app), store, app.clock(), actions);
-  util::spawn_periodic_loop(app.runtime(), context->periodic(),
-                            [context](std::stop_token) -> std::chrono::nanoseconds {
-                              context->unguarded_pass();
-                              return kContextPeriod;
-                            });
+  util::spawn_periodic_loop(app.runtime(), "mayhem-overlay-context", [context](std::stop_token) {
+    return util::LoopParts{context->periodic(), [context](std::stop_token) {
+                             context->unguarded_pass();
+                             return std::chrono::nanoseconds(kContextPeriod);
+                           }};
+  });
 
   auto open_key = platform ? platform->open_key_state : nullptr;
-  app.runtime().spawn_loop(
-      "mayhem-overlay-hotkey", [state, store, open_key, actions](std::stop_token stop) {
+  util::spawn_periodic_loop(
+      app.runtime(), "mayhem-overlay-hotkey", [state, store, open_key, actions](std::stop_token) {
         // The key state opens its X connection on this thread, which alone uses it.
-        HotkeyLoop hotkey(state, store, open_key ? open_key() : nullptr, actions);
-        util::run_periodic_loop(hotkey.periodic(), stop,
-                                [&](std::stop_token) -> std::chrono::nanoseconds {
-                                  hotkey.unguarded_poll();
-                                  return kHotkeyPeriod;
-                                });
+        auto hotkey =
+            std::make_shared<HotkeyLoop>(state, store, open_key ? open_key() : nullptr, actions);
+        return util::LoopParts{hotkey->periodic(), [hotkey](std::stop_token) {
+                                 hotkey->unguarded_poll();
+                                 return std::chrono::nanoseconds(kHotkeyPeriod);
+                               }};
       });
 }
 

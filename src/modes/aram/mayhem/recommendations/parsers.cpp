@@ -5,8 +5,10 @@
 #include <functional>
 #include <unordered_set>
 
+#include "json/nesting.h"
 #include "json/parse.h"
 #include "json/record.h"
+#include "json/skip.h"
 #include "modes/aram/mayhem/recommendations/page_entries.h"
 #include "web/flight_text.h"
 
@@ -25,55 +27,20 @@ Result<std::vector<R>> read_list(std::string_view text) {
       text, [](json::StrictReader& r) { return json::Codec<std::vector<R>>::read(r); });
 }
 
+// The array that opens at `open`, "[" to its "]", or nothing when the text ends
+// first. Only the site's brackets end it; it is too deep when brackets and
+// braces together nest past the readers' limit.
 struct Cut {
   std::size_t end = 0;  // one past the closing "]"; 0 when the text ends first
   bool too_deep = false;
 };
 
-// Scans from the "[" at `start`. The depth counter follows the site's arrays
-// only ("]" at depth 0 or 1 ends the cut); `nesting` counts braces as well and
-// only guards the readers.
-Cut cut_array(std::string_view text, std::size_t start) {
-  int depth = 0;
-  int nesting = 0;
-  bool too_deep = false;
-  bool in_string = false;
-  bool escaped = false;
-  for (std::size_t i = start; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-      continue;
-    }
-    switch (c) {
-      case '"':
-        in_string = true;
-        break;
-      case '[':
-        ++depth;
-        if (++nesting > kMaxArrayNesting) too_deep = true;
-        break;
-      case ']':
-        if (depth <= 1) return Cut{i + 1, too_deep};
-        --depth;
-        nesting = std::max(0, nesting - 1);
-        break;
-      case '{':
-        if (++nesting > kMaxArrayNesting) too_deep = true;
-        break;
-      case '}':
-        nesting = std::max(0, nesting - 1);
-        break;
-      default:
-        break;
-    }
-  }
-  return Cut{};
+Cut cut_array(std::string_view text, std::size_t open) {
+  const std::size_t end = json::skip_bracketed(text, open, '[', ']');
+  if (end == std::string_view::npos) return Cut{};
+  const auto array = text.substr(open, end - open);
+  return Cut{end,
+             json::find_open_at_level(array, json::kNestingLimit + 1) != std::string_view::npos};
 }
 
 }  // namespace

@@ -20,14 +20,11 @@ inline constexpr std::string_view kSuitabilityChanged = "augment suitability str
 inline constexpr std::string_view kRecommendationChanged =
     "augment recommendation structure changed";
 
-// A candidate nesting deeper than this (brackets and braces) is refused
-// before any reader sees it.
-inline constexpr int kMaxArrayNesting = 128;
-
 // The texts of the arrays that follow `key` in `flight`, "[" to its "]", in
 // page order. Each array starts at the first "[" anywhere after its key; keys
 // inside an array already cut are not visited. Arrays nested deeper than
-// kMaxArrayNesting are left out; an array the text ends inside ends the search.
+// json::kNestingLimit levels (brackets and braces) are left out before any reader
+// sees them; an array the text ends inside ends the search.
 std::vector<std::string_view> find_json_arrays(std::string_view flight, std::string_view key);
 
 Result<std::vector<MayhemChampionRankDto>> champion_ranking_from_flight(std::string_view flight);

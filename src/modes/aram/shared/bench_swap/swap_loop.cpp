@@ -164,23 +164,28 @@ void SwapLoop::unguarded_round(const host::App& app) {
   interval_ = retry;
 }
 
-void swap_loop(host::App app, std::stop_token stop) {
-  SwapLoop loop;
+namespace {
+
+util::LoopParts swap_loop(host::App app) {
+  auto loop = std::make_shared<SwapLoop>();
   auto runtime = app.states().try_get<lcu::runtime::LcuRuntime>();
   util::PeriodicLoop periodic = swap_periodic();
-  periodic.idle_wait = [&](std::stop_token s) {
-    return !loop.idle() || !runtime || runtime->wait_for_snapshot(s);
+  periodic.idle_wait = [loop, runtime](std::stop_token s) {
+    return !loop->idle() || !runtime || runtime->wait_for_snapshot(s);
   };
   // A round that threw waits the interval it left, as one that returned does.
-  periodic.failure_pause = [&]() -> std::chrono::nanoseconds { return loop.interval(); };
-  util::run_periodic_loop(periodic, stop, [&](std::stop_token) -> std::chrono::nanoseconds {
-    loop.unguarded_round(app);
-    return loop.interval();
-  });
+  periodic.failure_pause = [loop]() -> std::chrono::nanoseconds { return loop->interval(); };
+  return {std::move(periodic), [loop, app = std::move(app)](std::stop_token) {
+            loop->unguarded_round(app);
+            return std::chrono::nanoseconds(loop->interval());
+          }};
 }
 
+}  // namespace
+
 void spawn_swap_loop(host::App& app) {
-  app.runtime().spawn_loop("bench-swap", [app](std::stop_token stop) { swap_loop(app, stop); });
+  util::spawn_periodic_loop(app.runtime(), "bench-swap",
+                            [app](std::stop_token) { return swap_loop(app); });
 }
 
 }  // namespace vorn::modes::aram::shared::bench_swap
