@@ -49,15 +49,15 @@ Result<std::vector<CatalogEntry>> download(const CatalogCall& call,
   const auto path = call.data_dir / catalog_kind(kind).cache_file;
   const std::string icon_base = call.mirror.icon_base();
   auto body = call.mirror.get(catalog_kind(kind).mirror_path);
-  if (!body && body.error().kind == MirrorFailure::RequestFailed) {
-    const std::string& why = body.error().message;
+  if (!body && body.error().failed_request()) {
+    const std::string& why = body.error().text;
     VORN_LOG_WARN("VORN", "using cached asset catalog: {}", why);
     if (auto old = read_catalog_cache(path, icon_base)) return old;
     VORN_TRY(rows, store.list_catalog_rows(kind));
     if (rows.empty()) return std::unexpected("asset catalog unavailable: " + why);
     return entries_from_rows(rows);
   }
-  if (!body) return std::unexpected(body.error().message);
+  if (!body) return std::unexpected(body.error().text);
 
   VORN_TRY(document, read_flat_json(std::move(*body)));
   auto entries = parse_asset_catalog(document, icon_base);

@@ -18,15 +18,15 @@ Result<std::vector<ChampionEntry>> load_champion_list(const CatalogCall& call,
   }
 
   auto body = call.mirror.get(kChampionSummaryPath);
-  if (!body && body.error().kind == MirrorFailure::RequestFailed) {
-    const std::string& why = body.error().message;
+  if (!body && body.error().failed_request()) {
+    const std::string& why = body.error().text;
     VORN_LOG_WARN("VORN", "using cached champion data: {}", why);
     if (auto old = read_champion_cache(path)) return old;
     VORN_TRY(rows, store.list_champions());
     if (rows.empty()) return std::unexpected("champion data unavailable: " + why);
     return champions_from_rows(rows);
   }
-  if (!body) return std::unexpected(body.error().message);
+  if (!body) return std::unexpected(body.error().text);
 
   VORN_TRY(document, json::parse_plain(*body));
   auto entries = parse_champion_list(document);
@@ -39,7 +39,7 @@ Result<std::vector<ChampionEntry>> load_champion_list(const CatalogCall& call,
 
 Result<PositionMap> download_positions(const CatalogCall& call) {
   auto body = call.mirror.get(kChampionStatisticsPath);
-  if (!body) return std::unexpected(body.error().message);
+  if (!body) return std::unexpected(body.error().text);
   // TODO(utf8): the shared lossy decoder of util once it lands.
   VORN_TRY(payload, extract_position_payload(util::utf8::to_lossy(*body)));
   // Cached only once it parsed, so one bad script does not cost a week of lanes.

@@ -4,13 +4,12 @@
 
 #include "json/lenient.h"
 #include "json/parse.h"
-#include "lcu/client.h"
 #include "lcu/error.h"
 #include "lcu/tools/cache_file.h"
 #include "modes/aram/shared/balance.h"
-#include "net/http_client.h"
 #include "util/write_atomic.h"
-#include "web/fetch.h"
+#include "web/settings.h"
+#include "web/source.h"
 
 namespace vorn::modes::aram::shared::balance {
 namespace {
@@ -28,20 +27,13 @@ std::string scrubbed(std::string text, const std::string& secret) {
   return text;
 }
 
-std::string fetch_error_text(const web::FetchError& e, const std::string& secret) {
-  const std::string detail = scrubbed(e.message, secret);
-  switch (e.kind) {
-    case web::FetchFailure::ClientNotBuilt:
-      return detail;
-    case web::FetchFailure::HttpStatus:
-      return external("ARAM HTTPS status failed: " + detail);
-    case web::FetchFailure::BodyReadFailed:
-      return external("ARAM response invalid: " + detail);
-    case web::FetchFailure::NotConfigured:
-    case web::FetchFailure::RequestFailed:
-      break;
-  }
-  return external("ARAM HTTPS request failed: " + detail);
+// The content server's texts: LcuError's external-source form of each.
+const web::FailureTexts& failure_texts() {
+  static const std::string request = external("ARAM HTTPS request failed: {reason}");
+  static const std::string status = external("ARAM HTTPS status failed: {status}");
+  static const std::string body = external("ARAM response invalid: {reason}");
+  static const web::FailureTexts texts{.request = request, .status = status, .body = body};
+  return texts;
 }
 
 // The champion key of one member of "data", or none for a member to skip.
@@ -102,26 +94,18 @@ AramState::AramState(std::filesystem::path data_dir, const util::Clock& clock, S
 Result<void> AramState::refresh() {
   VORN_TRY(source, source_());
   const std::string& address = source.page_url;
-  const lcu::client::Query query = {
+  const net::Query query = {
       {"appid", "1"},  {"appsecret", source.appsecret},      {"s", "news"},
       {"c", "search"}, {"api_call_function", "module_list"}, {"pagesize", "200"}};
-  std::string url = address;
-  char sep = '?';
-  for (const auto& pair : lcu::client::build_query_pairs(query)) {
-    url += sep;
-    url += pair;
-    sep = '&';
-  }
-
-  web::FetchRequest request;
-  request.url = std::move(url);
-  request.timeout = request_timeout_;
-  request.max_body_bytes = kMaxBodyBytes;
-  request.stop = stop_;
   // The query carries the secret: a redirect may only lead back to the same host.
-  if (auto parts = net::parse_url(address)) request.redirect_hosts = {parts->host};
-  auto answer = web::fetch(request);
-  if (!answer) return std::unexpected(fetch_error_text(answer.error(), source.appsecret));
+  const web::SourceClient server(web::Source{.name = "ARAM balance source",
+                                             .base = address,
+                                             .timeout = request_timeout_,
+                                             .max_body_bytes = kMaxBodyBytes,
+                                             .pin_host = true,
+                                             .texts = failure_texts()});
+  auto answer = server.get("", query, stop_);
+  if (!answer) return std::unexpected(scrubbed(std::move(answer.error().text), source.appsecret));
 
   auto parsed = json::parse(answer->body);
   if (!parsed)
