@@ -121,8 +121,7 @@ constexpr web::FailureTexts kDownloadTexts{
 // Remote addresses are whole: the source has no base. Every hop and the
 // address that answers must pass check_remote_url; its text is the failure.
 web::Source image_source(const Settings& settings) {
-  return web::Source{.name = "image cache",
-                     .timeout = kRequestTimeLimit,
+  return web::Source{.timeout = kRequestTimeLimit,
                      .max_body_bytes = kMaxImageBytes,
                      .max_redirects = kMaxRedirects,
                      .check = [settings](std::string_view url) -> Result<void> {

@@ -13,11 +13,12 @@ bool is_error_status(long status) {
   return status >= 400 && status <= 599;
 }
 
-// What the names of a failure pattern stand for.
+// What the names of a failure pattern stand for; a name without a value stays
+// as it stands.
 struct Facts {
   std::string_view reason;
-  std::string_view url;
-  long status = 0;
+  std::optional<std::string_view> url;
+  std::optional<long> status;
 };
 
 std::string status_line(long status) {
@@ -31,10 +32,11 @@ std::string status_line(long status) {
 
 std::optional<std::string> value_of(std::string_view name, const Facts& facts) {
   if (name == "reason") return std::string(facts.reason);
-  if (name == "url") return std::string(facts.url);
-  if (name == "status") return status_line(facts.status);
-  if (name == "code") return std::to_string(facts.status);
-  if (name == "class") return facts.status < 500 ? "client error" : "server error";
+  if (name == "url" && facts.url) return std::string(*facts.url);
+  if (!facts.status) return std::nullopt;
+  if (name == "status") return status_line(*facts.status);
+  if (name == "code") return std::to_string(*facts.status);
+  if (name == "class") return *facts.status < 500 ? "client error" : "server error";
   return std::nullopt;
 }
 
@@ -91,7 +93,7 @@ FetchError failure_of(const net::HttpError& e, const FailureTexts& texts) {
 }  // namespace
 
 std::string failure_text(std::string_view pattern, std::string_view reason) {
-  return fill(pattern, Facts{reason, {}, 0});
+  return fill(pattern, Facts{reason, std::nullopt, std::nullopt});
 }
 
 net::Options client_options(const Source& source) {
@@ -177,7 +179,7 @@ std::expected<Answer, FetchError> SourceClient::get(std::string_view target,
   }
   if (is_error_status(answer->status)) {
     return std::unexpected(
-        failure(Failure::Status, source_.texts.status, Facts{{}, answer->url, answer->status}));
+        failure(Failure::Status, source_.texts.status, Facts{"", answer->url, answer->status}));
   }
   if (source_.check) {
     if (auto checked = source_.check(answer->url); !checked)

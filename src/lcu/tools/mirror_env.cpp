@@ -11,8 +11,8 @@ Mirror mirror_from_env(std::chrono::milliseconds timeout) {
   Mirror m;
   m.base = web::base_url_setting(kGameDataUrlEnv, default_mirror_base());
   m.fetch = [timeout](const std::string& url) -> MirrorResult {
-    const web::SourceClient mirror(web::Source{
-        .name = "game-data mirror", .timeout = timeout, .max_body_bytes = kMirrorMaxBodyBytes});
+    const web::SourceClient mirror(
+        web::Source{.timeout = timeout, .max_body_bytes = kMirrorMaxBodyBytes});
     auto answer = mirror.get(url);
     if (!answer) return std::unexpected(std::move(answer.error()));
     return std::move(answer->body);
