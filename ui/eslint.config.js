@@ -1,6 +1,7 @@
 // Lint of the interface: the recommended JavaScript and TypeScript rules and the React hooks
 // rules (exhaustive-deps as an error, so a missing dependency fails `npm test`), and the
-// import zones of src/.
+// import zones of src/ by the file each import resolves to, with no import cycle (both tried on
+// planted imports in tests/importZones.test.ts).
 //
 // The folders of src/, top to bottom:
 // - main.tsx and app/: the entry and the routes; they compose pages.
@@ -15,6 +16,7 @@
 // - services/: the command wrappers, the event subscriptions and their types, over the bridge.
 // - i18n/: the texts, importing nothing of the interface.
 import js from "@eslint/js";
+import importX, { createNodeResolver } from "eslint-plugin-import-x";
 import reactHooks from "eslint-plugin-react-hooks";
 import { defineConfig, globalIgnores } from "eslint/config";
 import tseslint from "typescript-eslint";
@@ -31,73 +33,91 @@ const kFeatures = {
   start: ["game"], // the dashboard reads the live game snapshot
 };
 
-/** A no-restricted-imports rule that refuses every "../" import except into `allowed`. */
-const onlyFrom = (allowed, message) => [
-  "error",
-  { patterns: [{ regex: `^\\.\\./(?!(${allowed.join("|")})(/|$))`, message }] },
-];
+/**
+ * Each folder (or file) of src/ below the routes, with what else of src/ it may import. An
+ * import counts by the file it resolves to, however it is written, and one that reaches out of
+ * src/ other than into node_modules/ is refused too. main.tsx and app/ (kTop) import anything;
+ * every other folder holding code is named here.
+ */
+const kLayers = {
+  pages: {
+    may: [...Object.keys(kFeatures), "shared", "services", "i18n", "app/routes.ts"],
+    message: "A page composes features; of app/ it reads the route table (app/routes) alone.",
+  },
+  ...Object.fromEntries(
+    Object.entries(kFeatures).map(([feature, siblings]) => [
+      feature,
+      {
+        may: ["shared", "services", "i18n", ...siblings],
+        message:
+          "A feature imports its own folder, shared/, services/ and i18n/ (other features only as listed in kFeatures); what several features use belongs in shared/.",
+      },
+    ]),
+  ),
+  shared: {
+    may: ["services", "i18n", "bridge.ts"],
+    message: "shared/ sits below the features and pages: it imports services/, i18n/ and the bridge only.",
+  },
+  services: { may: ["bridge.ts"], message: "services/ wraps the bridge and imports nothing else of the interface." },
+  i18n: { may: [], message: "The texts import nothing of the interface." },
+  "bridge.ts": { may: [], message: "The bridge imports nothing of the interface." },
+};
 
-const zones = [
-  ...Object.entries(kFeatures).map(([feature, siblings]) => ({
-    files: [`src/${feature}/**/*.{ts,tsx}`],
-    rules: {
-      "no-restricted-imports": onlyFrom(
-        ["shared", "services", "i18n", ...siblings],
-        "A feature imports its own folder, shared/, services/ and i18n/ (other features only as listed in kFeatures); what several features use belongs in shared/.",
-      ),
-    },
-  })),
-  {
-    files: ["src/shared/**/*.{ts,tsx}"],
-    rules: {
-      "no-restricted-imports": onlyFrom(
-        ["services", "i18n", "bridge"],
-        "shared/ sits below the features and pages: it imports services/, i18n/ and the bridge only.",
-      ),
-    },
-  },
-  {
-    files: ["src/services/**/*.{ts,tsx}"],
-    rules: {
-      "no-restricted-imports": onlyFrom(["bridge"], "services/ wraps the bridge and imports nothing else of the interface."),
-    },
-  },
-  {
-    files: ["src/i18n/**/*.{ts,tsx}"],
-    rules: {
-      "no-restricted-imports": onlyFrom([], "The texts import nothing of the interface."),
-    },
-  },
-  {
-    files: ["src/pages/**/*.{ts,tsx}"],
-    rules: {
-      "no-restricted-imports": [
-        "error",
-        {
-          patterns: [
-            {
-              regex: "^\\.\\./(app/(?!routes$)|app$|bridge$)",
-              message: "A page composes features; of app/ it reads the route table (app/routes) alone.",
-            },
-          ],
-        },
-      ],
-    },
-  },
-];
+/** The entries of src/ above every layer. */
+export const kTop = ["main.tsx", "app"];
 
-export default defineConfig([
-  globalIgnores(["dist/", "test-results/", "node_modules/"]),
-  {
-    files: ["**/*.{ts,tsx}"],
-    extends: [js.configs.recommended, tseslint.configs.recommended, reactHooks.configs.flat.recommended],
-    rules: {
-      // useCommand(load, deps) takes its dependencies like useEffect does.
-      "react-hooks/exhaustive-deps": ["error", { additionalHooks: "^useCommand$" }],
-      // Unused names are the compiler's job (noUnusedLocals, noUnusedParameters), which also
-      // honours the leading underscore.
-      "@typescript-eslint/no-unused-vars": "off",
+/** The folders and files of src/ that kLayers constrains. */
+export const kLayered = Object.keys(kLayers);
+
+/** The zones of no-restricted-paths, as paths under the folder holding src/. */
+const zones = () =>
+  Object.entries(kLayers).map(([name, { may, message }]) => ({
+    target: `src/${name}`,
+    from: ".",
+    except: ["node_modules", `src/${name}`, ...may.map((used) => `src/${used}`)].map((path) => `./${path}`),
+    message,
+  }));
+
+/**
+ * The lint of an interface tree whose root (the folder holding src/) is `root`; the tests lint
+ * planted trees with it.
+ */
+export function interfaceLint(root) {
+  return defineConfig([
+    globalIgnores(["dist/", "test-results/", "node_modules/"]),
+    {
+      files: ["**/*.{ts,tsx}"],
+      extends: [js.configs.recommended, tseslint.configs.recommended, reactHooks.configs.flat.recommended],
+      rules: {
+        // useCommand(load, deps) takes its dependencies like useEffect does.
+        "react-hooks/exhaustive-deps": ["error", { additionalHooks: "^useCommand$" }],
+        // Unused names are the compiler's job (noUnusedLocals, noUnusedParameters), which also
+        // honours the leading underscore.
+        "@typescript-eslint/no-unused-vars": "off",
+      },
     },
-  },
-  ...zones,
-]);
+    {
+      files: ["src/**/*.{ts,tsx}"],
+      plugins: { "import-x": importX },
+      settings: {
+        "import-x/extensions": [".ts", ".tsx", ".js"],
+        "import-x/parsers": { "@typescript-eslint/parser": [".ts", ".tsx"] },
+        // As the compiler and Vite resolve: extensionless and ".js" imports reach .ts/.tsx files.
+        "import-x/resolver-next": [
+          createNodeResolver({
+            extensions: [".ts", ".tsx", ".js", ".json"],
+            extensionAlias: { ".js": [".ts", ".tsx", ".js"] },
+          }),
+        ],
+      },
+      rules: {
+        // An import the resolver cannot follow would pass the zones and the cycle check unseen.
+        "import-x/no-unresolved": "error",
+        "import-x/no-restricted-paths": ["error", { basePath: root, zones: zones() }],
+        "import-x/no-cycle": ["error", { ignoreExternal: true }],
+      },
+    },
+  ]);
+}
+
+export default interfaceLint(import.meta.dirname);

@@ -174,6 +174,24 @@ std::string resolve_location(const std::string& base, const std::string& locatio
   return url_part(u.get(), CURLUPART_URL).value_or(location);
 }
 
+// A redirect target as an error text may show it: scheme, host, port and path.
+// The query and the fragment may carry a secret (a key sent in the query comes
+// back in a redirect's Location), and user info is one, so they are left out.
+std::string target_for_text(const std::string& url) {
+  Url u(curl_url());
+  if (!u ||
+      curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return "an unreadable address";
+  }
+  std::string text = url_part(u.get(), CURLUPART_SCHEME).value_or("") + ":";
+  auto host = url_part(u.get(), CURLUPART_HOST);
+  if (!host) return text;  // "mailto:", "data:": what follows is not a path
+  text += "//" + *host;
+  if (auto port = url_part(u.get(), CURLUPART_PORT)) text += ":" + *port;
+  text += url_part(u.get(), CURLUPART_PATH).value_or("");
+  return text;
+}
+
 // Wakes a transfer loop when a stop token is stopped.
 struct Waker {
   CURLM* multi;
@@ -542,7 +560,8 @@ std::expected<Response, HttpError> HttpClient::Impl::send(const Request& request
           HttpError{ErrorKind::Redirect, "too many redirects", Phase::Request, 0, url});
     }
     if (!check(next)) {
-      return std::unexpected(HttpError{ErrorKind::Redirect, "redirect to " + next + " refused",
+      return std::unexpected(HttpError{ErrorKind::Redirect,
+                                       "redirect to " + target_for_text(next) + " refused",
                                        Phase::Request, 0, url});
     }
     long s = response->status;

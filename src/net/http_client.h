@@ -53,7 +53,9 @@ enum class Phase {
 
 struct HttpError {
   ErrorKind kind = ErrorKind::Other;
-  std::string message;  // human-readable; never holds request headers or bodies
+  // Human-readable; never holds request headers or bodies. A refused redirect
+  // names the target's scheme, host, port and path, never its query.
+  std::string message;
   Phase phase = Phase::Request;
   long status = 0;  // of the answer whose body failed (phase Body), else 0
   std::string url;  // the address of the hop that failed

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,9 +97,13 @@ std::vector<ProcessInfo> ProcProcessList::snapshot() const {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(root_.c_str()), &::closedir);
   if (!dir) return out;
   const int root = ::dirfd(dir.get());
+  const uid_t user = ::geteuid();
   while (const dirent* entry = ::readdir(dir.get())) {
     auto pid = pid_of(entry->d_name);
     if (!pid) continue;
+    // Another user's process is passed over before its command line is read.
+    struct stat owner {};
+    if (::fstatat(root, entry->d_name, &owner, 0) != 0 || owner.st_uid != user) continue;
     const auto file = [&](const char* name) {
       return read_all(root, (std::string(entry->d_name) + '/' + name).c_str());
     };

@@ -25,11 +25,15 @@ class ProcessList {
   virtual std::vector<ProcessInfo> snapshot() const = 0;
 };
 
-// Reads /proc: argv from /proc/PID/cmdline (NUL-separated), the name from the
-// last component of argv[0] split at '/' and '\' (a Windows program under Wine
-// shows a Windows path), else from /proc/PID/comm. The parent ids (from
-// /proc/PID/stat) only `with_parents`: the program never needs them, tests
-// pick their own children by them.
+// Reads /proc, the processes of the effective user only: /proc shows every
+// user's command lines, and a League client's carries its access token, so a
+// client of another user of the machine stays out of sight. A process's owner
+// is the owner of its /proc/PID folder: its effective user, or root while it is
+// not dumpable. Per process: argv from /proc/PID/cmdline (NUL-separated), the
+// name from the last component of argv[0] split at '/' and '\' (a Windows
+// program under Wine shows a Windows path), else from /proc/PID/comm. The
+// parent ids (from /proc/PID/stat) only `with_parents`: the program never
+// needs them, tests pick their own children by them.
 class ProcProcessList final : public ProcessList {
  public:
   explicit ProcProcessList(std::filesystem::path root = "/proc", bool with_parents = false)

@@ -1,6 +1,11 @@
 #include "lcu/discover.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "app/command_table.h"
 #include "lcu/commands.h"
@@ -149,6 +154,48 @@ TEST(Discover, PlatformIsNeverTheNextFlag) {
     EXPECT_EQ(list[0].auth_token, "s3cr3t") << c.name;
     EXPECT_EQ(list[0].platform, c.want) << c.name;
   }
+}
+
+// The system's process table cut down to the processes named, so that League
+// client fakes of tests running at the same time stay out of the list.
+class NamedProcesses final : public platform::ProcessList {
+ public:
+  explicit NamedProcesses(std::vector<pid_t> pids) : pids_(std::move(pids)) {}
+  std::vector<ProcessInfo> snapshot() const override {
+    auto all = platform::system_process_list()->snapshot();
+    std::erase_if(all, [&](const ProcessInfo& p) {
+      return std::find(pids_.begin(), pids_.end(), static_cast<pid_t>(p.pid)) == pids_.end();
+    });
+    return all;
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// /proc shows every user's command lines, another user's client token
+// included: only clients of the effective user are taken.
+TEST(Discover, ClientsOfAnotherUserAreLeftOut) {
+  if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv"))
+    GTEST_SKIP() << "needs root and setpriv to start a client under another user";
+  constexpr uid_t kNobody = 65534;
+  testing::FakeLcu own;
+  testing::FakeLcuOptions as_nobody;
+  as_nobody.token = "other-user-token";
+  as_nobody.uid = kNobody;
+  testing::FakeLcu other(as_nobody);
+  struct stat folder {};
+  ASSERT_EQ(::stat(("/proc/" + std::to_string(other.pid())).c_str(), &folder), 0);
+  ASSERT_EQ(folder.st_uid, kNobody);  // the stand-in really runs as the other user
+
+  NamedProcesses table({own.pid(), other.pid()});
+  const std::vector<LcuClientCandidate> want = {
+      {static_cast<std::uint32_t>(own.pid()), own.port(), own.token(), "EUW1"}};
+  const auto list = discover_clients(table);
+  std::vector<std::uint32_t> pids;
+  for (const auto& c : list) pids.push_back(c.pid);
+  EXPECT_EQ(pids, std::vector<std::uint32_t>{want[0].pid}) << "the other user's is " << other.pid();
+  EXPECT_EQ(list, want);
 }
 
 TEST(Discover, ListCommandHidesTokens) {

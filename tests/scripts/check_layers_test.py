@@ -1,5 +1,6 @@
 """scripts/check-layers on small trees of its own: what the table allows passes,
-any other include, a cycle in the table and a file of no unit fail."""
+any other include, an include that names a file of src/ by another spelling than
+its path under src/, a cycle in the table and a file of no unit fail."""
 import os
 import subprocess
 import sys
@@ -42,7 +43,13 @@ def write_tree(root, files, table):
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "w") as f:
             for inc in includes:
-                f.write(f"#include {inc}\n" if inc.startswith("<") else f'#include "{inc}"\n')
+                # "<...>" is written in brackets, "#..." as the whole line, the rest in quotes.
+                if inc.startswith("#"):
+                    f.write(inc + "\n")
+                elif inc.startswith("<"):
+                    f.write(f"#include {inc}\n")
+                else:
+                    f.write(f'#include "{inc}"\n')
 
 
 def run(files, table=TABLE):
@@ -80,6 +87,39 @@ class CheckLayers(unittest.TestCase):
                 code, out = run(files)
                 self.assertEqual(code, 1, out)
                 self.assertIn(want, out)
+                self.assertIn(f"src/{path}:1:", out)
+
+    def test_includes_resolve_as_the_compiler_finds_them(self):
+        """Each include names a file the compiler would reach (its own folder first,
+        then src/) by another spelling than that file's path under src/."""
+        cases = [
+            # (name, files planted over GOOD, the file whose line 1 fails, what the message must name)
+            ("a path up from the including folder", {"util/clock.cpp": ["../app/setup.h"]},
+             "util/clock.cpp", ['names src/app/setup.h; write "app/setup.h"', "util may not include app"]),
+            ("a name beside the including file", {"host/app.cpp": ["app.h"]},
+             "host/app.cpp", ['names src/host/app.h; write "host/app.h"']),
+            ("a dotted path found under src/", {"feature/records.h": ["util/../host/app.h"]},
+             "feature/records.h", ['names src/host/app.h; write "host/app.h"']),
+            ("a folder beside the file comes before src/",
+             {"feature/loop/util/clock.h": [], "feature/loop/run.cpp": ["util/clock.h"]},
+             "feature/loop/run.cpp", ['names src/feature/loop/util/clock.h; write "feature/loop/util/clock.h"']),
+            ("a file of src/ in brackets", {"util/clock.cpp": ["<app/setup.h>"]},
+             "util/clock.cpp", ['names src/app/setup.h; write "app/setup.h"', "util may not include app"]),
+            ("no space after the directive", {"util/clock.cpp": ['#include"app/setup.h"']},
+             "util/clock.cpp", ["util may not include app"]),
+            ("a file out of src/", {"util/clock.cpp": ["../../scripts/layers.txt"]},
+             "util/clock.cpp", ["reaches a file out of src/"]),
+            ("a file named by a macro", {"util/clock.cpp": ["#include CLOCK_HEADER"]},
+             "util/clock.cpp", ["CLOCK_HEADER: names no file in quotes or brackets"]),
+            ("a header of another suffix", {"util/clock.inc": ["app/setup.h"]},
+             "util/clock.inc", ["util may not include app"]),
+        ]
+        for name, planted, path, wants in cases:
+            with self.subTest(name):
+                code, out = run({**GOOD, **planted})
+                self.assertEqual(code, 1, out)
+                for want in wants:
+                    self.assertIn(want, out)
                 self.assertIn(f"src/{path}:1:", out)
 
     def test_a_cycle_in_the_table_fails_even_unused(self):

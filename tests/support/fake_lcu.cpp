@@ -49,11 +49,23 @@ FakeLcu::FakeLcu(FakeLcuOptions options)
   write_text_file(dir_ / "cert.pem", cert.cert_pem);
   write_text_file(dir_ / "key.pem", cert.key_pem);
   write_scenario();
+  if (options_.uid) {
+    std::filesystem::permissions(dir_, std::filesystem::perms::all);
+    for (const char* name : {"cert.pem", "key.pem", "scenario.json"})
+      std::filesystem::permissions(dir_ / name, std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::others_read);
+  }
 
   // A port taken between free_port() and the fake's bind makes it exit: try again.
   for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
     port_ = free_port();
-    std::vector<std::string> args = {peer_binary("LeagueClientUx").string()};
+    std::vector<std::string> args;
+    if (options_.uid) {
+      const std::string id = std::to_string(*options_.uid);
+      args = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+    }
+    args.push_back(peer_binary("LeagueClientUx").string());
     if (options_.space_form) {
       args.insert(args.end(),
                   {"--app-port", std::to_string(port_), "--remoting-auth-token", options_.token});

@@ -35,6 +35,9 @@ struct FakeLcuOptions {
   std::optional<std::string> region;             // --region
   const TestCert* cert = nullptr;                // default: the SHA-256 leaf of test_pki()
   bool space_form = false;                       // "--app-port N" instead of "--app-port=N"
+  // Started under this user and group id (through setpriv; the test must run
+  // as root); its folder is then open to that user.
+  std::optional<uid_t> uid;
 };
 
 class FakeLcu {

@@ -8,9 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "host/dispatcher.h"
 #include "modes/aram/shared/balance.h"
 #include "support/deep_json.h"
 #include "support/env_guard.h"
+#include "support/fake_lcu.h"
 #include "support/fake_web.h"
 #include "support/test_app.h"
 
@@ -229,6 +231,69 @@ TEST_F(BalanceFixture, ConcurrentFirstUsesOfADownServerFetchOnce) {
   for (int i = 0; i < 10; ++i) threads.emplace_back([&] { EXPECT_FALSE(state.buff_for(1)); });
   for (auto& t : threads) t.join();
   EXPECT_EQ(fetches(), 1u);
+}
+
+// A key with a '+', a '/', a '=' and a space, which an address spells
+// encoded, and a server that sends the request's address back in redirects:
+// followed to its own host, refused to another. No spelling of the key may
+// reach the reply, the log or the stored table.
+TEST(BalanceSecret, NoSpellingOfTheKeyReachesTheReplyTheLogOrTheTable) {
+  const std::string key = "s3cr+t/K3y= X";
+  const std::vector<std::string> spellings = {key, "s3cr%2Bt%2FK3y%3D%20X", "s3cr%2bt%2fK3y%3d%20X",
+                                              "s3cr%2Bt%2FK3y%3D+X", "s3cr%2bt%2fK3y%3d+X"};
+  const auto holds_key = [&](const std::string& text) {
+    for (const auto& s : spellings)
+      if (text.find(s) != std::string::npos) return s;
+    return std::string();
+  };
+  EnvGuard allow_http{"VORN_WEB_ALLOW_HTTP", "1"};
+  FakeWeb web;
+  const std::string page = web.url("/index.php");
+  EnvGuard url{kBalanceUrlEnv, page.c_str()};
+  EnvGuard secret{kAppSecretEnv, key.c_str()};
+  const std::string query =
+      "appid=1&appsecret=s3cr%2Bt%2FK3y%3D%20X&s=news&c=search"
+      "&api_call_function=module_list&pagesize=200";
+  testing::TestApp t;
+  std::filesystem::create_directories(t.app.data_dir());
+  register_aram_state(t.app);
+  host::CommandTable table;
+  register_aram_commands(table);
+  testing::LogCapture log;
+  const auto refresh = [&] { return testing::invoke_async(t, table, "refresh_aram_buffs").get(); };
+
+  web.set_route(kRoute, {{"redirect", web.url("/api/index.php?") + query}});
+  web.set_route("GET /api/index.php", {{"json", kAnswer}});
+  auto stored = refresh();
+  ASSERT_TRUE(stored) << stored.error();
+  const auto file = read_file(t.app.data_dir() / kCacheFileName);
+  EXPECT_TRUE(file.starts_with(R"({"version":"14.3","source":")" + page + "\",")) << file;
+
+  const std::string other = "http://localhost:" + std::to_string(web.port());
+  struct Case {
+    const char* name;
+    std::string location, shown;  // the Location sent, the target the reply names
+  };
+  const Case cases[] = {
+      {"the request's query", other + "/api/index.php?" + query, other + "/api/index.php"},
+      {"lower-case hex, '+' for space", other + "/api/index.php?appsecret=s3cr%2bt%2fK3y%3d+X",
+       other + "/api/index.php"},
+      {"the key in the path", other + "/k/s3cr%2bt%2fK3y%3d%20X/index.php",
+       other + "/k/***/index.php"},
+      {"mixed spellings in the path", other + "/k/s3cr+t%2FK3y=%20X", other + "/k/***"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    web.set_route(kRoute, {{"redirect", c.location}});
+    auto reply = refresh();
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error(),
+              "[external_source] ARAM HTTPS request failed: redirect to " + c.shown + " refused");
+    EXPECT_EQ(holds_key(reply.error()), "") << reply.error();
+  }
+  for (const auto& line : log.lines()) EXPECT_EQ(holds_key(line), "") << line;
+  EXPECT_EQ(read_file(t.app.data_dir() / kCacheFileName), file);
+  EXPECT_EQ(holds_key(file), "") << file;
 }
 
 TEST(BalanceSetting, UnsetSourceFailsAtOnceWithoutARequest) {

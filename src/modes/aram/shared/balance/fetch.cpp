@@ -7,6 +7,7 @@
 #include "lcu/error.h"
 #include "lcu/tools/cache_file.h"
 #include "modes/aram/shared/balance.h"
+#include "util/scrub.h"
 #include "util/write_atomic.h"
 #include "web/settings.h"
 #include "web/source.h"
@@ -18,16 +19,10 @@ std::string external(std::string message) {
   return lcu::error::LcuError::external_source(std::move(message)).text();
 }
 
-// The HTTP client's description with every copy of the secret blanked out:
-// libcurl may quote the address it was given, and that carries the query.
-std::string scrubbed(std::string text, const std::string& secret) {
-  if (secret.empty()) return text;
-  for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
-    text.replace(at, secret.size(), "***");
-  return text;
-}
-
-// The content server's texts: LcuError's external-source form of each.
+// The content server's texts: LcuError's external-source form of each. A
+// failure text is scrubbed whole (util::scrub_secret): libcurl, or a server's
+// redirect, may quote the address, whose query carries the secret
+// percent-encoded.
 const web::FailureTexts& failure_texts() {
   static const std::string request = external("ARAM HTTPS request failed: {reason}");
   static const std::string status = external("ARAM HTTPS status failed: {status}");
@@ -105,12 +100,13 @@ Result<void> AramState::refresh() {
                                              .pin_host = true,
                                              .texts = failure_texts()});
   auto answer = server.get("", query, stop_);
-  if (!answer) return std::unexpected(scrubbed(std::move(answer.error().text), source.appsecret));
+  if (!answer)
+    return std::unexpected(util::scrub_secret(std::move(answer.error().text), source.appsecret));
 
   auto parsed = json::parse(answer->body);
   if (!parsed)
     return std::unexpected(
-        external("ARAM response invalid: " + scrubbed(parsed.error(), source.appsecret)));
+        external("ARAM response invalid: " + util::scrub_secret(parsed.error(), source.appsecret)));
   const auto now = clock_.wall_seconds();
   VORN_TRY(table,
            table_from_answer(*parsed, address, now > 0 ? static_cast<std::uint64_t>(now) : 0));
