@@ -6,13 +6,14 @@
 #include <system_error>
 
 #include "logging/log.h"
+#include "net/http_client.h"
 #include "util/cache_age.h"
 #include "util/cached_file.h"
 #include "util/files.h"
 #include "util/result.h"
 #include "util/utf8.h"
 #include "util/write_atomic.h"
-#include "web/fetch.h"
+#include "web/settings.h"
 
 namespace vorn::asset_cache {
 
@@ -111,45 +112,35 @@ namespace {
 constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr int kMaxRedirects = 10;
 
-std::string status_text(long status, const std::string& url) {
-  const char* kind = status < 500 ? "client error" : "server error";
-  return "HTTP status " + std::string(kind) + " (" + std::to_string(status) + ") for url (" + url +
-         ")";
+// The HTTP client's texts of the image cache, each naming the address.
+constexpr web::FailureTexts kDownloadTexts{
+    .request = "error sending request for url ({url}): {reason}",
+    .redirects = "error following redirect for url ({url}): {reason}",
+    .status = "HTTP status {class} ({code}) for url ({url})",
+    .body = "error sending request for url ({url}): {reason}",
+    .too_large = "asset image size invalid",
+    .announced_too_large = "asset image is too large",
+};
+
+// Remote addresses are whole: the source has no base. Every hop and the
+// address that answers must pass check_remote_url; its text is the failure.
+web::Source image_source(const Settings& settings) {
+  return web::Source{.timeout = kRequestTimeLimit,
+                     .max_body_bytes = kMaxImageBytes,
+                     .max_redirects = kMaxRedirects,
+                     .check = [settings](std::string_view url) -> Result<void> {
+                       VORN_TRY_VOID(check_remote_url(url, settings));
+                       return {};
+                     },
+                     .allow_http = settings.allow_http,
+                     .texts = kDownloadTexts};
 }
 
 }  // namespace
 
 Result<void> AssetCache::download(const ParsedUrl& start, const fs::path& path) {
-  // Every hop is checked before it is requested; the check's own text is the failure.
-  std::string refused;
-  net::Request request;
-  request.url = start.url;
-  request.timeout = kRequestTimeLimit;
-  request.read_error_body = false;
-  request.redirect = [&](std::string_view next) {
-    auto checked = check_remote_url(next, settings_);
-    if (!checked) refused = checked.error();
-    return checked.has_value();
-  };
-  auto answer = client_.send(request);
-  if (!answer) {
-    const net::HttpError& e = answer.error();
-    switch (e.kind) {
-      case net::ErrorKind::Redirect:
-        if (!refused.empty()) return std::unexpected(refused);
-        return std::unexpected("error following redirect for url (" + e.url +
-                               "): too many redirects");
-      case net::ErrorKind::AnnouncedTooLarge:
-        return std::unexpected(std::string("asset image is too large"));
-      case net::ErrorKind::TooLarge:
-        return std::unexpected(std::string("asset image size invalid"));
-      default:
-        return std::unexpected("error sending request for url (" + e.url + "): " + e.message);
-    }
-  }
-  if (answer->status >= 400 && answer->status <= 599)
-    return std::unexpected(status_text(answer->status, answer->url));
-  VORN_TRY_VOID(check_remote_url(answer->url, settings_));
+  auto answer = client_.get(start.url);
+  if (!answer) return std::unexpected(std::move(answer.error().text));
   const std::string& body = answer->body;
   if (body.empty()) return std::unexpected(std::string("asset image size invalid"));
   if (body.size() < 8 || std::memcmp(body.data(), kPngSignature, 8) != 0)
@@ -158,14 +149,8 @@ Result<void> AssetCache::download(const ParsedUrl& start, const fs::path& path) 
 }
 
 Result<std::shared_ptr<AssetCache>> AssetCache::create(Settings settings, std::stop_token stop) {
-  net::Options options;
-  options.timeout = kRequestTimeLimit;
-  options.max_body_bytes = kMaxImageBytes;
-  options.allow_http = settings.allow_http;
-  options.max_redirects = kMaxRedirects;
-  options.stop = std::move(stop);
-  auto client = net::HttpClient::create(std::move(options));
-  if (!client) return std::unexpected(client.error().message);
+  auto client = web::SourceClient::keeping_connections(image_source(settings), std::move(stop));
+  if (!client) return std::unexpected(std::move(client.error().text));
   return std::shared_ptr<AssetCache>(new AssetCache(std::move(settings), std::move(*client)));
 }
 

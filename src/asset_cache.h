@@ -15,9 +15,9 @@
 
 #include "host/app.h"
 #include "host/dispatcher.h"
-#include "net/http_client.h"
 #include "util/cached_file.h"
 #include "util/result.h"
+#include "web/source.h"
 
 namespace vorn::asset_cache {
 
@@ -69,12 +69,12 @@ class AssetCache {
   const Settings& settings() const { return settings_; }
 
  private:
-  AssetCache(Settings settings, net::HttpClient client)
+  AssetCache(Settings settings, web::SourceClient client)
       : settings_(std::move(settings)), client_(std::move(client)) {}
   Result<void> download(const ParsedUrl& url, const std::filesystem::path& path);
 
   Settings settings_;
-  net::HttpClient client_;  // 15 s per request, redirects checked per request
+  web::SourceClient client_;  // 15 s per request, every hop checked; connections kept
   util::Refreshes<std::filesystem::path> downloads_by_key_;  // "KIND:ID": one download at a time
   std::counting_semaphore<kDownloadPermits> downloads_{kDownloadPermits};
 };

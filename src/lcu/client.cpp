@@ -85,30 +85,6 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-std::string encode_query_value(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : value) {
-    auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> build_query_pairs(const Query& query) {
-  std::vector<std::string> out;
-  out.reserve(query.size());
-  for (const auto& [name, value] : query) out.push_back(name + "=" + encode_query_value(value));
-  return out;
-}
-
 Result<LcuClient> LcuClient::create(std::uint16_t port, std::string_view token,
                                     std::uint64_t timeout_seconds, RetrySleep sleep,
                                     std::stop_token stop) {
@@ -147,16 +123,7 @@ std::expected<net::Response, LcuError> LcuClient::get_with_retry(const std::stri
 
 std::expected<nlohmann::json, LcuError> LcuClient::get_json(std::string_view path,
                                                             const Query& query) const {
-  std::string url = base_url_ + std::string(path);
-  if (!query.empty()) {
-    url += '?';
-    auto pairs = build_query_pairs(query);
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-      if (i) url += '&';
-      url += pairs[i];
-    }
-  }
-  VORN_TRY(r, get_with_retry(url));
+  VORN_TRY(r, get_with_retry(net::with_query(base_url_ + std::string(path), query)));
   if (!is_success(r.status)) {
     return std::unexpected(LcuError::http_status(static_cast<std::uint16_t>(r.status)));
   }

@@ -25,12 +25,13 @@
 
 #include "lcu/error.h"
 #include "net/http_client.h"
+#include "net/query.h"
 #include "util/result.h"
 
 namespace vorn::lcu::client {
 
 using error::LcuError;
-using Query = std::vector<std::pair<std::string, std::string>>;
+using Query = net::Query;
 // Waits between the two attempts of a GET; tests pass one that does not sleep.
 using RetrySleep = std::function<void(std::chrono::milliseconds)>;
 
@@ -81,10 +82,6 @@ class LcuClient {
   std::stop_token stop_;
 };
 
-// "name=value" pieces with the values percent-encoded, in list order.
-std::vector<std::string> build_query_pairs(const Query& query);
-// Unreserved bytes (A-Z a-z 0-9 - . _ ~) copied, every other byte %XX (upper case).
-std::string encode_query_value(std::string_view value);
 // Standard Base64 with padding.
 std::string base64(std::string_view bytes);
 

@@ -250,15 +250,6 @@ std::optional<std::string> Response::header(std::string_view name) const {
   return std::nullopt;
 }
 
-RedirectCheck https_hosts_only(std::vector<std::string> hosts) {
-  return [hosts = std::move(hosts)](std::string_view url) {
-    auto parts = scheme_and_host(url);
-    if (!parts || !iequals(parts->first, "https")) return false;
-    return std::any_of(hosts.begin(), hosts.end(),
-                       [&](const std::string& h) { return iequals(h, parts->second); });
-  };
-}
-
 RedirectCheck web_redirects(std::vector<std::string> hosts, bool allow_http) {
   return [hosts = std::move(hosts), allow_http](std::string_view url) {
     auto parts = scheme_and_host(url);
@@ -636,10 +627,6 @@ std::expected<Response, HttpError> HttpClient::put(std::string url, std::string 
 std::expected<Response, HttpError> HttpClient::patch(std::string url, std::string body,
                                                      Headers headers) const {
   return send(make_request(Method::Patch, std::move(url), std::move(headers), std::move(body)));
-}
-
-std::expected<Response, HttpError> HttpClient::del(std::string url, Headers headers) const {
-  return send(make_request(Method::Delete, std::move(url), std::move(headers), std::nullopt));
 }
 
 Stats HttpClient::stats() const {

@@ -91,10 +91,8 @@ struct Request {
   RedirectCheck redirect;  // empty: the client's
 };
 
-// Follows only https:// targets whose host is one of `hosts` (exact, case-insensitive).
-RedirectCheck https_hosts_only(std::vector<std::string> hosts);
 // Follows https:// targets (http:// too when `allow_http`) whose host is one of
-// `hosts`, or any host when `hosts` is empty.
+// `hosts` (exact, case-insensitive), or any host when `hosts` is empty.
 RedirectCheck web_redirects(std::vector<std::string> hosts, bool allow_http);
 
 // An absolute address as libcurl reads it, whatever its scheme.
@@ -152,7 +150,6 @@ class HttpClient {
                                          Headers headers = {}) const;
   std::expected<Response, HttpError> patch(std::string url, std::string body,
                                            Headers headers = {}) const;
-  std::expected<Response, HttpError> del(std::string url, Headers headers = {}) const;
 
   Stats stats() const;
   const Options& options() const;

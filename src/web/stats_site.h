@@ -5,12 +5,12 @@
 // only to the configured host (https; http under VORN_WEB_ALLOW_HTTP=1). The
 // body comes back as UTF-8 text, invalid sequences replaced by U+FFFD.
 //
-// Every failure is one of the caller's texts (StatsSiteTexts) followed by the
-// reason: the callers show different words for the same failures, and each
-// caller's words are part of its replies.
+// Every failure is in the caller's words (StatsSiteTexts): the callers show
+// different words for the same failures, and each caller's words are part of
+// its replies.
 //
 // Thread rule: a client does not change after it is built; get may run on any
-// thread, several at once, and blocks as web::fetch does.
+// thread, several at once, and blocks as SourceClient::get does.
 #include <chrono>
 #include <cstddef>
 #include <stop_token>
@@ -19,6 +19,7 @@
 
 #include "net/http_client.h"
 #include "util/result.h"
+#include "web/source.h"
 
 namespace vorn::web {
 
@@ -32,14 +33,12 @@ inline constexpr std::size_t kStatsPageMaxBytes = 32u << 20;
 inline constexpr std::string_view kChineseThenEnglish = "zh-CN,zh;q=0.9,en;q=0.7";
 inline constexpr std::string_view kChineseOnly = "zh-CN,zh;q=0.9";
 
-// One caller's failure texts. The first four are prefixes put before the reason.
+// One caller's words: its failure texts (web/source.h), and the reason when
+// the setting is unset or empty, or invalid ("": the setting's own text).
 struct StatsSiteTexts {
-  std::string_view request_failed;   // no answer, a refused redirect, no usable address
-  std::string_view response_failed;  // a status 400 to 599
-  std::string_view decode_failed;    // the body could not be read, or ran past the cap
-  std::string_view client_failed;    // before the text of a client that could not be built
-  std::string_view not_set;          // the reason when the setting is unset or empty
-  std::string_view invalid;          // the reason when it is invalid; "": the setting's own text
+  FailureTexts failures;
+  std::string_view not_set;
+  std::string_view invalid;
 };
 
 // What differs between the callers of the site.
@@ -63,7 +62,7 @@ class StatsSiteClient {
   // A base address the caller already read (or the reason it has none).
   StatsSiteClient(const StatsSiteCaller& caller, Result<std::string> base);
 
-  // Whether a page can be asked for: fails with texts.request_failed and the
+  // Whether a page can be asked for: fails with the request text and the
   // reason when there is no base address, or no host in it to pin redirects to.
   Result<void> ready() const;
 
@@ -72,9 +71,7 @@ class StatsSiteClient {
   Result<std::string> get(std::string_view path, std::stop_token stop = {}) const;
 
  private:
-  StatsSiteCaller caller_;
-  Result<std::string> base_;
-  std::string host_;  // the host of base_; "" when it has none
+  SourceClient client_;
 };
 
 }  // namespace vorn::web

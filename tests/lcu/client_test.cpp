@@ -36,21 +36,6 @@ TEST(LcuClientText, Base64) {
   for (const auto& c : cases) EXPECT_EQ(base64(c.in), c.want) << c.in;
 }
 
-TEST(LcuClientText, QueryEncoding) {
-  struct Case {
-    std::string in, want;
-  };
-  const Case cases[] = {{"a b#c", "a%20b%23c"},
-                        {"\xC3\xA9", "%C3%A9"},
-                        {"-._~", "-._~"},
-                        {"Az09", "Az09"},
-                        {"", ""},
-                        {"/?&=+", "%2F%3F%26%3D%2B"}};
-  for (const auto& c : cases) EXPECT_EQ(encode_query_value(c.in), c.want) << c.in;
-  EXPECT_EQ(build_query_pairs({{"name", "a b#c"}, {"empty", ""}}),
-            (std::vector<std::string>{"name=a%20b%23c", "empty="}));
-}
-
 TEST(LcuClientText, ErrorTexts) {
   struct Case {
     LcuError error;

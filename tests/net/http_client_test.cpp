@@ -199,8 +199,8 @@ TEST(HttpClient, RedirectsOffByDefaultAndCheckedAtEveryHop) {
   EXPECT_EQ(too_many.error().kind, ErrorKind::Redirect);
 }
 
-TEST(HttpClient, HttpsHostsOnly) {
-  auto check = https_hosts_only({"cdn.example.org", "img.example.com"});
+TEST(HttpClient, RedirectsToListedHostsOverHttps) {
+  auto check = web_redirects({"cdn.example.org", "img.example.com"}, false);
   struct Case {
     std::string url;
     bool want;

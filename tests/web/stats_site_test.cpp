@@ -17,10 +17,10 @@ using testing::EnvGuard;
 using testing::FakeWeb;
 
 // Markers in place of a caller's words, so that each case shows which text it got.
-constexpr StatsSiteTexts kTexts{.request_failed = "REQUEST ",
-                                .response_failed = "RESPONSE ",
-                                .decode_failed = "DECODE ",
-                                .client_failed = "CLIENT ",
+constexpr StatsSiteTexts kTexts{.failures = {.client = "CLIENT {reason}",
+                                             .request = "REQUEST {reason}",
+                                             .status = "RESPONSE {status}",
+                                             .body = "DECODE {reason}"},
                                 .not_set = "NOT SET",
                                 .invalid = ""};
 

@@ -52,10 +52,9 @@ const std::vector<LaneBuild>& built_in_builds() {
 }
 
 constexpr web::StatsSiteCaller kBuildPages{
-    .texts = {.request_failed = "装备推荐请求失败：",
-              .response_failed = "装备推荐响应失败：",
-              .decode_failed = "装备推荐解析失败：",
-              .client_failed = "",
+    .texts = {.failures = {.request = "装备推荐请求失败：{reason}",
+                           .status = "装备推荐响应失败：{status}",
+                           .body = "装备推荐解析失败：{reason}"},
               .not_set = web::kStatsSiteNotConfigured,
               .invalid = web::kStatsSiteNotConfigured},
     .accept_language = web::kChineseThenEnglish,

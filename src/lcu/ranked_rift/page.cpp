@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "web/fetch.h"
+#include "web/settings.h"
 #include "web/stats_site.h"
 
 namespace vorn::lcu::ranked_rift {
@@ -10,10 +10,9 @@ namespace vorn::lcu::ranked_rift {
 namespace {
 
 constexpr web::StatsSiteTexts kPageTexts{
-    .request_failed = "推荐数据请求失败：",
-    .response_failed = "推荐数据响应失败：",
-    .decode_failed = "推荐数据解析失败：",
-    .client_failed = "",
+    .failures = {.request = "推荐数据请求失败：{reason}",
+                 .status = "推荐数据响应失败：{status}",
+                 .body = "推荐数据解析失败：{reason}"},
     .not_set = web::kStatsSiteNotConfigured,
     .invalid = web::kStatsSiteNotConfigured,
 };

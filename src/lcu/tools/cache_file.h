@@ -56,8 +56,8 @@ util::CachedFile<T> catalog_file(std::filesystem::path path, const util::Clock& 
 // A failed download as the catalogues answer it: a failed request (no answer,
 // 400 to 599, an invalid setting) lets the old file and the table answer; a
 // client that cannot be built or a body that cannot be read ends the call.
-inline util::FetchError mirror_failure(const MirrorError& e) {
-  return {e.message, e.kind != MirrorFailure::RequestFailed};
+inline util::FetchError mirror_failure(const web::FetchError& e) {
+  return {e.text, !e.failed_request()};
 }
 
 // A large document through the flat reader. What that reader leaves to

@@ -5,7 +5,7 @@
 namespace vorn::lcu::tools {
 
 MirrorResult Mirror::get(std::string_view path) const {
-  if (!base) return std::unexpected(MirrorError{MirrorFailure::RequestFailed, base.error()});
+  if (!base) return std::unexpected(web::FetchError{web::Failure::Request, base.error()});
   return fetch(*base + std::string(path));
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "util/result.h"
+#include "web/source.h"
 
 namespace vorn::lcu::tools {
 
@@ -17,17 +18,11 @@ inline constexpr std::size_t kMirrorMaxBodyBytes = 32u << 20;
 inline constexpr std::string_view kIconBasePath =
     "/latest/plugins/rcp-be-lol-game-data/global/default/";
 
-// How a download failed, as the catalogues tell the outcomes apart.
-enum class MirrorFailure {
-  ClientNotBuilt,  // no HTTPS client: the command ends with the text
-  RequestFailed,   // no answer, an answer of 400 to 599, or an invalid setting: fallbacks run
-  BodyReadFailed,  // the answer came but its body could not be read whole (32 MiB cap included)
-};
-struct MirrorError {
-  MirrorFailure kind = MirrorFailure::RequestFailed;
-  std::string message;
-};
-using MirrorResult = std::expected<std::string, MirrorError>;
+// A download's body, or how it failed: a failed request (no answer, an answer
+// of 400 to 599, an invalid setting) makes the catalogues' fallbacks run; a
+// client that cannot be built or a body that cannot be read whole (32 MiB cap
+// included) ends the command with the text.
+using MirrorResult = std::expected<std::string, web::FetchError>;
 
 // GET of one absolute address with a new client, a 15 s time limit and the
 // 32 MiB body cap; the body of a 2xx answer.
@@ -47,7 +42,7 @@ struct Mirror {
 // The default mirror: "https://" + the image cache's main host.
 std::string default_mirror_base();
 
-// The mirror of the environment, fetched over the program's web fetch with
+// The mirror of the environment, fetched over the program's web client with
 // `timeout` as each request's time limit.
 Mirror mirror_from_env(std::chrono::milliseconds timeout = kMirrorTimeout);
 

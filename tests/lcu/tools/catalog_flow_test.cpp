@@ -35,8 +35,8 @@ constexpr const char* kBase = "https://mirror.test";
 const std::string kIcons =
     std::string(kBase) + "/latest/plugins/rcp-be-lol-game-data/global/default/";
 
-MirrorError refused() {
-  return {MirrorFailure::RequestFailed, "connection refused"};
+web::FetchError refused() {
+  return {web::Failure::Request, "connection refused"};
 }
 
 class CatalogFlow : public ::testing::Test {
@@ -51,15 +51,14 @@ class CatalogFlow : public ::testing::Test {
   }
 
   CatalogCall call() {
-    Mirror m{
-        base, [this](const std::string& url) -> MirrorResult {
-          asked.push_back(url.substr(std::string(kBase).size()));
-          if (!mirror_up) return std::unexpected(refused());
-          auto it = answers.find(asked.back());
-          if (it == answers.end())
-            return std::unexpected(MirrorError{MirrorFailure::RequestFailed, "HTTP status 404"});
-          return it->second;
-        }};
+    Mirror m{base, [this](const std::string& url) -> MirrorResult {
+               asked.push_back(url.substr(std::string(kBase).size()));
+               if (!mirror_up) return std::unexpected(refused());
+               auto it = answers.find(asked.back());
+               if (it == answers.end())
+                 return std::unexpected(web::FetchError{web::Failure::Status, "HTTP status 404"});
+               return it->second;
+             }};
     return CatalogCall{dir.path(), clock, std::move(m)};
   }
 
@@ -194,13 +193,13 @@ TEST_F(CatalogFlow, ClientAndBodyFailuresOfTheSummaryEndTheCommand) {
   ASSERT_TRUE(list_champions(call(), *store));
   set_age(file(kChampionSummaryFile), 604'800);
   struct Case {
-    MirrorFailure kind;
+    web::Failure kind;
     std::string text;
   };
-  for (const auto& c : {Case{MirrorFailure::ClientNotBuilt, "client build failed"},
-                        Case{MirrorFailure::BodyReadFailed, "body larger than 33554432 bytes"}}) {
+  for (const auto& c : {Case{web::Failure::Client, "client build failed"},
+                        Case{web::Failure::Body, "body larger than 33554432 bytes"}}) {
     Mirror m{std::string(kBase), [&](const std::string&) -> MirrorResult {
-               return std::unexpected(MirrorError{c.kind, c.text});
+               return std::unexpected(web::FetchError{c.kind, c.text});
              }};
     EXPECT_EQ(list_champions(CatalogCall{dir.path(), clock, m}, *store), std::unexpected(c.text));
   }

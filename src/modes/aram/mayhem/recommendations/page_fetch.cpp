@@ -6,10 +6,10 @@ namespace vorn::modes::aram::mayhem::recommendations {
 namespace {
 
 constexpr web::StatsSiteTexts kPageTexts{
-    .request_failed = "recommendation request failed: ",
-    .response_failed = "recommendation response failed: ",
-    .decode_failed = "recommendation response decode failed: ",
-    .client_failed = "recommendation request failed: ",
+    .failures = {.client = "recommendation request failed: {reason}",
+                 .request = "recommendation request failed: {reason}",
+                 .status = "recommendation response failed: {status}",
+                 .body = "recommendation response decode failed: {reason}"},
     .not_set = "statistics site address not configured (VORN_STATS_SITE_URL)",
     .invalid = "",
 };
@@ -25,7 +25,7 @@ Result<std::string> fetch_page(MayhemRecommendationState& state, std::string_vie
   // An address that cannot be asked takes no turn of the request gate.
   VORN_TRY_VOID(site.ready());
   if (!state.request_gate().pass(state.stop_token()))
-    return std::unexpected(std::string(kPageTexts.request_failed) + "operation cancelled");
+    return std::unexpected(web::failure_text(kPageTexts.failures.request, "operation cancelled"));
   return site.get(path, state.stop_token());
 }
 

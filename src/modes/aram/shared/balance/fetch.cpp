@@ -4,7 +4,6 @@
 
 #include "json/lenient.h"
 #include "json/parse.h"
-#include "lcu/client.h"
 #include "lcu/error.h"
 #include "modes/aram/shared/balance.h"
 #include "net/http_client.h"
@@ -12,7 +11,8 @@
 #include "util/files.h"
 #include "util/scrub.h"
 #include "util/write_atomic.h"
-#include "web/fetch.h"
+#include "web/settings.h"
+#include "web/source.h"
 
 namespace vorn::modes::aram::shared::balance {
 namespace {
@@ -21,23 +21,16 @@ std::string external(std::string message) {
   return lcu::error::LcuError::external_source(std::move(message)).text();
 }
 
-// The HTTP client's description with every spelling of the secret blanked
-// out: libcurl, or a server's redirect, may quote the address, whose query
-// carries the secret percent-encoded.
-std::string fetch_error_text(const web::FetchError& e, const std::string& secret) {
-  const std::string detail = util::scrub_secret(e.message, secret);
-  switch (e.kind) {
-    case web::FetchFailure::ClientNotBuilt:
-      return detail;
-    case web::FetchFailure::HttpStatus:
-      return external("ARAM HTTPS status failed: " + detail);
-    case web::FetchFailure::BodyReadFailed:
-      return external("ARAM response invalid: " + detail);
-    case web::FetchFailure::NotConfigured:
-    case web::FetchFailure::RequestFailed:
-      break;
-  }
-  return external("ARAM HTTPS request failed: " + detail);
+// The content server's texts: LcuError's external-source form of each. A
+// failure text is scrubbed whole (util::scrub_secret): libcurl, or a server's
+// redirect, may quote the address, whose query carries the secret
+// percent-encoded.
+const web::FailureTexts& failure_texts() {
+  static const std::string request = external("ARAM HTTPS request failed: {reason}");
+  static const std::string status = external("ARAM HTTPS status failed: {status}");
+  static const std::string body = external("ARAM response invalid: {reason}");
+  static const web::FailureTexts texts{.request = request, .status = status, .body = body};
+  return texts;
 }
 
 // The champion key of one member of "data", or none for a member to skip.
@@ -98,26 +91,19 @@ AramState::AramState(std::filesystem::path data_dir, const util::Clock& clock, S
 Result<void> AramState::refresh() {
   VORN_TRY(source, source_());
   const std::string& address = source.page_url;
-  const lcu::client::Query query = {
+  const net::Query query = {
       {"appid", "1"},  {"appsecret", source.appsecret},      {"s", "news"},
       {"c", "search"}, {"api_call_function", "module_list"}, {"pagesize", "200"}};
-  std::string url = address;
-  char sep = '?';
-  for (const auto& pair : lcu::client::build_query_pairs(query)) {
-    url += sep;
-    url += pair;
-    sep = '&';
-  }
-
-  web::FetchRequest request;
-  request.url = std::move(url);
-  request.timeout = request_timeout_;
-  request.max_body_bytes = kMaxBodyBytes;
-  request.stop = stop_;
   // The query carries the secret: a redirect may only lead back to the same host.
-  if (auto parts = net::parse_url(address)) request.redirect_hosts = {parts->host};
-  auto answer = web::fetch(request);
-  if (!answer) return std::unexpected(fetch_error_text(answer.error(), source.appsecret));
+  const web::SourceClient server(web::Source{.name = "ARAM balance source",
+                                             .base = address,
+                                             .timeout = request_timeout_,
+                                             .max_body_bytes = kMaxBodyBytes,
+                                             .pin_host = true,
+                                             .texts = failure_texts()});
+  auto answer = server.get("", query, stop_);
+  if (!answer)
+    return std::unexpected(util::scrub_secret(std::move(answer.error().text), source.appsecret));
 
   auto parsed = json::parse(answer->body);
   if (!parsed)

@@ -1,46 +1,14 @@
-#include "web/fetch.h"
+#include "web/settings.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
 
-#include "net/reason_phrase.h"
 #include "util/result.h"
 
 namespace vorn::web {
 namespace {
-
-FetchError failure(FetchFailure kind, long status, std::string message) {
-  return FetchError{kind, status, std::move(message)};
-}
-
-bool is_error_status(long status) {
-  return status >= 400 && status <= 599;
-}
-
-// "HTTP status 404 Not Found"; the code alone when it has no standard phrase.
-FetchError status_failure(long status) {
-  std::string message = "HTTP status " + std::to_string(status);
-  if (auto phrase = net::reason_phrase(status); !phrase.empty()) {
-    message += ' ';
-    message += phrase;
-  }
-  return failure(FetchFailure::HttpStatus, status, std::move(message));
-}
-
-FetchError from_http_error(const net::HttpError& e) {
-  switch (e.phase) {
-    case net::Phase::Build:
-      return failure(FetchFailure::ClientNotBuilt, 0, e.message);
-    case net::Phase::Body:
-      if (is_error_status(e.status)) return status_failure(e.status);
-      return failure(FetchFailure::BodyReadFailed, e.status, e.message);
-    case net::Phase::Request:
-      break;
-  }
-  return failure(FetchFailure::RequestFailed, 0, e.message);
-}
 
 bool is_scheme(std::string_view s) {
   if (s.empty() || !std::isalpha(static_cast<unsigned char>(s.front()))) return false;
@@ -137,38 +105,6 @@ Result<std::string> page_url_setting(const char* env_name) {
       return std::unexpected(name + " is not a valid address");
   }
   return std::string(text);
-}
-
-net::Options client_options(const FetchRequest& request) {
-  const bool http = allow_http();
-  net::Options options;
-  options.timeout = request.timeout;
-  options.max_body_bytes = request.max_body_bytes;
-  options.allow_http = http;
-  options.max_redirects = std::max(0, request.max_redirects);
-  if (request.max_redirects > 0)
-    options.redirect = net::web_redirects(request.redirect_hosts, http);
-  return options;
-}
-
-std::expected<FetchResponse, FetchError> fetch(const FetchRequest& request) {
-  auto client = net::HttpClient::create(client_options(request));
-  if (!client)
-    return std::unexpected(failure(FetchFailure::ClientNotBuilt, 0, client.error().message));
-
-  net::Request send;
-  send.method = request.method;
-  send.url = request.url;
-  send.headers = request.headers;
-  send.body = request.body;
-  send.timeout = request.timeout;
-  send.read_error_body = false;
-  send.stop = request.stop;
-  auto answer = client->send(send);
-  if (!answer) return std::unexpected(from_http_error(answer.error()));
-  if (is_error_status(answer->status)) return std::unexpected(status_failure(answer->status));
-  return FetchResponse{answer->status, std::move(answer->body), std::move(answer->url),
-                       std::move(answer->headers)};
 }
 
 }  // namespace vorn::web
