@@ -59,7 +59,7 @@ Result<PositionMap> load_positions(const CatalogCall& call) {
   // Every failure is final: an old position file is never a fallback.
   return util::load_cached<PositionMap>(file, [&]() -> util::Fetched<PositionMap> {
     auto body = call.mirror.get(kChampionStatisticsPath);
-    if (!body) return util::final_failure(body.error().message);
+    if (!body) return util::final_failure(body.error().text);
     auto extracted = extract_position_payload(util::utf8::to_lossy(*body));
     if (!extracted) return util::final_failure(extracted.error());
     // Cached only once it parsed, so one bad script does not cost a week of lanes.
