@@ -18,7 +18,7 @@ from pages_program_test import AHRI, Peers
 from program_support import Session, WindowManager, check, run_cases, use_client, wait_until
 
 WIDTH, HEIGHT = 1280, 820
-TYPED = "abc#123"
+TYPED = "Abc#123"  # a capital and a shifted sign: the modifiers reach the field too
 
 
 class Screen:
