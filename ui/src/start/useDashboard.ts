@@ -10,7 +10,7 @@ import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { readSnapshot } from "../game/snapshot";
 import { followKey } from "../game/useGameSnapshot";
-import { records } from "../shared/recordReads";
+import { isRecord, records } from "../shared/recordReads";
 import { getAuxConfig, getGameSnapshot, getLcuStatus, listChampions, listLcuClients, selectLcuClient, setAuxConfig } from "../services/commands";
 import { errorText } from "../services/errorText";
 import { onLcuGame, type Subscription } from "../services/events";
@@ -28,9 +28,6 @@ export const kToastIds = {
 } as const;
 
 const kNoClients: LcuClientInfo[] = [];
-
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  value !== null && typeof value === "object" && !Array.isArray(value);
 
 export type PickerFor = "autoPick" | "autoBan";
 
