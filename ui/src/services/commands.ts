@@ -8,7 +8,6 @@ import type {
   AuxConfig,
   CareerCacheStatusDto,
   CatalogEntry,
-  ChampionEntry,
   GameSessionContext,
   GameSnapshotDto,
   GeneralSettings,
@@ -36,7 +35,6 @@ export const checkForUpdates = () => invoke<UpdateStatus>("check_for_updates");
 export const getAuxConfig = () => invoke<AuxConfig>("get_aux_config");
 export const setAuxConfig = (cfg: AuxConfig) => invoke<null>("set_aux_config", { cfg });
 
-export const listChampions = () => invoke<ChampionEntry[]>("list_champions");
 export const listItems = () => invoke<CatalogEntry[]>("list_items");
 export const listSummonerSpells = () => invoke<CatalogEntry[]>("list_summoner_spells");
 
