@@ -34,6 +34,7 @@ const kFeatures = {
   loadout: [],
   mayhem: [],
   patch: [],
+  settings: [],
   // the pick and ban switches name champions of the catalogue; the board reads the live game snapshot
   start: ["champions", "game"],
 };

@@ -4,16 +4,12 @@
 // fallback. A key whose value is undefined is left out of the JSON by the bridge.
 import { invoke } from "../bridge";
 import type {
-  AppInfo,
   AuxConfig,
-  CareerCacheStatusDto,
   CatalogEntry,
   GameSessionContext,
   GameSnapshotDto,
-  GeneralSettings,
   LcuClientInfo,
   LcuStatus,
-  UpdateStatus,
 } from "./types";
 
 export const getGameSessionContext = () => invoke<GameSessionContext | null>("get_game_session_context");
@@ -24,14 +20,6 @@ export const selectLcuClient = (pid: number) => invoke<null>("select_lcu_client"
 export const cacheAssetImage = (kind: string, assetId: number, remoteUrl: string) =>
   invoke<string>("cache_asset_image", { kind, assetId, remoteUrl });
 
-export const getCareerCacheStatus = () => invoke<CareerCacheStatusDto>("get_career_cache_status");
-export const clearCareerCache = () => invoke<null>("clear_career_cache");
-
-export const getAppInfo = () => invoke<AppInfo>("get_app_info");
-export const getGeneralSettings = () => invoke<GeneralSettings>("get_general_settings");
-export const setGeneralSettings = (cfg: GeneralSettings) => invoke<null>("set_general_settings", { cfg });
-export const openLogsDir = () => invoke<null>("open_logs_dir");
-export const checkForUpdates = () => invoke<UpdateStatus>("check_for_updates");
 export const getAuxConfig = () => invoke<AuxConfig>("get_aux_config");
 export const setAuxConfig = (cfg: AuxConfig) => invoke<null>("set_aux_config", { cfg });
 
