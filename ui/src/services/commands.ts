@@ -3,19 +3,10 @@
 // wrappers add no error handling: each caller chooses a toast, an inline text or a silent
 // fallback. A key whose value is undefined is left out of the JSON by the bridge.
 import { invoke } from "../bridge";
-import type {
-  AuxConfig,
-  CatalogEntry,
-  GameSessionContext,
-  GameSnapshotDto,
-  LcuClientInfo,
-  LcuStatus,
-} from "./types";
+import type { AuxConfig, CatalogEntry, GameSessionContext, GameSnapshotDto, LcuStatus } from "./types";
 
 export const getGameSessionContext = () => invoke<GameSessionContext | null>("get_game_session_context");
 export const getLcuStatus = () => invoke<LcuStatus>("get_lcu_status");
-export const listLcuClients = () => invoke<LcuClientInfo[]>("list_lcu_clients");
-export const selectLcuClient = (pid: number) => invoke<null>("select_lcu_client", { pid });
 
 export const cacheAssetImage = (kind: string, assetId: number, remoteUrl: string) =>
   invoke<string>("cache_asset_image", { kind, assetId, remoteUrl });
