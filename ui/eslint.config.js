@@ -26,13 +26,17 @@ import tseslint from "typescript-eslint";
 /** Each feature folder with the other features it may import, and why. */
 const kFeatures = {
   auxiliary: [],
-  career: ["mayhem"], // a Mayhem match shows its augments from the augment catalogue
+  // a match names its champions from the champion catalogue and a Mayhem match shows its
+  // augments from the augment catalogue
+  career: ["champions", "mayhem"],
   champions: [],
   game: [],
   loadout: [],
   mayhem: [],
   patch: [],
-  start: ["game"], // the dashboard reads the live game snapshot
+  settings: [],
+  // the pick and ban switches name champions of the catalogue; the board reads the live game snapshot
+  start: ["champions", "game"],
 };
 
 /**

@@ -1,7 +1,9 @@
 // The three catalogue maps a match view needs, each asked for once when its owner is created.
 // A failed list counts as empty: names fall back to "Champion {{id}}" and icons to empty slots.
 import { useMemo } from "react";
-import { listChampions, listItems, listSummonerSpells } from "../services/commands";
+import { championNames as namesOf } from "../champions/catalogue";
+import { listChampions } from "../champions/commands";
+import { listItems, listSummonerSpells } from "../services/commands";
 import type { CatalogEntry, ChampionEntry } from "../services/types";
 import { useCommand } from "../services/useCommand";
 import { records, text } from "../shared/recordReads";
@@ -11,6 +13,8 @@ export interface CatalogMaps {
   itemCatalog: ReadonlyMap<number, CatalogEntry>;
   spellCatalog: ReadonlyMap<number, CatalogEntry>;
 }
+
+const kNoChampions: readonly ChampionEntry[] = [];
 
 const hasId = <T extends { id?: unknown }>(entry: T): entry is T & { id: number } =>
   typeof entry.id === "number" && entry.id > 0;
@@ -27,13 +31,7 @@ export function useCatalogMaps(): CatalogMaps {
   const champions = useCommand(listChampions, []);
   const items = useCommand(listItems, []);
   const spells = useCommand(listSummonerSpells, []);
-  const championNames = useMemo(() => {
-    const map = new Map<number, string>();
-    for (const entry of records<Partial<ChampionEntry>>(champions.data)) {
-      if (hasId(entry) && text(entry.name)) map.set(entry.id, text(entry.name));
-    }
-    return map;
-  }, [champions.data]);
+  const championNames = useMemo(() => namesOf(champions.data ?? kNoChampions), [champions.data]);
   const itemCatalog = useMemo(() => entriesById(items.data), [items.data]);
   const spellCatalog = useMemo(() => entriesById(spells.data), [spells.data]);
   // One object while the lists stand, so that memoised rows taking it keep their last render.

@@ -2,6 +2,7 @@
 // out), so typing into the search field costs one lower-casing of the query, not one per
 // champion. The query is matched as plain text: "(" or "." mean themselves.
 import type { ChampionEntry } from "../services/types";
+import { isId, records, text, texts } from "../shared/recordReads";
 
 export const kLaneFilters = ["ALL", "TOP", "JUNGLE", "MIDDLE", "BOTTOM", "UTILITY"] as const;
 export type LaneFilter = (typeof kLaneFilters)[number];
@@ -18,14 +19,6 @@ export interface IndexedChampion {
   key: string;
 }
 
-const textOf = (value: unknown): string => (typeof value === "string" ? value : "");
-
-function positionsOf(value: unknown): string[] {
-  return Array.isArray(value) ? value.filter((lane): lane is string => typeof lane === "string") : [];
-}
-
-const isChampionId = (value: unknown): value is number => Number.isSafeInteger(value) && (value as number) > 0;
-
 /**
  * One pass over the catalogue, in its order. Entries that are no objects or carry no id above
  * 0 are left out: they could not be chosen.
@@ -33,16 +26,16 @@ const isChampionId = (value: unknown): value is number => Number.isSafeInteger(v
 export function indexChampions(champions: readonly ChampionEntry[]): IndexedChampion[] {
   const out: IndexedChampion[] = [];
   const seen = new Map<number, number>();
-  for (const entry of Array.isArray(champions) ? champions : []) {
-    if (entry === null || typeof entry !== "object" || !isChampionId(entry.id)) continue;
+  for (const entry of records<ChampionEntry>(champions)) {
+    if (!isId(entry.id)) continue;
     const occurrence = (seen.get(entry.id) ?? 0) + 1;
     seen.set(entry.id, occurrence);
     const idText = String(entry.id);
     out.push({
       entry,
-      lowerName: textOf(entry.name).toLocaleLowerCase(),
+      lowerName: text(entry.name).toLocaleLowerCase(),
       idText,
-      positions: positionsOf(entry.positions),
+      positions: texts(entry.positions),
       key: occurrence === 1 ? idText : `${idText}#${occurrence}`,
     });
   }

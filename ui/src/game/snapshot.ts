@@ -1,6 +1,6 @@
 // Reading the live game snapshot defensively: a snapshot with missing or mistyped parts draws
 // defaults and never throws; a payload that is no object is no snapshot at all.
-import { num, records, text } from "../shared/recordReads";
+import { isRecord, num, records, text } from "../shared/recordReads";
 import type { CareerMatchDto, GameSnapshotDto, LivePlayerDto } from "../services/types";
 
 export const kEmptySnapshot: GameSnapshotDto = Object.freeze({
@@ -16,12 +16,9 @@ export const kEmptySnapshot: GameSnapshotDto = Object.freeze({
 /** The phases in which the board is drawn even before any player is known. */
 export const kRosterPhases: readonly string[] = ["ChampSelect", "GameStart", "InProgress"];
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  value !== null && typeof value === "object" && !Array.isArray(value);
-
 /** The snapshot a reply or payload holds, or undefined when it is no object. */
 export function readSnapshot(value: unknown): GameSnapshotDto | undefined {
-  if (!isObject(value)) return undefined;
+  if (!isRecord(value)) return undefined;
   return {
     phase: text(value.phase) || "None",
     queueId: typeof value.queueId === "number" ? value.queueId : null,

@@ -1,4 +1,5 @@
-// Texts of the interface in Simplified Chinese. Keys are the same in both tables (see texts.test.ts).
+// Texts of the interface in Simplified Chinese, the table whose shape (TextTable, at the end)
+// the English one must have; tests/language.test.ts checks the keys and placeholders of both.
 export const zhCN = {
   app: {
     name: "沃恩助手",

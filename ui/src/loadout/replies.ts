@@ -2,14 +2,9 @@
 // missing or mistyped field reads as absent (0, "", false, an empty list), never as a throw,
 // and the rates stay as sent (unknown) because the formatters decide what a bad one shows.
 import type { CatalogEntry, JsonRecord } from "../services/types";
-import { list, num, records, text } from "../shared/recordReads";
+import { num, numbers, record, records, text, texts } from "../shared/recordReads";
 import type { Lane } from "./loadoutText";
 import { laneOf, webImageUrl } from "./rankedFormat";
-
-const record = (value: unknown): JsonRecord =>
-  value !== null && typeof value === "object" && !Array.isArray(value) ? (value as JsonRecord) : {};
-const ids = (value: unknown) => list(value).filter((id): id is number => typeof id === "number" && Number.isFinite(id));
-const texts = (value: unknown) => list(value).filter((v): v is string => typeof v === "string");
 
 // ---- get_mode_loadout ----
 
@@ -103,7 +98,7 @@ export function rankedLoadoutOf(reply: unknown): RankedLoadout {
   const r = record(reply);
   const build = record(r.itemBuild);
   const variants = (value: unknown): ItemVariant[] =>
-    records<JsonRecord>(value).map((v) => ({ itemIds: ids(v.itemIds), pickRate: v.pickRate, winRate: v.winRate, sampleSize: v.sampleSize }));
+    records<JsonRecord>(value).map((v) => ({ itemIds: numbers(v.itemIds), pickRate: v.pickRate, winRate: v.winRate, sampleSize: v.sampleSize }));
   return {
     liveChampionId: num(r.liveChampionId),
     assignedPosition: laneOf(r.assignedPosition),
@@ -119,7 +114,7 @@ export function rankedLoadoutOf(reply: unknown): RankedLoadout {
       winRate: b.winRate,
       sampleSize: b.sampleSize,
     })),
-    spellBuilds: records<JsonRecord>(r.spellBuilds).map((s) => ({ spellIds: ids(s.spellIds), pickRate: s.pickRate, winRate: s.winRate })),
+    spellBuilds: records<JsonRecord>(r.spellBuilds).map((s) => ({ spellIds: numbers(s.spellIds), pickRate: s.pickRate, winRate: s.winRate })),
     skillOrder: texts(r.skillOrder),
     items: Object.fromEntries(kItemStages.map((stage) => [stage, variants(build[stage])])) as Record<ItemStage, ItemVariant[]>,
     summary: record(r.summary),

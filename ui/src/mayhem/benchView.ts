@@ -1,4 +1,6 @@
 // The bench-swap workbench's view of `get_mayhem_bench`, read defensively, and its texts.
+// Its numbers are whole ones (safe integers): a fraction reads as absent.
+import { isId, isRecord, isWhole, list, text, whole } from "../shared/recordReads";
 
 export interface MayhemBenchView {
   phase: string;
@@ -34,20 +36,12 @@ export const kIdleBenchView: MayhemBenchView = {
   lastError: "",
 };
 
-type Rec = Record<string, unknown>;
-const isWhole = (v: unknown): v is number => typeof v === "number" && Number.isSafeInteger(v);
-const whole = (v: unknown, fallback = 0) => (isWhole(v) ? v : fallback);
-const text = (v: unknown, fallback = "") => (typeof v === "string" ? v : fallback);
-
 /** Positive whole ids, each once, in the given order; anything but a list gives none. */
-function benchIds(value: unknown): number[] {
-  if (!Array.isArray(value)) return [];
-  return [...new Set(value.filter((id): id is number => isWhole(id) && id > 0))];
-}
+const benchIds = (value: unknown): number[] => [...new Set(list(value).filter(isId))];
 
 export function readBenchView(value: unknown): MayhemBenchView {
-  if (value === null || typeof value !== "object" || Array.isArray(value)) return kIdleBenchView;
-  const r = value as Rec;
+  if (!isRecord(value)) return kIdleBenchView;
+  const r = value;
   return {
     phase: text(r.phase, "None"),
     queueId: isWhole(r.queueId) ? r.queueId : null,
@@ -80,7 +74,7 @@ export const kChampionPlaceholder = "未知英雄";
 
 /** A champion's label: its name when known, the placeholder for none, else placeholder + " #" + id. */
 export function championLabel(id: number, names: ReadonlyMap<number, string>, placeholder: string): string {
-  if (!isWhole(id) || id <= 0) return placeholder;
+  if (!isId(id)) return placeholder;
   return names.get(id) ?? `${placeholder} #${id}`;
 }
 

@@ -1,6 +1,8 @@
 // The backend's Mayhem records as the page reads them. Answers are read defensively: a field of
 // the wrong type takes its default and an entry that is no record is dropped, so a malformed
-// answer draws defaults instead of breaking the page.
+// answer draws defaults instead of breaking the page. Numbers are any finite ones.
+import type { JsonRecord } from "../services/types";
+import { num, plainRecords, record, text } from "../shared/recordReads";
 
 export interface MayhemChampionRank {
   championId: number;
@@ -39,47 +41,40 @@ export interface MayhemRecommendations {
   stale: boolean;
 }
 
-type Rec = Record<string, unknown>;
-
-const isRecord = (v: unknown): v is Rec => v !== null && typeof v === "object" && !Array.isArray(v);
-const text = (v: unknown) => (typeof v === "string" ? v : "");
-const whole = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
-const records = (v: unknown): Rec[] => (Array.isArray(v) ? v.filter(isRecord) : []);
-
-function suitableChampion(r: Rec): MayhemSuitableChampion {
-  return { championId: whole(r.championId), key: text(r.key), name: text(r.name) };
+function suitableChampion(r: JsonRecord): MayhemSuitableChampion {
+  return { championId: num(r.championId), key: text(r.key), name: text(r.name) };
 }
 
 export function readRanking(value: unknown): MayhemRanking {
-  const r = isRecord(value) ? value : {};
+  const r = record(value);
   const suitability = new Map<number, MayhemSuitableChampion[]>();
-  for (const entry of records(r.augmentSuitability)) {
-    suitability.set(whole(entry.augmentId), records(entry.champions).map(suitableChampion));
+  for (const entry of plainRecords(r.augmentSuitability)) {
+    suitability.set(num(entry.augmentId), plainRecords(entry.champions).map(suitableChampion));
   }
   return {
-    champions: records(r.champions).map((c) => ({
-      championId: whole(c.championId),
+    champions: plainRecords(r.champions).map((c) => ({
+      championId: num(c.championId),
       key: text(c.key),
       name: text(c.name),
-      rank: whole(c.rank),
-      tier: whole(c.tier),
+      rank: num(c.rank),
+      tier: num(c.tier),
     })),
     suitability,
   };
 }
 
 export function readRecommendations(value: unknown): MayhemRecommendations {
-  const r = isRecord(value) ? value : {};
+  const r = record(value);
   return {
     championKey: text(r.championKey),
-    augments: records(r.augments).map((a) => ({
-      id: whole(a.id),
+    augments: plainRecords(r.augments).map((a) => ({
+      id: num(a.id),
       name: text(a.name),
       tier: a.tier,
       performance: a.performance,
       popular: a.popular,
     })),
-    updatedAt: whole(r.updatedAt),
+    updatedAt: num(r.updatedAt),
     stale: r.stale === true,
   };
 }

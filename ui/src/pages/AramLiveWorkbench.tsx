@@ -15,10 +15,12 @@ import {
   type MayhemBenchView,
 } from "../mayhem/benchView";
 import { getMayhemBench, setMayhemSwapTarget } from "../mayhem/commands";
+import { championNames } from "../champions/catalogue";
+import { listChampions } from "../champions/commands";
 import { ChampionIcon } from "../shared/ChampionIcon";
 import { Toggle } from "../shared/Toggle";
 import { cleanAuxConfig } from "../shared/auxConfigClean";
-import { getAuxConfig, listChampions, setAuxConfig } from "../services/commands";
+import { getAuxConfig, setAuxConfig } from "../services/commands";
 import { errorText } from "../services/errorText";
 import type { AuxConfig, LcuStatus } from "../services/types";
 import { useCommand } from "../services/useCommand";
@@ -27,18 +29,6 @@ import { useCommand } from "../services/useCommand";
 export const kBenchPollMs = 160;
 
 const kNoNames: ReadonlyMap<number, string> = new Map();
-
-function namesOf(list: unknown): ReadonlyMap<number, string> {
-  const names = new Map<number, string>();
-  if (!Array.isArray(list)) return names;
-  for (const entry of list) {
-    if (entry && typeof entry === "object") {
-      const { id, name } = entry as { id?: unknown; name?: unknown };
-      if (typeof id === "number" && typeof name === "string") names.set(id, name);
-    }
-  }
-  return names;
-}
 
 export interface AramLiveWorkbenchProps {
   status: LcuStatus;
@@ -74,7 +64,7 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
         confirmed.current = cfg.value;
         setSettings(cfg.value);
       }
-      if (champions.status === "fulfilled") setNames(namesOf(champions.value));
+      if (champions.status === "fulfilled") setNames(championNames(champions.value));
     },
   });
 

@@ -12,12 +12,12 @@ import { PresencePanel } from "../auxiliary/PresencePanel";
 import { PriorityPanel, type PickerTarget } from "../auxiliary/PriorityPanel";
 import { useClientPhase } from "../auxiliary/useClientPhase";
 import { useToolRunner } from "../auxiliary/useToolRunner";
-import { championsOf } from "../champions/catalogue";
+import { championNames } from "../champions/catalogue";
+import { listChampions } from "../champions/commands";
 import { ChampionPicker } from "../champions/ChampionPicker";
 import { MAX_PRIORITY_IDS } from "../shared/auxConfigClean";
 import { Section } from "../shared/Section";
 import { Spinner } from "../shared/Spinner";
-import { listChampions } from "../services/commands";
 import { useCommand } from "../services/useCommand";
 import type { StatusOnlyProps } from "./pageProps";
 
@@ -25,9 +25,9 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
   const { t } = useTranslation();
   const editor: AuxEditor = useAuxEditor();
   const { edited, saveState } = editor;
-  const champions = useCommand(() => listChampions().then(championsOf), []);
+  const champions = useCommand(listChampions, []);
   const catalogue = useMemo(() => champions.data ?? [], [champions.data]);
-  const names = useMemo(() => new Map(catalogue.map((c) => [c.id, c.name])), [catalogue]);
+  const names = useMemo(() => championNames(catalogue), [catalogue]);
   const [pickerTarget, setPickerTarget] = useState<PickerTarget | undefined>(undefined);
 
   const connected = status.connected;

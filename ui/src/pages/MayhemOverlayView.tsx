@@ -6,6 +6,7 @@ import { useEffect, useState } from "react";
 import { formatMayhemNumber, augmentTierLetter, findAugment } from "../mayhem/formats";
 import { readRecommendations, type MayhemAugmentRecommendation } from "../mayhem/records";
 import { CachedAssetImage } from "../shared/CachedAssetImage";
+import { num, record, text } from "../shared/recordReads";
 import { kEvents, subscribe } from "../services/events";
 import { championIconUrl } from "../services/images";
 import "./MayhemOverlayView.css";
@@ -20,13 +21,12 @@ export interface OverlayPayload {
 
 /** A payload with missing or mistyped keys reads as the defaults. */
 export function readOverlayPayload(value: unknown): OverlayPayload {
-  const r = value !== null && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
-  const id = r.championId;
+  const r = record(value);
   return {
-    championId: typeof id === "number" && Number.isFinite(id) ? id : 0,
-    championName: typeof r.championName === "string" ? r.championName : "",
+    championId: num(r.championId),
+    championName: text(r.championName),
     loading: r.loading === true,
-    message: typeof r.message === "string" ? r.message : "",
+    message: text(r.message),
     augments: readRecommendations(r).augments.slice(0, 24),
   };
 }

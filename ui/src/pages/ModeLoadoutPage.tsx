@@ -4,7 +4,7 @@
 import { CircleCheck, Dot, RefreshCw, Sparkles, WandSparkles } from "lucide-react";
 import { useMemo, useState } from "react";
 import { toast } from "sonner";
-import { championsOf } from "../champions/catalogue";
+import { listChampions } from "../champions/commands";
 import { ChampionPicker } from "../champions/ChampionPicker";
 import { text } from "../shared/recordReads";
 import { applyModeRunes, getModeLoadout } from "../loadout/commands";
@@ -12,7 +12,6 @@ import { kLaneLabels, kLanes, plainText, startLane, type Lane } from "../loadout
 import type { ModeLoadout } from "../loadout/replies";
 import { CachedAssetImage } from "../shared/CachedAssetImage";
 import { kSpinning } from "../shared/Spinner";
-import { listChampions } from "../services/commands";
 import { errorText } from "../services/errorText";
 import { championIconUrl } from "../services/images";
 import { useCommand } from "../services/useCommand";
@@ -27,7 +26,7 @@ type LaneSource = "" | "pressed" | "filled";
 
 export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
   const connected = status.connected;
-  const champions = useCommand(() => listChampions().then(championsOf), []);
+  const champions = useCommand(listChampions, []);
   const catalogue = useMemo(() => champions.data ?? [], [champions.data]);
   const byId = useMemo(() => new Map(catalogue.map((c) => [c.id, c])), [catalogue]);
 

@@ -1,35 +1,13 @@
 // Loaded on demand from its own chunk, with the notes it shows.
-import {
-  Box,
-  CalendarDays,
-  ChevronDown,
-  CircleDot,
-  Shield,
-  SlidersHorizontal,
-  Sparkle,
-  Sparkles,
-  Swords,
-  TrendingDown,
-  TrendingUp,
-  type LucideIcon,
-} from "lucide-react";
+import { CalendarDays, Shield, Sparkle, Sparkles, Swords, type LucideIcon } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { currentLanguage } from "../i18n";
-import { PatchNotes, type PatchCategory, type PatchChange, type PatchEffect } from "../patch/patchNotes";
+import { ChangeCard, kEffectIcons } from "../patch/ChangeCard";
+import { PatchNotes, type PatchEffect } from "../patch/patchNotes";
 import { effectCounts, formatReleaseDate, shownChanges, type EffectFilter } from "../patch/patchView";
-import { CachedAssetImage } from "../shared/CachedAssetImage";
-import { championIconUrl } from "../services/images";
 import { SearchBox } from "../shared/SearchBox";
 
-const kEffectIcons: Record<PatchEffect, LucideIcon> = { buff: TrendingUp, nerf: TrendingDown, adjust: SlidersHorizontal };
-const kCategoryIcons: Record<PatchCategory, LucideIcon> = {
-  hero: Swords,
-  item: Box,
-  rune: CircleDot,
-  augment: Sparkles,
-  system: SlidersHorizontal,
-};
 const kEffects: PatchEffect[] = ["buff", "nerf", "adjust"];
 const kFilters: EffectFilter[] = ["all", ...kEffects];
 
@@ -37,61 +15,6 @@ function modeIcon(id: string): LucideIcon {
   if (id === "mayhem") return Sparkles;
   if (id === "arena") return Shield;
   return Swords;
-}
-
-function ChangeCard({ change }: { change: PatchChange }) {
-  const { t } = useTranslation();
-  const CategoryIcon = kCategoryIcons[change.category];
-  const EffectIcon = kEffectIcons[change.effect];
-  const portrait = change.category === "hero" && change.championId !== undefined;
-  const first = change.details.slice(0, 3);
-  const rest = change.details.slice(3);
-  return (
-    <article className={`patch-change-card ${change.effect}`}>
-      <header>
-        <span className="patch-change-icon">
-          {portrait ? (
-            <CachedAssetImage
-              assetKind="champion"
-              assetId={change.championId ?? 0}
-              remoteUrl={championIconUrl(change.championId ?? 0)}
-              width={44}
-              height={44}
-            />
-          ) : (
-            <CategoryIcon size={18} aria-hidden="true" />
-          )}
-        </span>
-        <div className="patch-change-title">
-          <small>{t(`patch.categories.${change.category}`)}</small>
-          <h3>{change.name}</h3>
-        </div>
-        <span className={`patch-effect-badge ${change.effect}`}>
-          <EffectIcon size={12} aria-hidden="true" />
-          {t(`patch.effects.${change.effect}`)}
-        </span>
-      </header>
-      <p className="patch-change-summary">{change.summary}</p>
-      <ul className="patch-change-details">
-        {first.map((line, i) => (
-          <li key={i}>{line}</li>
-        ))}
-      </ul>
-      {rest.length > 0 && (
-        <details className="patch-change-more">
-          <summary>
-            {t("patch.showRemaining", { count: rest.length })}
-            <ChevronDown size={13} aria-hidden="true" />
-          </summary>
-          <ul className="patch-change-details">
-            {rest.map((line, i) => (
-              <li key={i}>{line}</li>
-            ))}
-          </ul>
-        </details>
-      )}
-    </article>
-  );
 }
 
 export default function PatchPage() {

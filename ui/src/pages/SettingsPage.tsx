@@ -11,11 +11,12 @@ import {
   Trash2,
   type LucideIcon,
 } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { changeLanguageChoice } from "../i18n";
 import { kLanguageChoices, readLanguageChoice, type LanguageChoice } from "../i18n/language";
+import { Block } from "../settings/Block";
 import {
   checkForUpdates,
   clearCareerCache,
@@ -24,20 +25,18 @@ import {
   getGeneralSettings,
   openLogsDir,
   setGeneralSettings,
-} from "../services/commands";
+} from "../settings/commands";
+import { kDefaultAppInfo, kDefaultSettings, type CareerCacheStatusDto, type GeneralSettings, type LogLevel } from "../settings/replies";
 import { Section } from "../shared/Section";
 import { Spinner } from "../shared/Spinner";
 import { Toggle } from "../shared/Toggle";
 import { errorText } from "../services/errorText";
 import { formatFileSize, formatMatchTime, kMissing } from "../services/format";
 import { useCommand } from "../services/useCommand";
-import type { AppInfo, CareerCacheStatusDto, GeneralSettings, LogLevel } from "../services/types";
 import "./SettingsPage.css";
 
 type SaveState = "idle" | "saving" | "saved" | "error";
 
-const kDefaultSettings: GeneralSettings = { minimizeToTray: true, logLevel: "info" };
-const kDefaultAppInfo: AppInfo = { name: "沃恩助手", version: "0.1.0" };
 const kLogLevels: readonly LogLevel[] = ["debug", "info", "warn", "error"];
 
 const kSaveStateText: Record<SaveState, string> = {
@@ -57,44 +56,17 @@ const kLanguageText: Record<LanguageChoice, [string, string | undefined, string 
 /** Every section of this page wraps its content in one div. */
 const kSection = { look: "settings", contentClassName: "settings-section-content" } as const;
 
-function Block({ title, desc, children }: { title: string; desc: string; children: ReactNode }) {
-  return (
-    <div className="settings-block">
-      <strong className="settings-block-title">{title}</strong>
-      <p className="settings-block-desc">{desc}</p>
-      {children}
-    </div>
-  );
-}
-
-function appInfoOf(info: AppInfo | null | undefined): AppInfo {
-  return info && typeof info.name === "string" && typeof info.version === "string"
-    ? { name: info.name, version: info.version }
-    : kDefaultAppInfo;
-}
-
-function settingsOf(settings: GeneralSettings | null | undefined): GeneralSettings {
-  if (!settings || typeof settings !== "object") return kDefaultSettings;
-  return {
-    minimizeToTray: typeof settings.minimizeToTray === "boolean" ? settings.minimizeToTray : true,
-    logLevel: typeof settings.logLevel === "string" ? settings.logLevel : "info",
-  };
-}
-
 export function SettingsPage() {
   const { t, i18n } = useTranslation();
   const [choice, setChoice] = useState<LanguageChoice>(readLanguageChoice);
   // Load failures are silent: each figure falls back to its default.
-  const info = useCommand(() => getAppInfo().then(appInfoOf), []);
+  const info = useCommand(getAppInfo, []);
   const appInfo = info.data ?? kDefaultAppInfo;
   // The shown settings. A save replaces them at once, which also drops a first load still on
   // its way, so a late answer never overwrites the user's choice.
-  const general = useCommand(() => getGeneralSettings().then(settingsOf), []);
+  const general = useCommand(getGeneralSettings, []);
   const shown = general.data ?? kDefaultSettings;
-  const cacheStatus = useCommand(
-    () => getCareerCacheStatus().then((status) => (status && typeof status === "object" ? status : undefined)),
-    [],
-  );
+  const cacheStatus = useCommand(getCareerCacheStatus, []);
   const cache: CareerCacheStatusDto | undefined = cacheStatus.data;
   const [saveState, setSaveState] = useState<SaveState>("idle");
   const [clearing, setClearing] = useState(false);

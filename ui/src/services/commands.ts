@@ -3,40 +3,17 @@
 // wrappers add no error handling: each caller chooses a toast, an inline text or a silent
 // fallback. A key whose value is undefined is left out of the JSON by the bridge.
 import { invoke } from "../bridge";
-import type {
-  AppInfo,
-  AuxConfig,
-  CareerCacheStatusDto,
-  CatalogEntry,
-  ChampionEntry,
-  GameSessionContext,
-  GameSnapshotDto,
-  GeneralSettings,
-  LcuClientInfo,
-  LcuStatus,
-  UpdateStatus,
-} from "./types";
+import type { AuxConfig, CatalogEntry, GameSessionContext, GameSnapshotDto, LcuStatus } from "./types";
 
 export const getGameSessionContext = () => invoke<GameSessionContext | null>("get_game_session_context");
 export const getLcuStatus = () => invoke<LcuStatus>("get_lcu_status");
-export const listLcuClients = () => invoke<LcuClientInfo[]>("list_lcu_clients");
-export const selectLcuClient = (pid: number) => invoke<null>("select_lcu_client", { pid });
 
 export const cacheAssetImage = (kind: string, assetId: number, remoteUrl: string) =>
   invoke<string>("cache_asset_image", { kind, assetId, remoteUrl });
 
-export const getCareerCacheStatus = () => invoke<CareerCacheStatusDto>("get_career_cache_status");
-export const clearCareerCache = () => invoke<null>("clear_career_cache");
-
-export const getAppInfo = () => invoke<AppInfo>("get_app_info");
-export const getGeneralSettings = () => invoke<GeneralSettings>("get_general_settings");
-export const setGeneralSettings = (cfg: GeneralSettings) => invoke<null>("set_general_settings", { cfg });
-export const openLogsDir = () => invoke<null>("open_logs_dir");
-export const checkForUpdates = () => invoke<UpdateStatus>("check_for_updates");
 export const getAuxConfig = () => invoke<AuxConfig>("get_aux_config");
 export const setAuxConfig = (cfg: AuxConfig) => invoke<null>("set_aux_config", { cfg });
 
-export const listChampions = () => invoke<ChampionEntry[]>("list_champions");
 export const listItems = () => invoke<CatalogEntry[]>("list_items");
 export const listSummonerSpells = () => invoke<CatalogEntry[]>("list_summoner_spells");
 

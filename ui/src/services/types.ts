@@ -28,30 +28,6 @@ export interface GameSessionContext {
   capabilities?: string[] | null;
 }
 
-export interface AppInfo {
-  name: string;
-  version: string;
-}
-
-export type LogLevel = "debug" | "info" | "warn" | "error";
-
-export interface GeneralSettings {
-  minimizeToTray: boolean;
-  logLevel: LogLevel | string;
-}
-
-export interface UpdateStatus {
-  status: string;
-  message: string;
-}
-
-export interface CareerCacheStatusDto {
-  bytes?: number | null;
-  players?: number | null;
-  matches?: number | null;
-  lastSyncedAt?: number | null;
-}
-
 /** The automation settings, sent back whole on every change. */
 export interface AuxConfig {
   autoAccept: boolean;

@@ -8,15 +8,16 @@
 import { useEffect, useEffectEvent, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
+import { listChampions } from "../champions/commands";
 import { readSnapshot } from "../game/snapshot";
 import { followKey } from "../game/useGameSnapshot";
-import { records } from "../shared/recordReads";
-import { getAuxConfig, getGameSnapshot, getLcuStatus, listChampions, listLcuClients, selectLcuClient, setAuxConfig } from "../services/commands";
+import { isRecord, records } from "../shared/recordReads";
+import { getAuxConfig, getGameSnapshot, getLcuStatus, setAuxConfig } from "../services/commands";
 import { errorText } from "../services/errorText";
 import { onLcuGame, type Subscription } from "../services/events";
 import type { AuxConfig, CareerSummaryDto, ChampionEntry, GameSnapshotDto, LcuClientInfo, LcuStatus } from "../services/types";
 import { useCommand } from "../services/useCommand";
-import { getCareer } from "./commands";
+import { getCareer, listLcuClients, selectLcuClient } from "./commands";
 import { switchedConfig, type SwitchChange, type SwitchKey } from "./dashboard";
 
 /** One toast per action: a repeat replaces it. */
@@ -28,9 +29,7 @@ export const kToastIds = {
 } as const;
 
 const kNoClients: LcuClientInfo[] = [];
-
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  value !== null && typeof value === "object" && !Array.isArray(value);
+const kNoChampions: ChampionEntry[] = [];
 
 export type PickerFor = "autoPick" | "autoBan";
 
@@ -48,7 +47,7 @@ export function useDashboard(status: LcuStatus, onStatusChange: (status: LcuStat
   const [saving, setSaving] = useState<SwitchKey | undefined>(undefined);
   const [picker, setPicker] = useState<PickerFor | undefined>(undefined);
   const championsLoad = useCommand(listChampions, []);
-  const champions = records<ChampionEntry>(championsLoad.error === undefined ? championsLoad.data : []);
+  const champions = (championsLoad.error === undefined ? championsLoad.data : undefined) ?? kNoChampions;
 
   // A change of client mounts the embedded career afresh (it has no status input of its own);
   // the initial match opens in the first mount only. Disconnecting empties the page at once.
