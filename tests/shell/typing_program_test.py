@@ -314,7 +314,10 @@ def check_ibus(program, env, im_module, xim):
 
 def case_typing_zh_ibus(program, env):
     """IBus through its GTK module, as most Chinese desktops set it up: the engine
-    composes the text from the keys and commits the chosen candidate."""
+    composes the text from the keys and commits the chosen candidate. The module
+    asks for no X window of its own, so what this case holds is the composed text
+    reaching the page through the program's context; the drawing is the XIM
+    case's."""
     check_ibus(program, env, "ibus", xim=False)
 
 
