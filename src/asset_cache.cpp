@@ -114,6 +114,7 @@ constexpr int kMaxRedirects = 10;
 
 // The HTTP client's texts of the image cache, each naming the address.
 constexpr web::FailureTexts kDownloadTexts{
+    .transfer = "error sending request for url ({url}): {reason}",
     .request = "error sending request for url ({url}): {reason}",
     .redirects = "error following redirect for url ({url}): {reason}",
     .status = "HTTP status {class} ({code}) for url ({url})",

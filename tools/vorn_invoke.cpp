@@ -46,9 +46,6 @@ constexpr const char* kUsage =
 constexpr const char* kPidUsage = "--lcu-pid takes a process id";
 constexpr std::chrono::seconds kWorkBound{120};
 constexpr const char* kWorkUnfinished = "the command's work did not end within 120 s";
-// json::parse's message for a text nested past the limit starts so; the
-// place ("at line L column C") follows when known.
-constexpr std::string_view kTooDeep = "recursion limit exceeded";
 
 int fail(const std::string& text) {
   std::cerr << text << '\n';
@@ -78,9 +75,9 @@ int main(int argc, char** argv) {
   if (!data_dir || !command) return fail(kUsage);
 
   auto parsed_args = json::parse(args_text.value_or("{}"));
-  if (!parsed_args && parsed_args.error().starts_with(kTooDeep))
+  if (!parsed_args && parsed_args.error().starts_with(json::kTooDeep))
     return fail(fmt::format("ARGS-JSON is nested {} levels deep or more{}", json::kNestingLimit,
-                            parsed_args.error().substr(kTooDeep.size())));
+                            parsed_args.error().substr(json::kTooDeep.size())));
   if (!parsed_args) return fail("ARGS-JSON is not valid JSON");
   nlohmann::json args = std::move(*parsed_args);
 

@@ -64,10 +64,10 @@ class Builder {
 // where the builder stopped, since everything before it was read.
 std::string too_deep_error(std::string_view text) {
   const std::size_t at = find_open_at_level(text, kNestingLimit);
-  if (at == std::string_view::npos) return "recursion limit exceeded";
+  if (at == std::string_view::npos) return std::string(kTooDeep);
   const std::string_view before = text.substr(0, at);
   const std::size_t line_start = before.rfind('\n') + 1;  // npos + 1 is 0
-  return fmt::format("recursion limit exceeded at line {} column {}",
+  return fmt::format("{} at line {} column {}", kTooDeep,
                      std::count(before.begin(), before.end(), '\n') + 1, at - line_start + 1);
 }
 

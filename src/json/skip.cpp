@@ -1,26 +1,6 @@
 #include "json/skip.h"
 
 namespace vorn::json {
-namespace {
-
-// Calls `visit(i)` for each byte outside strings from `from` on, until it
-// returns true; the place where it did, or npos.
-template <class Visit>
-std::size_t find_outside_strings(std::string_view text, std::size_t from, Visit visit) {
-  for (std::size_t i = from; i < text.size(); ++i) {
-    if (text[i] == '"') {
-      i = skip_string(text, i);
-      if (i == std::string_view::npos) return i;
-      --i;  // the loop steps onto the byte behind the string
-    } else if (visit(i)) {
-      return i;
-    }
-  }
-  return std::string_view::npos;
-}
-
-}  // namespace
-
 std::size_t skip_string(std::string_view text, std::size_t quote) {
   bool escaped = false;
   for (std::size_t i = quote + 1; i < text.size(); ++i) {

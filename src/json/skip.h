@@ -20,6 +20,23 @@ std::size_t skip_string(std::string_view text, std::size_t quote);
 std::size_t skip_bracketed(std::string_view text, std::size_t open, char open_char,
                            char close_char);
 
+// Calls `visit(i)` for each byte outside strings from `from` on, until it
+// returns true; the place where it did, or npos (the text ended, or ended
+// inside a string).
+template <class Visit>
+std::size_t find_outside_strings(std::string_view text, std::size_t from, Visit visit) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      i = skip_string(text, i);
+      if (i == std::string_view::npos) return i;
+      --i;  // the loop steps onto the byte behind the string
+    } else if (visit(i)) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // The first "[" or "{" outside strings that opens level `level` (the outermost
 // is level 1), brackets and braces counted together; a close never takes the
 // count below zero. npos when none does.

@@ -490,7 +490,7 @@ Result<void> StrictReader::open_container(char open, const char* what) {
     auto e = invalid_type(what);
     return std::unexpected(e ? *e : e.error());
   }
-  if (depth_ + 1 >= kNestingLimit) return std::unexpected(peek_error("recursion limit exceeded"));
+  if (depth_ + 1 >= kNestingLimit) return std::unexpected(peek_error(kTooDeep));
   ++depth_;
   ++pos_;
   return {};
@@ -613,8 +613,7 @@ Result<void> StrictReader::skip_value(int depth) {
       return {};
     }
     case '[': {
-      if (depth + 1 >= kNestingLimit)
-        return std::unexpected(peek_error("recursion limit exceeded"));
+      if (depth + 1 >= kNestingLimit) return std::unexpected(peek_error(kTooDeep));
       ++pos_;
       bool first = true;
       for (;;) {
@@ -626,8 +625,7 @@ Result<void> StrictReader::skip_value(int depth) {
       return {};
     }
     case '{': {
-      if (depth + 1 >= kNestingLimit)
-        return std::unexpected(peek_error("recursion limit exceeded"));
+      if (depth + 1 >= kNestingLimit) return std::unexpected(peek_error(kTooDeep));
       ++pos_;
       bool first = true;
       for (;;) {
@@ -652,7 +650,7 @@ Result<void> StrictReader::skip_value(int depth) {
 Result<std::vector<bool>> StrictReader::read_positional(
     std::string_view name, std::span<const Field> fields,
     const std::function<Result<void>(std::size_t)>& read_field) {
-  if (depth_ + 1 >= kNestingLimit) return std::unexpected(peek_error("recursion limit exceeded"));
+  if (depth_ + 1 >= kNestingLimit) return std::unexpected(peek_error(kTooDeep));
   ++depth_;
   ++pos_;
   std::vector<bool> seen(fields.size(), false);
@@ -686,7 +684,7 @@ Result<std::vector<bool>> StrictReader::read_record(
     auto e = invalid_type(name);
     return std::unexpected(e ? *e : e.error());
   }
-  if (depth_ + 1 >= kNestingLimit) return std::unexpected(peek_error("recursion limit exceeded"));
+  if (depth_ + 1 >= kNestingLimit) return std::unexpected(peek_error(kTooDeep));
   ++depth_;
   ++pos_;
   std::vector<bool> seen(fields.size(), false);

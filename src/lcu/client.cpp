@@ -1,13 +1,12 @@
 #include "lcu/client.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "json/compact.h"
 #include "json/parse.h"
 #include "lcu/root_ca.h"
+#include "util/files.h"
 #include "util/unicode_space.h"
 
 namespace vorn::lcu::client {
@@ -55,11 +54,9 @@ net::Request request_to(net::Method method, std::string url) {
 Result<std::string> trusted_root_ca() {
   const char* path = std::getenv(kRootCaEnv);
   if (!path || !*path) return std::string(embedded_root_ca());
-  std::ifstream in(path, std::ios::binary);
-  std::string pem(std::istreambuf_iterator<char>(in), {});
-  if (!in.good() && !in.eof()) return std::unexpected("cannot read the LCU root certificate file");
-  if (pem.empty()) return std::unexpected("cannot read the LCU root certificate file");
-  return pem;
+  auto pem = util::read_file(path);
+  if (!pem || pem->empty()) return std::unexpected("cannot read the LCU root certificate file");
+  return std::move(*pem);
 }
 
 std::string base64(std::string_view bytes) {

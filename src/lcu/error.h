@@ -2,6 +2,7 @@
 // The error of every League-client request (and of the outside sources that
 // share its codes). Its text starts with a bracketed code the page tells apart.
 #include <cstdint>
+#include <expected>
 #include <string>
 
 #include "net/http_client.h"
@@ -52,5 +53,10 @@ class LcuError {
   std::string detail_;
   std::uint16_t status_;
 };
+
+// The error as a Result's failure: its display text.
+inline std::unexpected<std::string> failure(const LcuError& e) {
+  return std::unexpected(e.text());
+}
 
 }  // namespace vorn::lcu::error

@@ -2,7 +2,7 @@
 
 namespace vorn::net {
 
-std::string encode_query_value(std::string_view value) {
+std::string percent_encode(std::string_view value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (char ch : value) {
@@ -25,7 +25,7 @@ std::string with_query(std::string url, const Query& query) {
     url += separator;
     url += name;
     url += '=';
-    url += encode_query_value(value);
+    url += percent_encode(value);
     separator = '&';
   }
   return url;

@@ -10,8 +10,9 @@ namespace vorn::net {
 
 using Query = std::vector<std::pair<std::string, std::string>>;
 
-// Unreserved bytes (A-Z a-z 0-9 - . _ ~) copied, every other byte %XX (upper case).
-std::string encode_query_value(std::string_view value);
+// Unreserved bytes (A-Z a-z 0-9 - . _ ~) copied, every other byte %XX (upper
+// case): a query value, or one segment of a path.
+std::string percent_encode(std::string_view value);
 
 // `url` followed by "?" and the pairs in list order; `url` alone when there are none.
 // Names are written as they stand.

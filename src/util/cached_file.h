@@ -16,7 +16,7 @@
 //   fresh is read only when its old copy is wanted: to answer a failed fetch,
 //   or with Waiting::WithoutCopy to tell whether the caller waits);
 // - who waits while a refresh of its key runs (`waiting`);
-// - what a failed write does (`write_failure`).
+// - what a failed write does (`warn_write`: told it, or the call fails).
 //
 // Thread rule: any thread. One refresh per key runs at a time, through
 // `refreshes` (util::SingleFlight), except with Waiting::None. The fields are
@@ -34,18 +34,18 @@
 namespace vorn::util {
 
 // A fetch's failure. A final one ends the call with its text.
-struct FetchError {
+struct RefreshFailure {
   std::string text;
   bool final = false;
-  FetchError(std::string text, bool final = false) : text(std::move(text)), final(final) {}
+  RefreshFailure(std::string text, bool final = false) : text(std::move(text)), final(final) {}
 };
 // A fetch's outcome; any Result<T> converts to it (its failures not final).
 template <class T>
-using Fetched = std::expected<T, FetchError>;
+using Fetched = std::expected<T, RefreshFailure>;
 
 // A failure that ends the call with its text.
-inline std::unexpected<FetchError> final_failure(std::string text) {
-  return std::unexpected(FetchError{std::move(text), true});
+inline std::unexpected<RefreshFailure> final_failure(std::string text) {
+  return std::unexpected(RefreshFailure{std::move(text), true});
 }
 
 // The refreshes of one cache, by key: a running refresh's outcome is what the
@@ -68,12 +68,6 @@ enum class Waiting {
   None,
 };
 
-// What a failed write does.
-enum class WriteFailure {
-  Fails,  // the refresh fails with the write's text, final: no old copy answers it
-  Warns,  // `warn_write` is told the text; the fetched record is the answer
-};
-
 template <class T>
 struct CachedFile {
   std::filesystem::path path = {};
@@ -94,8 +88,9 @@ struct CachedFile {
   Waiting waiting = Waiting::WithoutCopy;
   Refreshes<T>* refreshes = nullptr;  // the cache's registry; not asked with Waiting::None
   std::string key = {};               // the refresh's key; empty: the path
-  WriteFailure write_failure = WriteFailure::Fails;
-  std::function<void(const std::string&)> warn_write = {};  // with WriteFailure::Warns
+  // Told a failed write's text; the fetched record is the answer. Empty: the
+  // refresh fails with that text, final (no old copy answers it).
+  std::function<void(const std::string&)> warn_write = {};
   // Told a failed fetch's text when the old copy is to answer it.
   std::function<void(const std::string&)> warn_old = {};
   // The answer to a failed fetch without an old copy; empty: the failure's text.
@@ -140,8 +135,7 @@ Fetched<T> refresh(const CachedFile<T>& file, const std::function<Fetched<T>()>&
   auto record = fetch();
   if (!record || !file.write) return record;
   if (auto written = file.write(file.path, *record); !written) {
-    if (file.write_failure == WriteFailure::Fails)
-      return std::unexpected(FetchError{written.error(), true});
+    if (!file.warn_write) return std::unexpected(RefreshFailure{written.error(), true});
     file.warn_write(written.error());
   }
   return record;

@@ -97,8 +97,7 @@ Result<std::string> page_url_setting(const char* env_name) {
       origin.find('@') != std::string_view::npos) {
     return std::unexpected(name + " must hold no query, fragment or user info");
   }
-  if (auto checked = check_base_url(name, origin); !checked)
-    return std::unexpected(checked.error());
+  VORN_TRY_VOID(check_base_url(name, origin));
   if (path_at != std::string_view::npos) {
     const std::string_view path = text.substr(path_at);
     if (!std::all_of(path.begin(), path.end(), [](char c) { return c > ' ' && c < 0x7f; }))

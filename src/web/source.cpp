@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "net/reason_phrase.h"
+#include "util/scrub.h"
 #include "web/settings.h"
 
 namespace vorn::web {
@@ -16,10 +17,18 @@ bool is_error_status(long status) {
 // What the names of a failure pattern stand for; a name without a value stays
 // as it stands.
 struct Facts {
-  std::string_view reason;
-  std::optional<std::string_view> url;
+  std::string reason;
+  std::optional<std::string> url;
   std::optional<long> status;
 };
+
+// The facts with the source's secret blanked out of what may quote it.
+Facts scrubbed(Facts facts, std::string_view secret) {
+  if (secret.empty()) return facts;
+  facts.reason = util::scrub_secret(facts.reason, secret);
+  if (facts.url) facts.url = util::scrub_secret(*facts.url, secret);
+  return facts;
+}
 
 std::string status_line(long status) {
   std::string line = "HTTP status " + std::to_string(status);
@@ -31,8 +40,8 @@ std::string status_line(long status) {
 }
 
 std::optional<std::string> value_of(std::string_view name, const Facts& facts) {
-  if (name == "reason") return std::string(facts.reason);
-  if (name == "url" && facts.url) return std::string(*facts.url);
+  if (name == "reason") return facts.reason;
+  if (name == "url" && facts.url) return *facts.url;
   if (!facts.status) return std::nullopt;
   if (name == "status") return status_line(*facts.status);
   if (name == "code") return std::to_string(*facts.status);
@@ -69,11 +78,14 @@ FetchError failure(Failure kind, std::string_view pattern, const Facts& facts) {
 }
 
 // The one translation of the HTTP client's failures into the caller's words.
-FetchError failure_of(const net::HttpError& e, const FailureTexts& texts) {
-  const Facts facts{e.message, e.url, e.status};
+// `sending`: the failure is a request's, not the making of its client.
+FetchError failure_of(const net::HttpError& e, const Source& source, bool sending) {
+  const FailureTexts& texts = source.texts;
+  const Facts facts = scrubbed(Facts{e.message, e.url, e.status}, source.secret);
   switch (e.phase) {
     case net::Phase::Build:
-      return failure(Failure::Client, texts.client, facts);
+      return failure(Failure::Client,
+                     sending ? or_else(texts.transfer, texts.client) : texts.client, facts);
     case net::Phase::Body: {
       if (is_error_status(e.status)) return failure(Failure::Status, texts.status, facts);
       const auto too_large = or_else(texts.too_large, texts.body);
@@ -93,7 +105,7 @@ FetchError failure_of(const net::HttpError& e, const FailureTexts& texts) {
 }  // namespace
 
 std::string failure_text(std::string_view pattern, std::string_view reason) {
-  return fill(pattern, Facts{reason, std::nullopt, std::nullopt});
+  return fill(pattern, Facts{std::string(reason), std::nullopt, std::nullopt});
 }
 
 net::Options client_options(const Source& source) {
@@ -115,7 +127,7 @@ std::expected<SourceClient, FetchError> SourceClient::keeping_connections(Source
   net::Options options = client_options(source);
   options.stop = std::move(stop);
   auto client = net::HttpClient::create(std::move(options));
-  if (!client) return std::unexpected(failure_of(client.error(), source.texts));
+  if (!client) return std::unexpected(failure_of(client.error(), source, false));
   SourceClient made(std::move(source));
   made.kept_ = std::make_unique<const net::HttpClient>(std::move(*client));
   return made;
@@ -144,7 +156,7 @@ std::expected<Answer, FetchError> SourceClient::get(std::string_view target,
   std::optional<net::HttpClient> own;
   if (!kept_) {
     auto client = net::HttpClient::create(client_options(source_));
-    if (!client) return std::unexpected(failure_of(client.error(), source_.texts));
+    if (!client) return std::unexpected(failure_of(client.error(), source_, false));
     own.emplace(std::move(*client));
   }
   const net::HttpClient& client = kept_ ? *kept_ : *own;
@@ -175,11 +187,12 @@ std::expected<Answer, FetchError> SourceClient::get(std::string_view target,
   auto answer = client.send(request);
   if (!answer) {
     if (refused) return std::unexpected(FetchError{Failure::Request, std::move(*refused)});
-    return std::unexpected(failure_of(answer.error(), source_.texts));
+    return std::unexpected(failure_of(answer.error(), source_, true));
   }
   if (is_error_status(answer->status)) {
     return std::unexpected(
-        failure(Failure::Status, source_.texts.status, Facts{"", answer->url, answer->status}));
+        failure(Failure::Status, source_.texts.status,
+                scrubbed(Facts{"", answer->url, answer->status}, source_.secret)));
   }
   if (source_.check) {
     if (auto checked = source_.check(answer->url); !checked)

@@ -39,7 +39,8 @@ enum class Failure {
 struct FetchError {
   Failure kind = Failure::Request;
   std::string text;  // in the caller's words (FailureTexts); never holds headers or bodies
-  // Request or Status: what the Parts call "a failed request".
+  // Request or Status: the request failed (the callers' fallbacks run); Client
+  // and Body end the call.
   bool failed_request() const { return kind == Failure::Request || kind == Failure::Status; }
 };
 
@@ -50,6 +51,7 @@ struct FetchError {
 // the status code and {class} for "client error" (4xx) or "server error" (5xx).
 struct FailureTexts {
   std::string_view client = "{reason}";
+  std::string_view transfer = {};  // a kept client could not set up a request; empty: `client`
   std::string_view request = "{reason}";
   std::string_view redirects = {};  // more hops than allowed, or one refused; empty: `request`
   std::string_view status = "{status}";
@@ -81,6 +83,10 @@ struct Source {
   AddressCheck check = {};    // every hop and the answering address; its text is the failure
   std::optional<bool> allow_http = std::nullopt;  // plain http; none: allow_http() of the settings
   FailureTexts texts = {};
+  // A secret the request carries (in its query): blanked, in every spelling
+  // util::scrub_secret knows, from the reason and the address a failure text
+  // quotes. The caller's own words stay as they are.
+  std::string secret = {};
 };
 
 struct Answer {
@@ -112,7 +118,7 @@ class SourceClient {
   // the base address is missing, or has no host to pin redirects to.
   Result<void> ready() const;
 
-  // GET of the base address + `target` + the query ("?a=1&b=2", form-encoded),
+  // GET of the base address + `target` + the query ("?a=1&b=2", values percent-encoded),
   // when ready(); nothing is connected otherwise.
   std::expected<Answer, FetchError> get(std::string_view target, const net::Query& query = {},
                                         std::stop_token stop = {}) const;

@@ -115,6 +115,25 @@ TEST(HttpClientWeb, RedirectCheckedBeforeEveryHop) {
   EXPECT_EQ(refused.error().phase, Phase::Request);
   EXPECT_EQ(web.count("GET", "/end"), 0u);  // refused before the request
 
+  // A refused target is named by scheme, host, port and path: its query and
+  // fragment may carry a key sent in the request's query, and user info is one.
+  struct Case {
+    const char* name;
+    std::string location, shown;
+  };
+  const Case cases[] = {
+      {"query and fragment", same_server + "/end?appsecret=K%2F3y#f", same_server + "/end"},
+      {"user info", "http://user:pw@localhost:" + std::to_string(web.port()) + "/end",
+       same_server + "/end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    web.set_route("GET /to-other-host", {{"redirect", c.location}});
+    auto named = client.get(web.url("/to-other-host"));
+    ASSERT_FALSE(named);
+    EXPECT_EQ(named.error().message, "redirect to " + c.shown + " refused");
+  }
+
   auto loop = client.get(web.url("/loop"));
   ASSERT_FALSE(loop);
   EXPECT_EQ(loop.error().kind, ErrorKind::Redirect);

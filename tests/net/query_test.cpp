@@ -15,7 +15,7 @@ TEST(Query, EncodesValuesAndJoinsPairsInOrder) {
                         {"Az09", "Az09"},
                         {"", ""},
                         {"/?&=+", "%2F%3F%26%3D%2B"}};
-  for (const auto& c : cases) EXPECT_EQ(encode_query_value(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(percent_encode(c.in), c.want) << c.in;
   EXPECT_EQ(with_query("https://h/p", {{"name", "a b#c"}, {"empty", ""}}),
             "https://h/p?name=a%20b%23c&empty=");
   EXPECT_EQ(with_query("https://h/p", {}), "https://h/p");

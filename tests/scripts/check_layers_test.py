@@ -1,6 +1,7 @@
 """scripts/check-layers on small trees of its own: what the table allows passes,
 any other include, an include that names a file of src/ by another spelling than
-its path under src/, a cycle in the table and a file of no unit fail."""
+its path under src/, a cycle in the table, a use the table names that no include
+makes and a file of no unit fail."""
 import os
 import subprocess
 import sys
@@ -134,6 +135,16 @@ class CheckLayers(unittest.TestCase):
         code, out = run(files)
         self.assertEqual(code, 1, out)
         self.assertIn("src/stray/thing.cpp", out)
+
+    def test_a_named_use_no_include_makes_fails(self):
+        """A use on a unit's own line must be made by some include; a group's are
+        only allowed (feature/records uses util of @base, not host)."""
+        table = TABLE.replace("feature/: @base", "feature/: feature/records @base")
+        code, out = run(GOOD, table)
+        self.assertEqual(code, 1, out)
+        self.assertIn("names uses that no include makes", out)
+        self.assertIn("  feature/ -> feature/records", out)
+        self.assertNotIn("-> host", out)
 
     def test_a_use_of_no_unit_fails(self):
         code, out = run(GOOD, TABLE.replace("host: util", "host: util nowhere"))

@@ -73,7 +73,7 @@ TEST_F(CachedNote, FreshServedStoredElseOneRefreshOrTheOldCopyStale) {
     std::string file_after;
     int fetches;
   };
-  const Fetched<Note> down = std::unexpected(FetchError("site down"));
+  const Fetched<Note> down = std::unexpected(RefreshFailure("site down"));
   const Case cases[] = {
       {"fresh file", "old", true, Note{"new"}, "old", "old", 0},
       {"old file refreshed", "old", false, Note{"new"}, "new", "new", 1},
@@ -129,14 +129,14 @@ TEST_F(CachedNote, FailuresAnsweredByTheCachesRules) {
        {}},
       {"the old copy is told of the failure",
        "old",
-       std::unexpected(FetchError("down")),
+       std::unexpected(RefreshFailure("down")),
        true,
        false,
        "old+stale",
        {"old: down"}},
       {"without an old copy the fallback answers",
        "",
-       std::unexpected(FetchError("down")),
+       std::unexpected(RefreshFailure("down")),
        true,
        false,
        "table",
@@ -156,7 +156,6 @@ TEST_F(CachedNote, FailuresAnsweredByTheCachesRules) {
     auto f = file(c.write_warns ? blocked : note_path());
     if (c.write_warns) {
       f.read = [](const std::filesystem::path&) -> Result<Note> { return Note{"old"}; };
-      f.write_failure = WriteFailure::Warns;
       f.warn_write = [&](const std::string&) { told.push_back("write: "); };
     }
     f.warn_old = [&](const std::string& why) { told.push_back("old: " + why); };
@@ -186,7 +185,7 @@ TEST_F(CachedNote, ByTheFilesAgeTheOldCopyIsReadOnlyWhenWanted) {
   const Case cases[] = {
       {"fresh file", true, Note{"new"}, "old", 1, 0},
       {"old file refreshed", false, Note{"new"}, "new", 0, 1},
-      {"old file, fetch failed", false, std::unexpected(FetchError("down")), "old+stale", 1, 1},
+      {"old file, fetch failed", false, std::unexpected(RefreshFailure("down")), "old+stale", 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,7 +241,7 @@ TEST_F(CachedNote, WhoWaitsByRule) {
     Result<std::string> want_second;
     int second_fetches;  // fetches of the second caller
   };
-  const Fetched<Note> down = std::unexpected(FetchError("down"));
+  const Fetched<Note> down = std::unexpected(RefreshFailure("down"));
   const Case cases[] = {
       {"all share the download", Waiting::All, Note{"new"}, true, "new", 0},
       {"all share its failure, each with its own copy", Waiting::All, down, true, "old+stale", 0},

@@ -123,6 +123,31 @@ TEST(WriteAtomic, ModeIsAppliedAlsoOverAnOldTemporary) {
   EXPECT_EQ(testing::file_mode(target), 0600u);
 }
 
+// The temporary name is fixed, so whoever can write the folder can plant a link
+// there: the write replaces the link and never writes through it, whether its
+// target exists or not.
+TEST(WriteAtomic, LinkAtTheTemporaryNameIsReplacedNotFollowed) {
+  testing::TempDir dir, outside;
+  const auto target = dir.path() / "cache.json";
+  const auto temp = dir.path() / ".cache.json.tmp";
+  const auto victim = outside.path() / "victim.txt";
+  const auto absent = outside.path() / "absent.txt";
+  write_text(victim, "not ours");
+  ::chmod(victim.c_str(), 0644);
+  for (const auto& link_to : {victim, absent}) {
+    SCOPED_TRACE(link_to.filename().string());
+    fs::remove(target);
+    fs::create_symlink(link_to, temp);
+    ASSERT_TRUE(write_atomic(target, "new", {0600}).has_value());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_EQ(read_text(target), "new");
+    EXPECT_EQ(testing::file_mode(target), 0600u);
+  }
+  EXPECT_EQ(read_text(victim), "not ours");
+  EXPECT_EQ(testing::file_mode(victim), 0644u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(absent)));
+}
+
 // Without a mode the umask decides, as for any new file; a given mode is the file's
 // whatever the umask and whatever an old temporary had.
 TEST(WriteAtomic, ModeIsTheCallersOrTheUmasks) {

@@ -1,25 +1,15 @@
 #include "lcu/api/requests.h"
 
-#include <fmt/format.h>
-
 #include "json/lenient.h"
 #include "lcu/api/answer_readers.h"
+#include "net/query.h"
 
 namespace vorn::lcu::api {
 
 using json::member;
 
 std::string encode_path_segment(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~')
-      out += static_cast<char>(c);
-    else
-      out += fmt::format("%{:02X}", c);
-  }
-  return out;
+  return net::percent_encode(text);
 }
 
 RankInfoDto fetch_rank(const JsonGetter& get, std::string_view puuid) {

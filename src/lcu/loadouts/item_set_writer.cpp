@@ -40,26 +40,19 @@ bool holds_integer_exactly(std::string_view token) {
 // 64-bit value; the parser turns larger ones into rounded floats, which would
 // be written back as other numbers. Numbers stand only outside strings.
 bool integers_fit(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') {
-      i = json::skip_string(text, i);
-      if (i == std::string_view::npos) return true;
-      --i;  // the loop steps onto the byte behind the string
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      std::size_t end = i + 1;
-      while (end < text.size() &&
-             std::string_view("0123456789.eE+-").find(text[end]) != std::string_view::npos)
-        ++end;
-      if (!holds_integer_exactly(text.substr(i, end - i))) return false;
-      i = end - 1;
-    }
+  const auto starts_number = [&](std::size_t i) {
+    return text[i] == '-' || (text[i] >= '0' && text[i] <= '9');
+  };
+  for (std::size_t at = json::find_outside_strings(text, 0, starts_number);
+       at != std::string_view::npos;) {
+    std::size_t end = at + 1;
+    while (end < text.size() &&
+           std::string_view("0123456789.eE+-").find(text[end]) != std::string_view::npos)
+      ++end;
+    if (!holds_integer_exactly(text.substr(at, end - at))) return false;
+    at = json::find_outside_strings(text, end, starts_number);
   }
   return true;
-}
-
-std::unexpected<std::string> lcu_failure(const error::LcuError& e) {
-  return std::unexpected(e.text());
 }
 
 }  // namespace
@@ -115,18 +108,18 @@ Result<void> write_item_set(const state::LcuState& lcu, std::int64_t champion_id
                             std::string_view title, std::string_view uid, nlohmann::json blocks,
                             const util::Clock& clock) {
   auto client = lcu.client();
-  if (!client) return lcu_failure(client.error());
+  if (!client) return error::failure(client.error());
   nlohmann::json set = item_set_object(champion_id, title, uid, std::move(blocks));
 
   std::lock_guard guard(item_set_lock());
   auto summoner = client->get_json(kCurrentSummonerPath);
-  if (!summoner) return lcu_failure(summoner.error());
+  if (!summoner) return error::failure(summoner.error());
   auto summoner_id = json::as_i64(json::member(*summoner, "summonerId"));
   if (!summoner_id) return short_error("无法读取当前召唤师编号");
 
   const std::string path = "/lol-item-sets/v1/item-sets/" + std::to_string(*summoner_id) + "/sets";
   auto text = get_text(*client, path);
-  if (!text) return lcu_failure(text.error());
+  if (!text) return error::failure(text.error());
   VORN_TRY(doc, edited_item_set_document(*text, std::move(set), uid, now_ms(clock)));
   if (auto r = client->put_json(path, doc); !r)
     return std::unexpected("装备页写入失败：" + r.error().text());

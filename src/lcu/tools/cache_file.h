@@ -45,7 +45,6 @@ util::CachedFile<T> catalog_file(std::filesystem::path path, const util::Clock& 
           },
       .waiting = util::Waiting::All,
       .refreshes = &catalog_downloads<T>(),
-      .write_failure = util::WriteFailure::Warns,
       .warn_write =
           [write_warning](const std::string& why) {
             VORN_LOG_WARN("VORN", "{}: {}", write_warning, why);
@@ -56,7 +55,7 @@ util::CachedFile<T> catalog_file(std::filesystem::path path, const util::Clock& 
 // A failed download as the catalogues answer it: a failed request (no answer,
 // 400 to 599, an invalid setting) lets the old file and the table answer; a
 // client that cannot be built or a body that cannot be read ends the call.
-inline util::FetchError mirror_failure(const web::FetchError& e) {
+inline util::RefreshFailure mirror_failure(const web::FetchError& e) {
   return {e.text, !e.failed_request()};
 }
 

@@ -11,13 +11,9 @@ namespace {
 constexpr std::string_view kChatMePath = "/lol-chat/v1/me";
 constexpr std::string_view kPreferencesPath = "/lol-challenges/v1/update-player-preferences/";
 
-std::unexpected<std::string> lcu_failure(const error::LcuError& e) {
-  return std::unexpected(e.text());
-}
-
 Result<void> put_chat_me(const ClientFactory& connect, const nlohmann::json& body) {
   VORN_TRY(client, connect());
-  if (auto r = client.put_json(kChatMePath, body); !r) return lcu_failure(r.error());
+  if (auto r = client.put_json(kChatMePath, body); !r) return error::failure(r.error());
   return {};
 }
 
@@ -61,17 +57,17 @@ Result<void> set_status_message(const ClientFactory& connect, std::string_view m
 Result<void> remove_challenge_tokens(const ClientFactory& connect) {
   VORN_TRY(client, connect());
   auto me = client.get_json(kChatMePath);
-  if (!me) return lcu_failure(me.error());
+  if (!me) return error::failure(me.error());
   // nlohmann::json keeps its keys sorted: "bannerAccent" goes before "challengeIds".
   nlohmann::json body = {{"bannerAccent", selected_banner(*me)},
                          {"challengeIds", nlohmann::json::array()}};
-  if (auto r = client.post_json(kPreferencesPath, body); !r) return lcu_failure(r.error());
+  if (auto r = client.post_json(kPreferencesPath, body); !r) return error::failure(r.error());
   return {};
 }
 
 Result<void> post_action(const ClientFactory& connect, std::string_view path) {
   VORN_TRY(client, connect());
-  if (auto r = client.post(path); !r) return lcu_failure(r.error());
+  if (auto r = client.post(path); !r) return error::failure(r.error());
   return {};
 }
 

@@ -13,9 +13,8 @@ Mirror mirror_from_env(std::chrono::milliseconds timeout) {
   m.fetch = [timeout](const std::string& url) -> MirrorResult {
     const web::SourceClient mirror(
         web::Source{.timeout = timeout, .max_body_bytes = kMirrorMaxBodyBytes});
-    auto answer = mirror.get(url);
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    return std::move(answer->body);
+    VORN_TRY(answer, mirror.get(url));
+    return std::move(answer.body);
   };
   return m;
 }

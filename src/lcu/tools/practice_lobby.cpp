@@ -1,22 +1,13 @@
 #include "lcu/tools/practice_lobby.h"
 
 #include "lcu/error.h"
+#include "util/scrub.h"
 
 namespace vorn::lcu::tools {
 namespace {
 
 constexpr std::string_view kPhasePath = "/lol-gameflow/v1/gameflow-phase";
 constexpr std::string_view kLobbyPath = "/lol-lobby/v2/lobby";
-
-// Every occurrence of a non-empty `secret` in `text` replaced by "***".
-std::string scrub(std::string text, std::string_view secret) {
-  if (secret.empty()) return text;
-  for (std::size_t at = text.find(secret); at != std::string::npos;
-       at = text.find(secret, at + 3)) {
-    text.replace(at, secret.size(), "***");
-  }
-  return text;
-}
 
 // The error's display text with `secret` masked in its detail alone. The
 // League client's answer can echo the request, and a parser's message quotes
@@ -25,9 +16,9 @@ std::string scrub(std::string text, std::string_view secret) {
 std::string safe_text(const error::LcuError& e, std::string_view secret) {
   const std::string text = e.text();
   const std::string& detail = e.detail();
-  if (!text.ends_with(detail)) return scrub(text, secret);
+  if (!text.ends_with(detail)) return util::scrub_secret(text, secret);
   const std::size_t fixed = text.size() - detail.size();
-  return text.substr(0, fixed) + scrub(detail, secret);
+  return text.substr(0, fixed) + util::scrub_secret(detail, secret);
 }
 
 }  // namespace

@@ -393,6 +393,7 @@ TEST_F(CatalogFlow, TwoCallsAtOnceShareOneDownload) {
   EXPECT_EQ(second.get(), a);
   EXPECT_EQ(a->size(), 1u);
   EXPECT_EQ(requests.load(), 1);
+  EXPECT_EQ(store->list_catalog_rows(Catalog::Items)->size(), 1u);
 }
 
 // The mirror's documents and the cache files are read up to 127 levels of

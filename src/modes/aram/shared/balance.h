@@ -12,10 +12,11 @@
 // a log, a reply, the table or an error text.
 //
 // Threads: AramState is shared by commands, the start-up refresh and the live
-// player resolution. Its read-write lock is held for lookups (read) and for the
-// file load and the table's replacement (write), never across a request. The
-// first-use fetch of buff_for runs through a gate of its own, so concurrent
-// first uses wait for one fetch instead of each starting one.
+// player resolution. Its read-write lock is held for lookups (read) and for
+// storing a table, in the file and in memory (write), never across a request;
+// the file is read without it. The first-use fetch of buff_for runs through a
+// gate of its own, so concurrent first uses wait for one fetch instead of each
+// starting one.
 #include <nlohmann/json.hpp>
 
 #include <chrono>

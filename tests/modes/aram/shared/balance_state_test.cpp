@@ -296,6 +296,26 @@ TEST(BalanceSecret, NoSpellingOfTheKeyReachesTheReplyTheLogOrTheTable) {
   EXPECT_EQ(holds_key(file), "") << file;
 }
 
+// The key is blanked from what a failure quotes, not from the program's own
+// words: a key that is one of those words leaves the text as it is (blanking
+// it there would show the key to anyone who knows the text).
+TEST(BalanceSecret, AKeyThatIsAWordOfTheTextLeavesTheTextWhole) {
+  EnvGuard allow_http{"VORN_WEB_ALLOW_HTTP", "1"};
+  FakeWeb web;
+  web.set_route(kRoute, {{"status", 500}});
+  for (const char* key : {"ARAM", "status", "HTTP", "failed"}) {
+    SCOPED_TRACE(key);
+    testing::TempDir dir;
+    AramState state{dir.path(), util::SystemClock::instance(), [&]() -> Result<BalanceSource> {
+                      return BalanceSource{web.url("/index.php"), key};
+                    }};
+    auto r = state.refresh();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(),
+              "[external_source] ARAM HTTPS status failed: HTTP status 500 Internal Server Error");
+  }
+}
+
 TEST(BalanceSetting, UnsetSourceFailsAtOnceWithoutARequest) {
   struct Case {
     const char* name;

@@ -21,10 +21,10 @@ std::string external(std::string message) {
   return lcu::error::LcuError::external_source(std::move(message)).text();
 }
 
-// The content server's texts: LcuError's external-source form of each. A
-// failure text is scrubbed whole (util::scrub_secret): libcurl, or a server's
-// redirect, may quote the address, whose query carries the secret
-// percent-encoded.
+// The content server's texts: LcuError's external-source form of each. The
+// client blanks the secret out of what a failure quotes (the source's
+// `secret`): libcurl, or a server's redirect, may quote the address, whose
+// query carries it percent-encoded.
 const web::FailureTexts& failure_texts() {
   static const std::string request = external("ARAM HTTPS request failed: {reason}");
   static const std::string status = external("ARAM HTTPS status failed: {status}");
@@ -100,10 +100,10 @@ Result<void> AramState::refresh() {
                                              .timeout = request_timeout_,
                                              .max_body_bytes = kMaxBodyBytes,
                                              .pin_host = true,
-                                             .texts = failure_texts()});
+                                             .texts = failure_texts(),
+                                             .secret = source.appsecret});
   auto answer = server.get("", query, stop_);
-  if (!answer)
-    return std::unexpected(util::scrub_secret(std::move(answer.error().text), source.appsecret));
+  if (!answer) return std::unexpected(std::move(answer.error().text));
 
   auto parsed = json::parse(answer->body);
   if (!parsed)
