@@ -43,5 +43,17 @@ TEST(Ascii, TextsKeepTheirLengthAndOtherBytes) {
   }
 }
 
+TEST(Ascii, HexDigitValues) {
+  struct Case {
+    char c;
+    int want;
+  };
+  // The ends of each digit range and the bytes beside them.
+  const Case cases[] = {{'0', 0},  {'9', 9},  {'a', 10},  {'f', 15},    {'A', 10},
+                        {'F', 15}, {'/', -1}, {':', -1},  {'@', -1},    {'G', -1},
+                        {'`', -1}, {'g', -1}, {'\0', -1}, {'\x80', -1}, {'\xff', -1}};
+  for (const auto& c : cases) EXPECT_EQ(hex_digit(c.c), c.want) << static_cast<int>(c.c);
+}
+
 }  // namespace
 }  // namespace vorn::util
