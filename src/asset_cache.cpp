@@ -7,6 +7,7 @@
 
 #include "logging/log.h"
 #include "net/http_client.h"
+#include "util/ascii.h"
 #include "util/cache_age.h"
 #include "util/cached_file.h"
 #include "util/files.h"
@@ -49,24 +50,14 @@ std::string_view kind_text(AssetKind kind) {
   return "champion";
 }
 
-namespace {
-
-std::string lower(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-}  // namespace
-
 Result<ParsedUrl> check_remote_url(std::string_view url, const Settings& settings) {
   // Any scheme parses (the scheme check below names the fault); no default scheme.
   auto parts = net::parse_url(url);
   if (!parts) return std::unexpected(std::string("asset url invalid"));
-  std::string s = lower(parts->scheme);
+  std::string s = util::ascii_lower(parts->scheme);
   if (s != "https" && !(settings.allow_http && s == "http"))
     return std::unexpected(std::string("asset url must use https"));
-  std::string hl = lower(parts->host);
+  std::string hl = util::ascii_lower(parts->host);
   if (hl.empty() || (hl != settings.main_host && hl != settings.cdn_host))
     return std::unexpected(std::string("asset host not allowed"));
   return ParsedUrl{parts->url, s, hl};

@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "modes/aram/mayhem/overlay.h"
+#include "util/ascii.h"
 #include "util/utf8.h"
 
 namespace vorn::app {
@@ -55,24 +56,13 @@ std::string_view content_type_for(std::string_view path) {
   return "application/octet-stream";
 }
 
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::string percent_decode_lossy(std::string_view text) {
   std::string raw;
   raw.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      raw += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && util::hex_digit(text[i + 1]) >= 0 &&
+        util::hex_digit(text[i + 2]) >= 0) {
+      raw += static_cast<char>(util::hex_digit(text[i + 1]) * 16 + util::hex_digit(text[i + 2]));
       i += 2;
     } else {
       raw += text[i];
@@ -90,7 +80,7 @@ std::optional<std::string> percent_decode_strict(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+    int hi = util::hex_digit(text[i + 1]), lo = util::hex_digit(text[i + 2]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out += static_cast<char>(hi * 16 + lo);
     i += 2;

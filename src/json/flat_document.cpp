@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/compact.h"
+#include "json/unescape.h"
 #include "util/utf8.h"
 
 namespace vorn::json {
@@ -18,65 +19,11 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The four hex digits at `p`, or -1.
-int hex4(const char* p) {
-  int v = 0;
-  for (int k = 0; k < 4; ++k) {
-    const int d = hex_digit(p[k]);
-    if (d < 0) return -1;
-    v = v * 16 + d;
-  }
-  return v;
-}
-
-// Decodes the text between a string's quotes, already checked by the reader.
-std::string decode(std::string_view s) {
+// The text of string node `n` of `text`, escapes decoded; the reader checked them.
+std::string decode(std::string_view text, const FlatDocument::Node& n) {
   std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\') {
-      out += s[i];
-      continue;
-    }
-    const char e = s[++i];
-    switch (e) {
-      case 'b':
-        out += '\b';
-        break;
-      case 'f':
-        out += '\f';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'u': {
-        auto cp = static_cast<char32_t>(hex4(s.data() + i + 1));
-        i += 4;
-        if (cp >= 0xD800 && cp <= 0xDBFF) {  // the reader checked the low half follows
-          const auto low = static_cast<char32_t>(hex4(s.data() + i + 3));
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          i += 6;
-        }
-        util::utf8::append(out, cp);
-        break;
-      }
-      default:
-        out += e;  // " \ /
-    }
-  }
+  out.reserve(n.size);
+  (void)unescape_string(text, n.from, out);
   return out;
 }
 
@@ -207,23 +154,9 @@ class FlatReader {
   }
 
   bool escape() {
-    if (pos_ + 1 >= s_.size()) return false;
-    const char e = s_[pos_ + 1];
-    if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' ||
-        e == 't') {
-      pos_ += 2;
-      return true;
-    }
-    if (e != 'u' || pos_ + 6 > s_.size()) return false;
-    const int cp = hex4(s_.data() + pos_ + 2);
-    if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
-    pos_ += 6;
-    if (cp < 0xD800 || cp > 0xDBFF) return true;
-    // A high surrogate must be followed by the escape of a low one.
-    if (pos_ + 6 > s_.size() || s_[pos_] != '\\' || s_[pos_ + 1] != 'u') return false;
-    const int low = hex4(s_.data() + pos_ + 2);
-    if (low < 0xDC00 || low > 0xDFFF) return false;
-    pos_ += 6;
+    const auto e = read_escape(s_, pos_);
+    if (!e) return false;
+    pos_ = e->end;
     return true;
   }
 
@@ -301,7 +234,7 @@ std::optional<std::size_t> FlatDocument::member(std::size_t object, std::string_
 }
 
 std::string FlatDocument::string_value(std::size_t i) const {
-  return nodes_[i].escaped ? decode(raw(i)) : std::string(raw(i));
+  return nodes_[i].escaped ? decode(text_, nodes_[i]) : std::string(raw(i));
 }
 
 std::string FlatDocument::sorted_compact() const {
@@ -335,7 +268,7 @@ void FlatDocument::append(std::string& out, std::size_t i) const {
     }
     case Kind::String:
       if (n.escaped)
-        append_quoted(out, decode(raw(i)));
+        append_quoted(out, decode(text_, nodes_[i]));
       else
         (out += '"').append(raw(i)) += '"';
       return;
@@ -362,7 +295,7 @@ void FlatDocument::append(std::string& out, std::size_t i) const {
       for (std::size_t k = first_child(i); k < n.end; k = nodes_[k + 1].end) {
         if (nodes_[k].escaped) {
           decoded.reserve(n.end - i);  // never grows again: the views stay valid
-          members.push_back({decoded.emplace_back(decode(raw(k))), k + 1, true});
+          members.push_back({decoded.emplace_back(decode(text_, nodes_[k])), k + 1, true});
         } else {
           members.push_back({raw(k), k + 1, false});
         }

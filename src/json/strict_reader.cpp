@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "json/nesting.h"
+#include "json/unescape.h"
 #include "util/utf8.h"
 
 namespace vorn::json {
@@ -55,6 +56,24 @@ bool is_out_of_range_large(std::string_view literal) {
     if (negative) exponent = -exponent;
   }
   return place + exponent > 0;
+}
+
+// The words of a string's fault in the reader's error texts.
+std::string_view fault_text(StringFault fault) {
+  switch (fault) {
+    case StringFault::ControlCharacter:
+      return "control character (\\u0000-\\u001F) found while parsing a string";
+    case StringFault::InvalidEscape:
+    case StringFault::InvalidHexDigit:
+      return "invalid escape";
+    case StringFault::LoneSurrogate:
+      return "lone leading surrogate in hex escape";
+    case StringFault::NoLowEscape:
+      return "unexpected end of hex escape";
+    case StringFault::EndOfText:
+      break;
+  }
+  return "EOF while parsing a string";
 }
 
 }  // namespace
@@ -156,98 +175,14 @@ Result<void> StrictReader::parse_ident(std::string_view rest) {
   return {};
 }
 
-Result<std::uint32_t> StrictReader::decode_hex() {
-  if (text_.size() - pos_ < 4) {
-    pos_ = text_.size();
-    return std::unexpected(error_here("EOF while parsing a string"));
-  }
-  std::uint32_t n = 0;
-  for (int k = 0; k < 4; ++k) {
-    char c = text_[pos_++];
-    std::uint32_t v;
-    if (c >= '0' && c <= '9')
-      v = static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-      v = static_cast<std::uint32_t>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F')
-      v = static_cast<std::uint32_t>(c - 'A' + 10);
-    else
-      return std::unexpected(error_here("invalid escape"));
-    n = (n << 4) | v;
-  }
-  return n;
-}
-
-Result<void> StrictReader::parse_escape(std::string& out) {
-  if (at_end()) return std::unexpected(error_here("EOF while parsing a string"));
-  char c = text_[pos_++];
-  switch (c) {
-    case '"':
-      out += '"';
-      return {};
-    case '\\':
-      out += '\\';
-      return {};
-    case '/':
-      out += '/';
-      return {};
-    case 'b':
-      out += '\b';
-      return {};
-    case 'f':
-      out += '\f';
-      return {};
-    case 'n':
-      out += '\n';
-      return {};
-    case 'r':
-      out += '\r';
-      return {};
-    case 't':
-      out += '\t';
-      return {};
-    case 'u':
-      break;
-    default:
-      return std::unexpected(error_here("invalid escape"));
-  }
-  VORN_TRY(n, decode_hex());
-  if (n >= 0xDC00 && n <= 0xDFFF)
-    return std::unexpected(error_here("lone leading surrogate in hex escape"));
-  if (n < 0xD800 || n > 0xDBFF) {
-    util::utf8::append(out, n);
-    return {};
-  }
-  for (char want : {'\\', 'u'}) {
-    if (at_end()) return std::unexpected(error_here("EOF while parsing a string"));
-    if (text_[pos_] != want) {
-      ++pos_;
-      return std::unexpected(error_here("unexpected end of hex escape"));
-    }
-    ++pos_;
-  }
-  VORN_TRY(n2, decode_hex());
-  if (n2 < 0xDC00 || n2 > 0xDFFF)
-    return std::unexpected(error_here("lone leading surrogate in hex escape"));
-  util::utf8::append(out, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
-  return {};
-}
-
 Result<std::string> StrictReader::parse_str() {
   std::string out;
-  for (;;) {
-    if (at_end()) return std::unexpected(error_here("EOF while parsing a string"));
-    char c = text_[pos_++];
-    if (c == '"') break;
-    if (c == '\\') {
-      VORN_TRY_VOID(parse_escape(out));
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      return std::unexpected(
-          error_here("control character (\\u0000-\\u001F) found while parsing a string"));
-    } else {
-      out += c;
-    }
+  const auto closing = unescape_string(text_, pos_, out);
+  if (!closing) {
+    pos_ = closing.error().at;
+    return std::unexpected(error_here(fault_text(closing.error().fault)));
   }
+  pos_ = *closing + 1;
   if (!util::utf8::is_valid(out)) return std::unexpected(error_here("invalid unicode code point"));
   return out;
 }

@@ -100,8 +100,6 @@ class StrictReader {
   void skip_ws();
   Result<void> parse_ident(std::string_view rest);
   Result<std::string> parse_str();  // after the opening quote
-  Result<void> parse_escape(std::string& out);
-  Result<std::uint32_t> decode_hex();
   Result<Number> parse_number(bool positive);
   Result<Number> read_number(
       std::string_view wanted);  // after a leading '-', or at the first digit

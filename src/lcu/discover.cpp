@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "json/record.h"
-#include "lcu/text.h"
 #include "logging/log.h"
+#include "util/ascii.h"
 #include "util/unicode_space.h"
 #include "util/utf8.h"
 
@@ -94,7 +94,7 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
 std::vector<LcuClientCandidate> discover_clients(const platform::ProcessList& processes) {
   std::vector<LcuClientCandidate> out;
   for (const auto& p : processes.snapshot()) {
-    std::string name = text::ascii_lower(util::utf8::to_lossy(p.name));
+    std::string name = util::ascii_lower(util::utf8::to_lossy(p.name));
     if (name != "leagueclientux" && name != "leagueclientux.exe") continue;
     std::string cmdline;
     for (std::size_t i = 0; i < p.args.size(); ++i) {

@@ -1,6 +1,6 @@
 #include "lcu/game_mode.h"
 
-#include "lcu/text.h"
+#include "util/ascii.h"
 #include "util/unicode_space.h"
 
 namespace vorn::lcu::game_mode {
@@ -89,8 +89,8 @@ ResolvedMode classify_mode(std::optional<std::int64_t> queue_id, std::optional<s
         break;
     }
   }
-  std::string mode = text::ascii_upper(util::trim_unicode_space(game_mode.value_or("")));
-  std::string type = text::ascii_upper(util::trim_unicode_space(queue_type.value_or("")));
+  std::string mode = util::ascii_upper(util::trim_unicode_space(game_mode.value_or("")));
+  std::string type = util::ascii_upper(util::trim_unicode_space(queue_type.value_or("")));
   struct Needle {
     const char* text;
     ModeKind kind;

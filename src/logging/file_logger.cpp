@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "util/ascii.h"
 #include "util/result.h"
 #include "util/write_atomic.h"
 
@@ -64,9 +65,7 @@ void FileLogger::flush() {
 }
 
 Level parse_level(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lower = util::ascii_lower(text);
   if (lower == "error") return Level::Error;
   if (lower == "warn" || lower == "warning") return Level::Warn;
   if (lower == "debug") return Level::Debug;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "util/ascii.h"
 #include "util/result.h"
 
 namespace vorn::web {
@@ -35,17 +36,11 @@ bool is_port(std::string_view p) {
   return n >= 1 && n <= 65535;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 Result<std::string> check_base_url(const std::string& name, std::string_view text) {
   auto invalid = [&] { return std::unexpected(name + " is not a valid address"); };
   auto at = text.find("://");
   if (at == std::string_view::npos || !is_scheme(text.substr(0, at))) return invalid();
-  std::string scheme = lower(text.substr(0, at));
+  std::string scheme = util::ascii_lower(text.substr(0, at));
   if (scheme != "https" && !(scheme == "http" && allow_http())) {
     return std::unexpected(name + " must use https");
   }
@@ -63,7 +58,7 @@ Result<std::string> check_base_url(const std::string& name, std::string_view tex
     if (!is_port(port)) return invalid();
   }
   if (!is_host(host)) return invalid();
-  std::string out = scheme + "://" + lower(host);
+  std::string out = scheme + "://" + util::ascii_lower(host);
   if (!port.empty()) out += ":" + std::string(port);
   return out;
 }

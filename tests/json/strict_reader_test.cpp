@@ -224,5 +224,62 @@ TEST(StrictReader, StringEscapes) {
   EXPECT_EQ(bad.read_string().error(), "invalid unicode code point at line 1 column 3");
 }
 
+TEST(StrictReader, StringFaultsAndTheirPlaces) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;  // the error text
+  };
+  const std::string eof = "EOF while parsing a string at line 1 column ";
+  const std::string lone = "lone leading surrogate in hex escape at line 1 column ";
+  const std::string no_low = "unexpected end of hex escape at line 1 column ";
+  const Case cases[] = {
+      {"no closing quote", R"("abc)", eof + "4"},
+      {"ends after a backslash", R"("a\)", eof + "3"},
+      {"ends inside \\u", R"("\u12)", eof + "5"},
+      {"fewer than four bytes to the end", R"("\u12")", eof + "6"},
+      {"the closing quote read as a hex digit", R"("\u12"})", "invalid escape at line 1 column 6"},
+      {"unknown escape", R"("a\qb")", "invalid escape at line 1 column 4"},
+      {"bad hex digit", R"("\u00g0")", "invalid escape at line 1 column 6"},
+      {"low surrogate alone", R"("\udc00")", lone + "7"},
+      {"high surrogate then a letter", R"("\ud83dx")", no_low + "8"},
+      {"high surrogate then the closing quote", R"("\ud83d")", no_low + "8"},
+      {"high surrogate then another escape", R"("\ud83d\n")", no_low + "9"},
+      {"high surrogate then a non-low \\u", R"("\ud83d\u0041")", lone + "13"},
+      {"high surrogate then a bad hex digit", R"("\ud83d\u00x0")",
+       "invalid escape at line 1 column 12"},
+      {"ends after a high surrogate", R"("\ud83d)", eof + "7"},
+      {"ends after a high surrogate's backslash", R"("\ud83d\)", eof + "8"},
+      {"raw tab", "\"a\tb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"raw line feed starts line 2", "\"a\nb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+      {"a key with a bad escape", R"({"a\x":1})", "invalid escape at line 1 column 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StrictReader r(c.text);
+    std::string error;
+    if (c.text.starts_with('{')) {
+      auto got = r.read_map([](std::string, StrictReader& v) -> Result<void> {
+        VORN_TRY_VOID(v.read_i64());
+        return {};
+      });
+      ASSERT_FALSE(got);
+      error = got.error();
+    } else {
+      auto got = r.read_string();
+      ASSERT_FALSE(got) << *got;
+      error = got.error();
+    }
+    EXPECT_EQ(error, c.want);
+  }
+  StrictReader kept(R"("\/\b\f\r\t\"\\\uD83D\uDE00\u00E9)"
+                    "\x7f\xe7\x89\xa9\"");
+  auto s = kept.read_string();
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(*s, "/\b\f\r\t\"\\\xF0\x9F\x98\x80\xC3\xA9\x7F\xE7\x89\xA9");
+}
+
 }  // namespace
 }  // namespace vorn::json

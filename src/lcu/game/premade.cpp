@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "json/lenient.h"
+#include "util/ascii.h"
 #include "util/unicode_space.h"
 
 namespace vorn::lcu::game {
@@ -93,9 +94,7 @@ void assign_premade_groups(std::vector<LivePlayerDto>& players) {
 }
 
 int lane_order(std::string_view lane) {
-  std::string lower(lane);
-  for (auto& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lower = util::ascii_lower(lane);
   if (lower == "top") return 0;
   if (lower == "jungle") return 1;
   if (lower == "middle") return 2;

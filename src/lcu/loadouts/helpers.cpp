@@ -3,7 +3,7 @@
 #include <string>
 
 #include "json/compact.h"
-#include "lcu/text.h"
+#include "util/ascii.h"
 #include "util/unicode_space.h"
 #include "util/utf8.h"
 
@@ -38,7 +38,7 @@ std::string sanitize_name(std::string_view text, std::size_t max_chars) {
 }
 
 std::string_view normalize_position(std::string_view text) {
-  const std::string t = lcu::text::ascii_upper(util::trim_unicode_space(text));
+  const std::string t = util::ascii_upper(util::trim_unicode_space(text));
   if (t == "TOP") return "TOP";
   if (t == "JUG" || t == "JUNGLE") return "JUNGLE";
   if (t == "BOT" || t == "ADC" || t == "BOTTOM") return "BOTTOM";
@@ -47,7 +47,7 @@ std::string_view normalize_position(std::string_view text) {
 }
 
 Result<std::string> normalize_champion_key(std::string_view text) {
-  std::string key = lcu::text::ascii_lower(util::trim_unicode_space(text));
+  std::string key = util::ascii_lower(util::trim_unicode_space(text));
   if (key.empty()) return short_error(kChampionKeyUnavailable);
   if (key == "monkeyking") key = "wukong";
   if (key.size() > kMaxChampionKeyBytes) return short_error(kChampionKeyUnavailable);

@@ -4,7 +4,7 @@
 #include "lcu/loadouts/helpers.h"
 #include "lcu/runtime.h"
 #include "lcu/state.h"
-#include "lcu/text.h"
+#include "util/ascii.h"
 #include "util/unicode_space.h"
 
 namespace vorn::lcu::loadouts {
@@ -28,7 +28,7 @@ const json::Record<ModeLoadoutDto>& record_of(json::Tag<ModeLoadoutDto>) {
 }
 
 Result<std::string> parse_mode(std::string_view text) {
-  const std::string mode = lcu::text::ascii_lower(util::trim_unicode_space(text));
+  const std::string mode = util::ascii_lower(util::trim_unicode_space(text));
   if (mode == "rift" || mode == "classic") return mode;
   return short_error(kUnsupportedMode);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "util/ascii.h"
 #include "util/unicode_space.h"
 
 namespace vorn::modes::aram::mayhem::recommendations {
@@ -20,10 +21,7 @@ Result<void> validate_champion_key(std::string_view key) {
 }
 
 std::string normalize_champion_key(std::string_view key) {
-  std::string out(util::trim_unicode_space(key));
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+  return util::ascii_lower(util::trim_unicode_space(key));
 }
 
 Result<std::filesystem::path> champion_file_path(const std::filesystem::path& cache_dir,
