@@ -10,10 +10,10 @@ import { ClientTools } from "../auxiliary/ClientTools";
 import { PracticeLobbyForm } from "../auxiliary/PracticeLobbyForm";
 import { PresencePanel } from "../auxiliary/PresencePanel";
 import { PriorityPanel, type PickerTarget } from "../auxiliary/PriorityPanel";
-import { useClientPhase } from "../auxiliary/useClientPhase";
 import { useToolRunner } from "../auxiliary/useToolRunner";
 import { championsOf } from "../champions/catalogue";
 import { ChampionPicker } from "../champions/ChampionPicker";
+import { useGameSnapshot } from "../game/useGameSnapshot";
 import { MAX_PRIORITY_IDS } from "../shared/auxConfigClean";
 import { Section } from "../shared/Section";
 import { Spinner } from "../shared/Spinner";
@@ -31,7 +31,7 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
   const [pickerTarget, setPickerTarget] = useState<PickerTarget | undefined>(undefined);
 
   const connected = status.connected;
-  const phase = useClientPhase(status);
+  const phase = useGameSnapshot(connected, status.pid).phase;
   const tools = useToolRunner(connected, editor.secrets);
 
   const saving = saveState === "saving";
