@@ -20,6 +20,7 @@ import { Spinner } from "../shared/Spinner";
 import { listChampions } from "../services/commands";
 import { useCommand } from "../services/useCommand";
 import type { StatusOnlyProps } from "./pageProps";
+import "../auxiliary/auxiliary.css";
 
 export function AuxiliaryPage({ status }: StatusOnlyProps) {
   const { t } = useTranslation();

@@ -8,6 +8,8 @@ import { readRecommendations, type MayhemAugmentRecommendation } from "../mayhem
 import { CachedAssetImage } from "../shared/CachedAssetImage";
 import { kEvents, subscribe } from "../services/events";
 import { championIconUrl } from "../services/images";
+// The spinner's keyframes (spin) turn the loading mark.
+import "../shared/Spinner.css";
 import "./MayhemOverlayView.css";
 
 export interface OverlayPayload {

@@ -21,6 +21,7 @@ import { effectCounts, formatReleaseDate, shownChanges, type EffectFilter } from
 import { CachedAssetImage } from "../shared/CachedAssetImage";
 import { championIconUrl } from "../services/images";
 import { SearchBox } from "../shared/SearchBox";
+import "../patch/patch.css";
 
 const kEffectIcons: Record<PatchEffect, LucideIcon> = { buff: TrendingUp, nerf: TrendingDown, adjust: SlidersHorizontal };
 const kCategoryIcons: Record<PatchCategory, LucideIcon> = {

@@ -20,6 +20,7 @@ import { listChampions } from "../services/commands";
 import { useCommand } from "../services/useCommand";
 import { usePolledCall } from "../services/usePolledCall";
 import type { StatusOnlyProps } from "./pageProps";
+import "../loadout/loadout.css";
 
 const kPollMs = 1800;
 const kLoadoutToastId = "ranked-rift:loadout-error";
