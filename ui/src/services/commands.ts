@@ -12,15 +12,12 @@ import type {
   GameSessionContext,
   GameSnapshotDto,
   GeneralSettings,
-  LcuClientInfo,
   LcuStatus,
   UpdateStatus,
 } from "./types";
 
 export const getGameSessionContext = () => invoke<GameSessionContext | null>("get_game_session_context");
 export const getLcuStatus = () => invoke<LcuStatus>("get_lcu_status");
-export const listLcuClients = () => invoke<LcuClientInfo[]>("list_lcu_clients");
-export const selectLcuClient = (pid: number) => invoke<null>("select_lcu_client", { pid });
 
 export const cacheAssetImage = (kind: string, assetId: number, remoteUrl: string) =>
   invoke<string>("cache_asset_image", { kind, assetId, remoteUrl });

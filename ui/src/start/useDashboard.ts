@@ -11,12 +11,12 @@ import { toast } from "sonner";
 import { readSnapshot } from "../game/snapshot";
 import { followKey } from "../game/useGameSnapshot";
 import { records } from "../shared/recordReads";
-import { getAuxConfig, getGameSnapshot, getLcuStatus, listChampions, listLcuClients, selectLcuClient, setAuxConfig } from "../services/commands";
+import { getAuxConfig, getGameSnapshot, getLcuStatus, listChampions, setAuxConfig } from "../services/commands";
 import { errorText } from "../services/errorText";
 import { onLcuGame, type Subscription } from "../services/events";
 import type { AuxConfig, CareerSummaryDto, ChampionEntry, GameSnapshotDto, LcuClientInfo, LcuStatus } from "../services/types";
 import { useCommand } from "../services/useCommand";
-import { getCareer } from "./commands";
+import { getCareer, listLcuClients, selectLcuClient } from "./commands";
 import { switchedConfig, type SwitchChange, type SwitchKey } from "./dashboard";
 
 /** One toast per action: a repeat replaces it. */
