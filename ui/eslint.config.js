@@ -11,8 +11,9 @@
 //   the route table (app/routes) alone.
 // - the feature folders (kFeatures below): the parts that pages compose, each with the
 //   wrappers of its own commands (commands.ts, over the bridge's invoke) and their decoded
-//   replies. A feature imports its own folder, shared/, services/, i18n/ and the bridge, and
-//   another feature only where kFeatures names it; never app/ or pages/.
+//   replies. A feature imports its own folder, shared/, services/ and i18n/, and another
+//   feature only where kFeatures names it; never app/ or pages/. Of the feature, only its
+//   commands.ts imports the bridge.
 // - shared/: what several features use. It imports services/, i18n/ and the bridge.
 // - services/: the command wrappers several features or the app use, the event subscriptions
 //   and their types, over the bridge.
@@ -56,7 +57,7 @@ const kLayers = {
       {
         may: ["shared", "services", "i18n", "bridge.ts", ...siblings],
         message:
-          "A feature imports its own folder, shared/, services/, i18n/ and the bridge (for its own command wrappers; other features only as listed in kFeatures); what several features use belongs in shared/.",
+          "A feature imports its own folder, shared/, services/, i18n/ and the bridge (in its commands.ts; other features only as listed in kFeatures); what several features use belongs in shared/.",
       },
     ]),
   ),
@@ -75,14 +76,27 @@ export const kTop = ["main.tsx", "app"];
 /** The folders and files of src/ that kLayers constrains. */
 export const kLayered = Object.keys(kLayers);
 
+/**
+ * Of a feature, the bridge is for its command wrappers alone: every file but the commands.ts at
+ * the feature's root (in it and in its subfolders) is refused the bridge, however it is spelled.
+ */
+const bridgeZones = () =>
+  Object.keys(kFeatures).map((feature) => ({
+    target: [`src/${feature}/!(commands.ts)`, `src/${feature}/*/**/*`],
+    from: "./src/bridge.ts",
+    message: `A feature calls the backend through its commands.ts alone: import the wrapper from ${feature}/commands, not the bridge.`,
+  }));
+
 /** The zones of no-restricted-paths, as paths under the folder holding src/. */
-const zones = () =>
-  Object.entries(kLayers).map(([name, { may, message }]) => ({
+const zones = () => [
+  ...Object.entries(kLayers).map(([name, { may, message }]) => ({
     target: `src/${name}`,
     from: ".",
     except: ["node_modules", `src/${name}`, ...may.map((used) => `src/${used}`)].map((path) => `./${path}`),
     message,
-  }));
+  })),
+  ...bridgeZones(),
+];
 
 /**
  * The lint of an interface tree whose root (the folder holding src/) is `root`; the tests lint

@@ -224,6 +224,25 @@ describe("automation page: the practice lobby", () => {
     await expect.poll(() => p.page.locator(".aux-primary-action").isDisabled()).toBe(true);
   });
 
+  it("keeps a live phase when the snapshot answer, older than it, arrives after it", async () => {
+    const p = await harness.open({
+      replies: { get_lcu_status: kConnected, get_aux_config: ok(kRecord), list_champions: kChampions, get_game_snapshot: kDefer },
+    });
+    // The start page, shown first, asks for the snapshot too; only the automation page's call counts.
+    await expect.poll(async () => (await p.calls("get_game_snapshot")).length).toBeGreaterThan(0);
+    await p.startOver();
+    await p.page.locator(".nav-item[data-route='auxiliary']").click();
+    await expect.poll(async () => (await p.calls("get_game_snapshot")).length).toBe(1);
+    await p.emit("lcu://game", { phase: "ChampSelect" });
+    const state = p.page.locator(".aux-practice-state");
+    await expect.poll(() => state.textContent()).toBe("The client is currently in Champ select. Return to the lobby first");
+    await settleNewest(p, "get_game_snapshot", ok({ phase: "Lobby" }));
+    await p.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    expect(await state.textContent()).toBe("The client is currently in Champ select. Return to the lobby first");
+    expect(await p.page.locator(".aux-primary-action").isDisabled()).toBe(true);
+    await expectClean(p);
+  });
+
   it("shows champion select as blocking in Chinese", async () => {
     const p = await openAux({ get_game_snapshot: ok({ phase: "ChampSelect" }) }, "zh-CN");
     await expect.poll(() => p.page.locator(".aux-practice-state").textContent()).toBe("当前处于“英雄选择”，回到大厅后才能创建房间");

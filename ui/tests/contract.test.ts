@@ -19,12 +19,15 @@ const wrapperFiles = () =>
     .map((entry) => resolve(kSrc, entry.name, "commands.ts"))
     .filter((file) => existsSync(file));
 
-/** Every source file of src/ that calls the bridge's invoke. */
+/** Every source file of src/ that calls the bridge's invoke or imports it, under any name. */
 const invokingFiles = () =>
   readdirSync(kSrc, { recursive: true, encoding: "utf8" })
     .filter((name) => /\.tsx?$/.test(name) && name !== "bridge.ts")
     .map((name) => resolve(kSrc, name))
-    .filter((file) => /\binvoke\s*[<(]/.test(readFileSync(file, "utf8")));
+    .filter((file) => {
+      const text = readFileSync(file, "utf8");
+      return /\binvoke\s*[<(]/.test(text) || /import\s*\{[^}]*\binvoke\b[^}]*\}\s*from\s*["'][^"']*\bbridge\b/.test(text);
+    });
 
 type Sample = number | string | boolean | Record<string, never>;
 
@@ -55,6 +58,10 @@ function wrappedCommands(): Wrapped[] {
   const checker = program.getTypeChecker();
   const out: Wrapped[] = [];
   const visit = (node: ts.Node, source: ts.SourceFile) => {
+    // The calls are found by the name invoke, so a wrapper file must not import it as another.
+    if (ts.isImportSpecifier(node) && node.propertyName?.getText(source) === "invoke" && node.name.text !== "invoke") {
+      throw new Error(`invoke imported as ${node.name.text}: ${source.fileName}`);
+    }
     if (ts.isCallExpression(node) && ts.isIdentifier(node.expression) && node.expression.text === "invoke") {
       const [name, args] = node.arguments;
       if (!name || !ts.isStringLiteral(name)) throw new Error(`invoke without a literal command name: ${node.getText(source)}`);

@@ -50,6 +50,14 @@ const imports = (from: string) => `import { x as y } from "${from}";`;
 const kFaults: Fault[] = [
   { name: "a page in a subfolder imports app/", file: "src/pages/sub/Bad.tsx", line: imports("../../app/AppRoot"), rule: "no-restricted-paths" },
   { name: "a page imports the bridge", file: "src/pages/Bad.tsx", line: imports("../bridge"), rule: "no-restricted-paths" },
+  {
+    name: "a feature's component imports the bridge's invoke under another name",
+    file: "src/game/Board.tsx",
+    line: 'import { invoke as call } from "../bridge";',
+    rule: "no-restricted-paths",
+  },
+  { name: "a feature's subfolder imports the bridge", file: "src/game/parts/bad.ts", line: imports("../../bridge.js"), rule: "no-restricted-paths" },
+  { name: "a commands.ts of a feature's subfolder imports the bridge", file: "src/game/parts/commands.ts", line: imports("../../bridge"), rule: "no-restricted-paths" },
   { name: "a feature's subfolder imports a page", file: "src/game/parts/Bad.ts", line: imports("../../pages/Home"), rule: "no-restricted-paths" },
   { name: "a feature imports app/", file: "src/game/bad.ts", line: imports("../app/routes"), rule: "no-restricted-paths" },
   { name: "a feature imports one kFeatures does not name", file: "src/game/bad2.ts", line: imports("../start/dash"), rule: "no-restricted-paths" },

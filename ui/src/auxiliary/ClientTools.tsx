@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Spinner } from "../shared/Spinner";
 import { toolPlayAgain, toolReconnect, toolRemoveChallengeTokens, toolRestartUx } from "./commands";
 import type { ToolRunner } from "./useToolRunner";
+import "./auxiliary.css";
 
 const kTools: { id: string; icon: LucideIcon; title: string; desc: string; warning: boolean; call: () => Promise<unknown>; done: string }[] = [
   { id: "reconnect", icon: RefreshCw, title: "auxiliary.reconnect", desc: "auxiliary.reconnectDesc", warning: false, call: toolReconnect, done: "auxiliary.reconnected" },

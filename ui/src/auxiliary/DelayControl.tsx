@@ -1,5 +1,6 @@
 // A delay in whole or fractional seconds, 0 to `max`; what is typed goes through delayValue.
 import { delayValue } from "./auxEditor";
+import "./auxiliary.css";
 
 interface DelayControlProps {
   label: string;

@@ -8,6 +8,7 @@ import type { AuxEditor } from "./auxEditor";
 import { cutText } from "./auxKeys";
 import { toolCreatePracticeLobby } from "./commands";
 import type { ToolRunner } from "./useToolRunner";
+import "./auxiliary.css";
 
 const kLobbyNameMax = 64;
 const kLobbyPasswordMax = 128;

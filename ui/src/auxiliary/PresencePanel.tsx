@@ -6,6 +6,7 @@ import { Spinner } from "../shared/Spinner";
 import { cutText } from "./auxKeys";
 import { toolSetAvailability, toolSetStatusMessage } from "./commands";
 import type { ToolRunner } from "./useToolRunner";
+import "./auxiliary.css";
 
 const kAvailabilities = ["chat", "away", "offline"] as const;
 type Availability = (typeof kAvailabilities)[number];

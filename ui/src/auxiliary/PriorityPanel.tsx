@@ -9,6 +9,7 @@ import { championIconUrl } from "../services/images";
 import type { AuxConfig } from "../services/types";
 import type { AuxChange, BoolKey, LaneSuffix, ListKey, ListKind } from "./auxKeys";
 import { DelayControl } from "./DelayControl";
+import "./auxiliary.css";
 
 const kRows: { suffix: LaneSuffix; label: string }[] = [
   { suffix: "Default", label: "auxiliary.default" },

@@ -13,6 +13,7 @@ import type { CatalogMaps } from "./catalogs";
 import { MatchAwardPortrait } from "./MatchAwardPortrait";
 import { matchResult, num, openableGameId, text } from "../shared/recordReads";
 import { awardOf, itemSlots, kMayhemQueueId, scoreText } from "./values";
+import "./career.css";
 
 export interface MatchRowTexts {
   language: string;

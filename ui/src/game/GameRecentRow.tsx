@@ -3,6 +3,7 @@
 import { memo } from "react";
 import { ChampionIcon } from "../shared/ChampionIcon";
 import type { BoardTexts, Outcome } from "./boardTexts";
+import "./game.css";
 
 // Plain values only: a new payload parses into new match objects, and a row whose values did
 // not change is not drawn again.

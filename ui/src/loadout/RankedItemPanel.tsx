@@ -4,6 +4,7 @@ import { findItem } from "../services/findItem";
 import type { CatalogEntry } from "../services/types";
 import { gamesText, rateText } from "./rankedFormat";
 import type { ItemStage, ItemVariant, RankedLoadout } from "./replies";
+import "./loadout.css";
 
 /** A compact stage shows four variants with smaller icons; a full one three. */
 const kStages: readonly { key: ItemStage; label: string; compact: boolean }[] = [

@@ -1,6 +1,7 @@
 // The ranked page's head: its title, the client's connection and the refresh of both lists.
 import { RefreshCw } from "lucide-react";
 import { kSpinning } from "../shared/Spinner";
+import "./loadout.css";
 
 export function RankedRiftHeader({ connected, loading, onRefresh }: { connected: boolean; loading: boolean; onRefresh: () => void }) {
   return (

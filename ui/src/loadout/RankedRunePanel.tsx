@@ -4,6 +4,7 @@ import { CachedAssetImage, GameAssetIcon } from "../shared/CachedAssetImage";
 import type { CatalogEntry } from "../services/types";
 import { gamesText, rateText } from "./rankedFormat";
 import type { RankedLoadout, RuneBuild } from "./replies";
+import "./loadout.css";
 
 interface RankedRunePanelProps {
   loadout: RankedLoadout | undefined;

@@ -10,6 +10,7 @@ import type { ChampionEntry } from "../services/types";
 import { kLaneLabels, kLanes, type Lane } from "./loadoutText";
 import { rankChange, rateText, tierBadge } from "./rankedFormat";
 import { shownTierRows, type TierList } from "./replies";
+import "./loadout.css";
 
 interface RankedTierTabProps {
   tiers: TierList;

@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { augmentDescription, type MayhemAugment } from "./augmentCatalog";
 import { ChampionIcon } from "../shared/ChampionIcon";
 import type { MayhemSuitableChampion } from "./records";
+import "./mayhem.css";
 
 export interface MayhemAugmentDetailProps {
   augment: MayhemAugment;

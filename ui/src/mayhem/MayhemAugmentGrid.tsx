@@ -12,6 +12,7 @@ import {
 import { FilterButtons } from "./FilterButtons";
 import type { MayhemSuitableChampion } from "./records";
 import { SearchBox } from "../shared/SearchBox";
+import "./mayhem.css";
 
 /** Cards shown at first and added per press of the load-more button. */
 export const kCatalogPageSize = 24;

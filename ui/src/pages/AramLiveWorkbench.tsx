@@ -24,6 +24,7 @@ import { getAuxConfig, setAuxConfig } from "../services/commands";
 import { errorText } from "../services/errorText";
 import type { AuxConfig, LcuStatus } from "../services/types";
 import { useCommand } from "../services/useCommand";
+import "../mayhem/mayhem.css";
 
 /** The bench is asked for at most this often; the backend's swap loop runs every 30 to 250 ms. */
 export const kBenchPollMs = 160;

@@ -10,16 +10,17 @@ import { ClientTools } from "../auxiliary/ClientTools";
 import { PracticeLobbyForm } from "../auxiliary/PracticeLobbyForm";
 import { PresencePanel } from "../auxiliary/PresencePanel";
 import { PriorityPanel, type PickerTarget } from "../auxiliary/PriorityPanel";
-import { useClientPhase } from "../auxiliary/useClientPhase";
 import { useToolRunner } from "../auxiliary/useToolRunner";
 import { championNames } from "../champions/catalogue";
 import { listChampions } from "../champions/commands";
 import { ChampionPicker } from "../champions/ChampionPicker";
+import { useGameSnapshot } from "../game/useGameSnapshot";
 import { MAX_PRIORITY_IDS } from "../shared/auxConfigClean";
 import { Section } from "../shared/Section";
 import { Spinner } from "../shared/Spinner";
 import { useCommand } from "../services/useCommand";
 import type { StatusOnlyProps } from "./pageProps";
+import "../auxiliary/auxiliary.css";
 
 export function AuxiliaryPage({ status }: StatusOnlyProps) {
   const { t } = useTranslation();
@@ -31,7 +32,7 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
   const [pickerTarget, setPickerTarget] = useState<PickerTarget | undefined>(undefined);
 
   const connected = status.connected;
-  const phase = useClientPhase(status);
+  const phase = useGameSnapshot(connected, status.pid).phase;
   const tools = useToolRunner(connected, editor.secrets);
 
   const saving = saveState === "saving";

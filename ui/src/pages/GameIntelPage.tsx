@@ -14,6 +14,7 @@ import { getMatchDetail } from "../career/commands";
 import type { LivePlayerDto, MatchDetailDto } from "../services/types";
 import { useCommand } from "../services/useCommand";
 import type { GameIntelProps, InitialMatch } from "./pageProps";
+import "../game/game.css";
 
 /** One toast for failed details: a repeat replaces it. */
 export const kDetailToastId = "game-detail-failed";

@@ -9,6 +9,8 @@ import { CachedAssetImage } from "../shared/CachedAssetImage";
 import { num, record, text } from "../shared/recordReads";
 import { kEvents, subscribe } from "../services/events";
 import { championIconUrl } from "../services/images";
+// The spinner's keyframes (spin) turn the loading mark.
+import "../shared/Spinner.css";
 import "./MayhemOverlayView.css";
 
 export interface OverlayPayload {

@@ -23,6 +23,7 @@ import { MayhemAugmentDetail } from "../mayhem/MayhemAugmentDetail";
 import { MayhemAugmentGrid } from "../mayhem/MayhemAugmentGrid";
 import type { MayhemSuitableChampion } from "../mayhem/records";
 import { SearchBox } from "../shared/SearchBox";
+import "../mayhem/mayhem.css";
 
 const kTierFilters: TierFilter[] = ["all", "T0", "T1", "T2", "T3"];
 const kNoSuitability: ReadonlyMap<number, MayhemSuitableChampion[]> = new Map();

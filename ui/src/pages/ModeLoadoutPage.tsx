@@ -17,6 +17,7 @@ import { championIconUrl } from "../services/images";
 import { useCommand } from "../services/useCommand";
 import { usePolledCall } from "../services/usePolledCall";
 import type { ModeLoadoutProps } from "./pageProps";
+import "../loadout/loadout.css";
 
 const kPollMs = 1800;
 // One toast per kind: a failing poll replaces the last one instead of stacking a new one.

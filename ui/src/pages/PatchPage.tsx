@@ -7,6 +7,7 @@ import { ChangeCard, kEffectIcons } from "../patch/ChangeCard";
 import { PatchNotes, type PatchEffect } from "../patch/patchNotes";
 import { effectCounts, formatReleaseDate, shownChanges, type EffectFilter } from "../patch/patchView";
 import { SearchBox } from "../shared/SearchBox";
+import "../patch/patch.css";
 
 const kEffects: PatchEffect[] = ["buff", "nerf", "adjust"];
 const kFilters: EffectFilter[] = ["all", ...kEffects];

@@ -19,6 +19,7 @@ import { text } from "../shared/recordReads";
 import { useCommand } from "../services/useCommand";
 import { usePolledCall } from "../services/usePolledCall";
 import type { StatusOnlyProps } from "./pageProps";
+import "../loadout/loadout.css";
 
 const kPollMs = 1800;
 const kLoadoutToastId = "ranked-rift:loadout-error";

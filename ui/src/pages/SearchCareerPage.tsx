@@ -6,6 +6,7 @@ import { useTranslation } from "react-i18next";
 import { CareerView } from "../career/CareerView";
 import { pushSearchHistory, readSearchHistory } from "../services/searchHistory";
 import type { SearchCareerProps } from "./pageProps";
+import "../career/career.css";
 
 export function SearchCareerPage({ status, initialName, initialGameId, onBackToMatchDetail, onOpenCareer }: SearchCareerProps) {
   const { t } = useTranslation();

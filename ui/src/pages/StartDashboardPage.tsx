@@ -14,6 +14,7 @@ import { DisconnectedPanel } from "../start/DisconnectedPanel";
 import { QuickSwitches } from "../start/QuickSwitches";
 import { useDashboard } from "../start/useDashboard";
 import type { StartDashboardProps } from "./pageProps";
+import "../start/start.css";
 
 export function StartDashboardPage({ status, onStatusChange, initialGameId, onOpenCareer }: StartDashboardProps) {
   const { t, i18n } = useTranslation();

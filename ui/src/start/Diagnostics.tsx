@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { text } from "../shared/recordReads";
 import { kMissing, platformName } from "../services/format";
 import type { LcuStatus } from "../services/types";
+import "./start.css";
 
 export function Diagnostics({ status, className }: { status: LcuStatus; className: string }) {
   const { t } = useTranslation();

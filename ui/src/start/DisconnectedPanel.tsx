@@ -6,6 +6,7 @@ import { kSpinning } from "../shared/Spinner";
 import { platformName } from "../services/format";
 import type { LcuClientInfo, LcuStatus } from "../services/types";
 import { Diagnostics } from "./Diagnostics";
+import "./start.css";
 
 interface DisconnectedPanelProps {
   status: LcuStatus;

@@ -7,6 +7,7 @@ import { Spinner } from "../shared/Spinner";
 import { Toggle } from "../shared/Toggle";
 import type { AuxConfig, ChampionEntry } from "../services/types";
 import { shownChampion, type SwitchChange, type SwitchKey } from "./dashboard";
+import "./start.css";
 
 interface QuickSwitchesProps {
   config: AuxConfig;
