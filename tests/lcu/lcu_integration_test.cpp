@@ -56,13 +56,16 @@ class LcuIntegration : public ::testing::Test {
 TEST_F(LcuIntegration, StatusLoopFindsTheProcessAndSeesItDie) {
   FakeLcu fake;
   state::spawn_status_loop(t.app);
-  ASSERT_TRUE(eventually([&] { return state->status().connected; }));
+  // The pass sets the status, then emits it: wait for the event, not the state.
+  ASSERT_TRUE(eventually([&] {
+    auto sent = t.shell.events_named("lcu://status");
+    return !sent.empty() && sent.back().payload.value("connected", false);
+  }));
   auto s = state->status();
   EXPECT_EQ(s.pid, static_cast<std::uint32_t>(fake.pid()));
   EXPECT_EQ(s.port, fake.port());
   EXPECT_EQ(s.summoner_name, "Fake Player#EUW");
   auto events = t.shell.events_named("lcu://status");
-  ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().payload.at("summonerName"), "Fake Player#EUW");
   t.runtime.stop();
 
