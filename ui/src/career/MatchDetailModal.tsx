@@ -1,6 +1,5 @@
 // One finished match in a modal dialog. It loads nothing: its owner passes the detail (or none
 // while loading or after a failure) and the catalogue maps.
-import { useEffect, useEffectEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { AugmentIconRow } from "../mayhem/AugmentIconRow";
 import { GameAssetIcon } from "../shared/CachedAssetImage";
@@ -11,6 +10,7 @@ import type { CatalogMaps } from "./catalogs";
 import { MatchAwardPortrait } from "./MatchAwardPortrait";
 import { canOpenCareer, compactNumber, objectiveText, teamGroups, type TeamGroup } from "./matchDetail";
 import { num, text } from "../shared/recordReads";
+import { useModalDialog } from "../shared/useModalDialog";
 import { itemSlots, kMayhemQueueId, scoreText } from "./values";
 
 export interface MatchDetailModalProps extends CatalogMaps {
@@ -23,16 +23,7 @@ export interface MatchDetailModalProps extends CatalogMaps {
 
 export function MatchDetailModal({ detail, loading, onClose, ...rest }: MatchDetailModalProps) {
   const { t, i18n } = useTranslation();
-  // An effect event: the key listener stays for the dialog's lifetime and closes with the latest onClose.
-  const closeOnEscape = useEffectEvent(() => onClose());
-
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") closeOnEscape();
-    };
-    document.addEventListener("keydown", onKey);
-    return () => document.removeEventListener("keydown", onKey);
-  }, []);
+  const dialogRef = useModalDialog<HTMLDivElement>(onClose);
 
   const shown = detail && typeof detail === "object" ? detail : undefined;
   const queueId = num(shown?.queueId);
@@ -50,7 +41,7 @@ export function MatchDetailModal({ detail, loading, onClose, ...rest }: MatchDet
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div className="match-detail-modal" role="dialog" aria-modal="true" aria-label={t("search.detail")}>
+      <div ref={dialogRef} className="match-detail-modal" role="dialog" aria-modal="true" aria-label={t("search.detail")}>
         <button type="button" className="match-detail-close" aria-label={t("common.close")} onClick={onClose}>
           ×
         </button>

@@ -2,12 +2,13 @@
 // itself: the caller decides whether a choice or the clear button closes it. Names are shown
 // as text only (a catalogue name is outside input).
 import { Check, ShieldOff, X } from "lucide-react";
-import { memo, useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ChampionIcon } from "../shared/ChampionIcon";
 import type { ChampionEntry } from "../services/types";
 import { filterIndexed, indexChampions, kLaneFilters, type LaneFilter } from "./championFilter";
 import { SearchBox } from "../shared/SearchBox";
+import { useModalDialog } from "../shared/useModalDialog";
 import "./ChampionPicker.css";
 
 export interface ChampionPickerProps {
@@ -96,20 +97,9 @@ export function ChampionPicker({
   });
   const select = useCallback((championId: number) => latestSelect.current(championId), []);
 
+  // Focus starts in the search, so typing a name filters at once.
   const searchRef = useRef<HTMLInputElement>(null);
-  useEffect(() => {
-    searchRef.current?.focus();
-  }, []);
-
-  // An effect event: the key listener lives as long as the dialog and closes with the latest onClose.
-  const closeOnEscape = useEffectEvent(() => onClose());
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") closeOnEscape();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  const dialogRef = useModalDialog<HTMLDivElement>(onClose, searchRef);
 
   return (
     <div
@@ -118,7 +108,7 @@ export function ChampionPicker({
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div className="champion-picker" role="dialog" aria-modal="true" aria-label={title}>
+      <div ref={dialogRef} className="champion-picker" role="dialog" aria-modal="true" aria-label={title}>
         <header className="champion-picker-header">
           <div>
             <span className="champion-picker-eyebrow">{eyebrow ?? t("start.automation")}</span>

@@ -1,8 +1,9 @@
 import { Sparkles, X } from "lucide-react";
-import { useEffect, useEffectEvent, useId } from "react";
+import { useId } from "react";
 import { useTranslation } from "react-i18next";
 import { augmentDescription, type MayhemAugment } from "./augmentCatalog";
 import { ChampionIcon } from "../shared/ChampionIcon";
+import { useModalDialog } from "../shared/useModalDialog";
 import type { MayhemSuitableChampion } from "./records";
 import "./mayhem.css";
 
@@ -16,14 +17,7 @@ export interface MayhemAugmentDetailProps {
 export function MayhemAugmentDetail({ augment, champions, onClose, onChooseChampion }: MayhemAugmentDetailProps) {
   const { t } = useTranslation();
   const titleId = useId();
-  const close = useEffectEvent(onClose);
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") close();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  const dialogRef = useModalDialog<HTMLDivElement>(onClose);
 
   const rarity = augment.rarity.toLowerCase();
   return (
@@ -34,6 +28,7 @@ export function MayhemAugmentDetail({ augment, champions, onClose, onChooseChamp
       }}
     >
       <div
+        ref={dialogRef}
         className={`mayhem-augment-detail rarity-${rarity}`}
         role="dialog"
         aria-modal="true"
