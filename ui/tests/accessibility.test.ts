@@ -194,7 +194,8 @@ describe("axe", () => {
 describe("keyboard focus", () => {
   // The control Tab lands on and the box that must carry the ring: the switch's track, the
   // search field's box, or the control itself.
-  const cases = [
+  const ring = { style: "solid", width: "2px", offset: "2px", color: kRingColour };
+  const cases: { name: string; route: string; ready: string; before?: string; control: string; box: string; want?: Partial<typeof ring> }[] = [
     { name: "start page switch", route: "start", ready: ".start-dashboard-switch input:enabled", control: ".start-dashboard-switch input", box: ".start-dashboard-switch > span" },
     { name: "automation page switch", route: "auxiliary", ready: ".aux-toggle input:enabled", control: ".aux-toggle input", box: ".aux-toggle > span" },
     { name: "bench-swap switch", route: "aram", ready: ".mayhem-switch input:enabled", control: ".mayhem-switch input", box: ".mayhem-switch > span" },
@@ -202,27 +203,33 @@ describe("keyboard focus", () => {
     { name: "player search field", route: "search", ready: ".search-career-form input", control: ".search-career-form input", box: ".search-career-form" },
     { name: "Mayhem search field", route: "mayhem", ready: ".mayhem-augment-card", control: ".mayhem-search input", box: ".mayhem-search" },
     { name: "patch search field", route: "patch", ready: ".patch-search input", control: ".patch-search input", box: ".patch-search" },
+    { name: "tier list search field", route: "rift", ready: ".ranked-rune-options button", before: ".ranked-rift-tabs button >> nth=1", control: ".ranked-tier-search input", box: ".ranked-tier-search" },
+    // The picker puts focus in its search field when it opens.
+    { name: "champion picker search field", route: "auxiliary", ready: ".aux-champion-chip", before: "[data-list='autoBanTop'] .aux-add-champion", control: ".champion-picker-search input", box: ".champion-picker-search" },
     { name: "augment card", route: "mayhem", ready: ".mayhem-augment-card", control: ".mayhem-augment-card", box: ".mayhem-augment-card" },
+    // Its own focus look (lighter colours, lifted) replaces the ring.
+    { name: "patch button", route: "start", ready: ".topbar-patch-button", control: ".topbar-patch-button", box: ".topbar-patch-button", want: { style: "none" } },
   ];
-  it.each(cases)("rings the $name", async (c) => {
+  it.each(cases)("shows keyboard focus on the $name", async (c) => {
     const p = await openAt("en", c.route, c.ready);
-    let on = false;
+    if (c.before) await p.page.locator(c.before).click();
+    await p.page.locator(c.control).first().waitFor();
+    const focused = () => p.page.evaluate((sel) => document.activeElement?.matches(sel) ?? false, c.control);
+    let on = await focused();
     for (let i = 0; i < 200 && !on; i++) {
       await p.page.keyboard.press("Tab");
-      on = await p.page.evaluate((sel) => document.activeElement?.matches(sel) ?? false, c.control);
+      on = await focused();
     }
     expect(on).toBe(true);
-    const ring = await p.page.evaluate(
-      ([control, box]) => {
-        const focused = document.activeElement as Element;
-        const root = control === box ? focused : focused.closest(box.split(" > ")[0]);
-        const target = control === box || !box.includes(" > ") ? root : root?.querySelector(":scope > " + box.split(" > ")[1]);
-        const st = getComputedStyle(target as Element);
-        return [st.outlineStyle, st.outlineWidth, st.outlineOffset, st.outlineColor];
-      },
-      [c.control, c.box] as const,
-    );
-    expect(ring).toEqual(["solid", "2px", "2px", kRingColour]);
+    const look = await p.page.evaluate((box) => {
+      // The box that holds the focused control, or the switch track beside its checkbox.
+      const focused = document.activeElement as Element;
+      const boxes = [...document.querySelectorAll(box)];
+      const target = boxes.find((el) => el.contains(focused)) ?? boxes.find((el) => el.parentElement?.contains(focused));
+      const st = getComputedStyle(target as Element);
+      return { style: st.outlineStyle, width: st.outlineWidth, offset: st.outlineOffset, color: st.outlineColor };
+    }, c.box);
+    expect(look).toMatchObject(c.want ?? ring);
     await p.close();
   });
 });
