@@ -87,7 +87,10 @@ const argsOf = async (p: ScriptedPage, cmd: string) => (await p.calls(cmd)).map(
 const rows = (p: ScriptedPage) => p.page.locator(".career-match-row");
 const pageLabel = (p: ScriptedPage) => p.page.locator(".career-page-label").textContent();
 const pageNumbers = (p: ScriptedPage) => p.page.locator(".career-page-number").allTextContents();
-const arrow = (p: ScriptedPage, label: string) => p.page.locator(`.career-page-buttons button[aria-label='${label}']`);
+// The pager's arrows by their glyph; each is named by what it does.
+const kArrowNames: Record<string, string> = { "«": "First page", "‹": "Previous page", "›": "Next page", "»": "Last page" };
+const arrow = (p: ScriptedPage, glyph: string) =>
+  p.page.locator(".career-page-buttons").getByRole("button", { name: kArrowNames[glyph], exact: true });
 const dialog = (p: ScriptedPage) => p.page.getByRole("dialog");
 
 describe("player search", () => {
@@ -331,6 +334,9 @@ describe("paging and filters", () => {
     await expect.poll(() => pageLabel(p)).toBe(c.want.label);
     expect(await pageNumbers(p)).toEqual(c.want.numbers);
     expect(await p.page.locator(".career-page-number.active").textContent()).toBe(String(c.want.page));
+    expect(await p.page.locator(".career-page-buttons [aria-current]").evaluateAll((els) => els.map((e) => [e.textContent, e.getAttribute("aria-current")]))).toEqual([
+      [String(c.want.page), "page"],
+    ]);
     const disabled = await Promise.all(["«", "‹", "›", "»"].map((l) => arrow(p, l).isDisabled()));
     expect(disabled).toEqual(c.want.disabled);
     expect(await p.page.locator(".career-empty").count()).toBe(c.want.empty ? 1 : 0);

@@ -28,6 +28,7 @@ const litRoute = (p: ScriptedPage) => p.page.locator(".sidebar .nav-item.active"
 describe("frame", () => {
   const zh = {
     brand: "沃恩助手",
+    lang: "zh-CN",
     chip: "未连接客户端",
     sections: ["通用", "游戏模式", "系统"],
     labels: ["开始", "搜索", "对局", "召唤师峡谷", "大乱斗", "经典模式", "竞技场", "辅助", "设置"],
@@ -35,6 +36,7 @@ describe("frame", () => {
   };
   const en = {
     brand: "VORN",
+    lang: "en",
     chip: "Client not connected",
     sections: ["General", "Game modes", "System"],
     labels: ["Start", "Search", "Game", "Summoner's Rift", "ARAM", "Classic Mode", "Arena", "Auxiliary", "Settings"],
@@ -52,6 +54,7 @@ describe("frame", () => {
     const { page } = p;
     const want = c.want;
     await expect.poll(() => page.locator(".brand-meta").textContent()).toBe(want.brand);
+    expect(await page.locator("html").getAttribute("lang")).toBe(want.lang);
     expect(await page.locator(".topbar .chip").textContent()).toBe(want.chip);
     expect(await page.locator(".topbar .chip").getAttribute("class")).toBe("chip chip-muted");
     expect(await page.locator(".nav-section-label").allTextContents()).toEqual(want.sections);
@@ -303,6 +306,7 @@ describe("settings page", () => {
 
     await p.page.locator("[data-choice='en']").click();
     await expect.poll(() => p.page.locator(".settings-page .page-title").textContent()).toBe("Settings");
+    expect(await p.page.locator("html").getAttribute("lang")).toBe("en");
     expect(await sidebarLabels(p)).toContain("Auxiliary");
     expect(await p.page.evaluate(() => localStorage.getItem("quor-language"))).toBe("en");
 
@@ -310,6 +314,7 @@ describe("settings page", () => {
     await p.page.locator("[data-choice='system']").click();
     expect(await p.page.evaluate(() => localStorage.getItem("quor-language"))).toBe("system");
     await p.page.locator("[data-choice='zh-CN']").click();
+    await expect.poll(() => p.page.locator("html").getAttribute("lang")).toBe("zh-CN");
     await p.page.reload();
     await p.page.locator(".app-shell").waitFor();
     expect(await p.page.locator(".brand-meta").textContent()).toBe("沃恩助手");

@@ -48,6 +48,7 @@ export function Sidebar({ route, onNavigate }: { route: StoredRoute; onNavigate:
               type="button"
               key={target}
               className={isLit(target, route) ? "nav-item active" : "nav-item"}
+              aria-current={isLit(target, route) ? "page" : undefined}
               data-route={target}
               onClick={() => onNavigate(target)}
             >

@@ -26,6 +26,7 @@ export function PresencePanel({ disabled, tools }: { disabled: boolean; tools: T
               key={value}
               type="button"
               className={availability === value ? "active" : ""}
+              aria-pressed={availability === value}
               data-availability={value}
               disabled={disabled}
               onClick={() =>

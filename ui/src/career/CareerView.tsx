@@ -343,10 +343,10 @@ export function CareerView({
           </select>
         </label>
         <div className="career-page-buttons">
-          <button type="button" aria-label="«" disabled={page <= 1} onClick={() => setPage(1)}>
+          <button type="button" aria-label={t("career.firstPage")} disabled={page <= 1} onClick={() => setPage(1)}>
             «
           </button>
-          <button type="button" aria-label="‹" disabled={page <= 1} onClick={() => setPage(Math.max(1, page - 1))}>
+          <button type="button" aria-label={t("career.previousPage")} disabled={page <= 1} onClick={() => setPage(Math.max(1, page - 1))}>
             ‹
           </button>
           {pageButtons(page, pages).map((n) => (
@@ -354,15 +354,16 @@ export function CareerView({
               key={n}
               type="button"
               className={`career-page-number${n === page ? " active" : ""}`}
+              aria-current={n === page ? "page" : undefined}
               onClick={() => setPage(n)}
             >
               {n}
             </button>
           ))}
-          <button type="button" aria-label="›" disabled={page >= pages} onClick={() => setPage(Math.min(pages, page + 1))}>
+          <button type="button" aria-label={t("career.nextPage")} disabled={page >= pages} onClick={() => setPage(Math.min(pages, page + 1))}>
             ›
           </button>
-          <button type="button" aria-label="»" disabled={page >= pages} onClick={() => setPage(pages)}>
+          <button type="button" aria-label={t("career.lastPage")} disabled={page >= pages} onClick={() => setPage(pages)}>
             »
           </button>
         </div>

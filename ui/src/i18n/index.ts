@@ -17,6 +17,11 @@ export const i18n = i18next;
 /** Sets the texts up synchronously, so the first render already has them. */
 export function setupTexts(): void {
   if (i18next.isInitialized) return;
+  // The page's own language follows the texts, so a screen reader speaks them in it; the
+  // first change comes from init itself.
+  i18next.on("languageChanged", (language) => {
+    if (typeof document !== "undefined") document.documentElement.lang = language;
+  });
   void i18next.use(initReactI18next).init({
     resources: { "zh-CN": { translation: zhCN }, en: { translation: en } },
     lng: resolveLanguage(readLanguageChoice(), preferredLanguage()),

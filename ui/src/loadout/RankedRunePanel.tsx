@@ -30,7 +30,7 @@ export function RankedRunePanel({ loadout, build, onChoose, spells }: RankedRune
           const first = b.perks[0];
           const active = b === build;
           return (
-            <button key={i} type="button" className={active ? "active" : undefined} onClick={() => onChoose(i)}>
+            <button key={i} type="button" className={active ? "active" : undefined} aria-pressed={active} onClick={() => onChoose(i)}>
               <CachedAssetImage assetKind="perk" assetId={first ? first.id : b.id} remoteUrl={first?.iconUrl ?? ""} width={42} height={42} />
               <strong>{b.keystoneName}</strong>
               <span>{gamesText(b.sampleSize)} 场</span>

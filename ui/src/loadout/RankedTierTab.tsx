@@ -44,6 +44,7 @@ export function RankedTierTab({ tiers, loading, lane, onLane, search, onSearch, 
               type="button"
               data-lane={key}
               className={lane === key ? "active" : undefined}
+              aria-pressed={lane === key}
               disabled={assigned !== undefined && assigned !== key}
               onClick={() => onLane(key)}
             >

@@ -15,6 +15,7 @@ export function FilterButtons<T extends string>({ className, options, value, lab
           type="button"
           key={option}
           className={value === option ? "active" : undefined}
+          aria-pressed={value === option}
           onClick={() => onChange(option)}
         >
           {label(option)}

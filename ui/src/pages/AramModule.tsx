@@ -35,6 +35,7 @@ export function AramModule({ status, gameSessionContext: ctx, initialMatch, onOp
           <button
             type="button"
             className={tab === "standard" ? "active" : undefined}
+            aria-pressed={tab === "standard"}
             disabled={locked === "mayhem"}
             title={locked === "mayhem" ? "当前对局已识别为海克斯大乱斗" : undefined}
             onClick={() => setTab("standard")}
@@ -44,6 +45,7 @@ export function AramModule({ status, gameSessionContext: ctx, initialMatch, onOp
           <button
             type="button"
             className={tab === "mayhem" ? "active" : undefined}
+            aria-pressed={tab === "mayhem"}
             disabled={locked === "standard"}
             title={locked === "standard" ? "当前对局已识别为极地大乱斗" : undefined}
             onClick={() => setTab("mayhem")}

@@ -101,6 +101,7 @@ export function MayhemPage({ status }: MayhemPageProps) {
           type="button"
           key={`${c.key}:${i}`}
           className={c.key === selectedKey ? "active" : undefined}
+          aria-pressed={c.key === selectedKey}
           onClick={() => select(c.key)}
         >
           <span className="mayhem-ranking-rank">#{c.rank}</span>

@@ -89,7 +89,8 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
   );
 
   const recommendations = loadout?.recommendations ?? [];
-  const current = recommendations[index] ?? recommendations[0];
+  const shownIndex = recommendations[index] ? index : 0;
+  const current = recommendations[shownIndex];
   const canApply = connected && entry !== undefined && current !== undefined && !applying;
 
   const apply = async () => {
@@ -170,6 +171,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
                 type="button"
                 data-lane={key}
                 className={lane.lane === key ? "active" : undefined}
+                aria-pressed={lane.lane === key}
                 onClick={() => setLaneState({ lane: key, source: "pressed" })}
               >
                 {kLaneLabels[key]}
@@ -212,7 +214,8 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
                         <button
                           key={i}
                           type="button"
-                          className={i === (recommendations[index] ? index : 0) ? "active" : undefined}
+                          className={i === shownIndex ? "active" : undefined}
+                          aria-pressed={i === shownIndex}
                           onClick={() => setIndex(i)}
                         >
                           <b>{i + 1}</b>

@@ -72,6 +72,7 @@ export default function PatchPage() {
                 key={m.id}
                 type="button"
                 className={m.id === mode.id ? "active" : ""}
+                aria-pressed={m.id === mode.id}
                 data-mode={m.id}
                 onClick={() => chooseMode(m.id)}
               >
@@ -119,6 +120,7 @@ export default function PatchPage() {
                   key={f}
                   type="button"
                   className={`${f}${f === effect ? " active" : ""}`}
+                  aria-pressed={f === effect}
                   onClick={() => setEffect(f)}
                 >
                   {t(`patch.effects.${f}`)}

@@ -108,11 +108,11 @@ export function RankedRiftPage({ status }: StatusOnlyProps) {
     <section className="page ranked-rift-page">
       <RankedRiftHeader connected={connected} loading={loading} onRefresh={() => setRefreshCount((n) => n + 1)} />
       <nav className="ranked-rift-tabs" aria-label="召唤师峡谷功能">
-        <button type="button" className={tab === "build" ? "active" : undefined} onClick={() => setTab("build")}>
+        <button type="button" className={tab === "build" ? "active" : undefined} aria-pressed={tab === "build"} onClick={() => setTab("build")}>
           <WandSparkles size={14} aria-hidden="true" />
           配装推荐
         </button>
-        <button type="button" className={tab === "tier" ? "active" : undefined} onClick={() => setTab("tier")}>
+        <button type="button" className={tab === "tier" ? "active" : undefined} aria-pressed={tab === "tier"} onClick={() => setTab("tier")}>
           <BarChart3 size={14} aria-hidden="true" />
           英雄强度
         </button>
