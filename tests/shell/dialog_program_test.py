@@ -8,14 +8,14 @@ page gets the answer. The caller provides the display and a session bus:
 
 While a dialog is open the page's process waits for it, so nothing asks the
 page through the driver then: the dialog is found and answered through the X
-server alone."""
+server alone. No window manager runs: what is checked is what the program
+tells the X server, and the test gives the dialog the focus itself."""
 import os
 import sqlite3
 import subprocess
 import sys
 
-from program_support import (TITLE, Session, WindowManager, bridge_call, check, run_cases,
-                             wait_until)
+from program_support import TITLE, Session, bridge_call, check, run_cases, wait_until
 from typing_program_test import Screen
 
 CLEAR_BUTTON = ".settings-danger-button"
@@ -38,11 +38,12 @@ def xprop(window, *args):
                           check=True).stdout
 
 
-def client_windows():
-    """The X windows the window manager manages, as numbers."""
-    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True,
-                         text=True).stdout
-    return [int(word.strip(","), 16) for word in out.split() if word.startswith("0x")]
+def top_windows():
+    """The X windows at the top of the tree, as numbers (no window manager here)."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
+                         check=True).stdout
+    return [int(line.split()[0], 16) for line in out.splitlines()
+            if line.strip().startswith("0x")]
 
 
 def transient_for(window):
@@ -57,21 +58,24 @@ def window_title(window):
 
 
 def dialog_of(main):
-    """The window transient for `main`, once it is mapped and has the focus."""
+    """The window transient for `main` once it is viewable, given the keyboard
+    focus as a window manager would."""
     def shown():
-        for window in client_windows():
-            if window != main and transient_for(window) == main:
-                active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
-                                        text=True).stdout.strip()
-                return window if active == str(window) else None
+        for window in top_windows():
+            if window != main and transient_for(window) == main and \
+                    "IsViewable" in subprocess.run(["xwininfo", "-id", str(window)],
+                                                   capture_output=True, text=True).stdout:
+                return window
         return None
-    return wait_until("the dialog with the focus", shown, timeout=30)
+    dialog = wait_until("the dialog", shown, timeout=30)
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(dialog)], check=True)
+    return dialog
 
 
 def answer(dialog, key):
     """Presses `key` through XTest; the dialog must go."""
     subprocess.run(["xdotool", "key", key], check=True)
-    wait_until("the dialog to close", lambda: dialog not in client_windows(), timeout=20)
+    wait_until("the dialog to close", lambda: dialog not in top_windows(), timeout=20)
 
 
 def check_dialog(dialog, main, title):
@@ -106,17 +110,12 @@ def open_settings(s, screen):
 
 
 def with_program(program, env, body):
-    wm = s = None
+    s = Session(program, env)
     try:
-        wm = WindowManager()
-        s = Session(program, env)
         screen = Screen(s)
         body(s, screen, int(screen.id, 16))
     finally:
-        if s:
-            s.close()
-        if wm:
-            wm.close()
+        s.close()
 
 
 def case_confirm_dialog(program, env):
@@ -136,6 +135,9 @@ def case_confirm_dialog(program, env):
             got = s.run("return window.__answers")
             check(got == want_answers, f"after {key} the page saw {got}, want {want_answers}")
             wait_until(f"{want_players} players after {key}", lambda: players(s) == want_players)
+            # Off the button: a move to where the pointer is already ends only
+            # on xdotool's time-out.
+            subprocess.run(["xdotool", "mousemove", "--sync", "1", "1"], check=True)
     with_program(program, env, body)
 
 
