@@ -5,12 +5,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "main_loop.h"
 #include "shell/input_method.h"
 
 namespace vorn::shell {
@@ -71,20 +71,6 @@ GtkIMContext* stand_in_for(Module& module) {
   auto* im = static_cast<StandIn*>(g_object_new(stand_in_get_type(), nullptr));
   im->module = &module;
   return GTK_IM_CONTEXT(im);
-}
-
-// Runs the main loop until `done`, for at most a minute (a loaded machine
-// starts a web process slowly); a tick wakes the loop to look again.
-template <typename F>
-bool spin(F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  guint tick = g_timeout_add(
-      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  bool met = false;
-  while (!(met = done()) && std::chrono::steady_clock::now() < end)
-    g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tick);
-  return met;
 }
 
 using Ranges = std::vector<std::pair<guint, guint>>;
@@ -192,11 +178,11 @@ CaretSeen caret_seen(const Placement& place) {
       "font:16px/24px monospace'>",
       "about:blank");
   gtk_widget_show_all(window);
-  EXPECT_TRUE(spin([&] { return loaded && shown; })) << "page shown";
+  EXPECT_TRUE(spin_until([&] { return loaded && shown; })) << "page shown";
   // Without a window manager the present sets the X focus itself; until the
   // server has the window viewable it refuses, so the present is repeated.
   gtk_widget_grab_focus(GTK_WIDGET(view));
-  EXPECT_TRUE(spin([&] {
+  EXPECT_TRUE(spin_until([&] {
     if (gtk_window_is_active(GTK_WINDOW(window))) return true;
     gtk_window_present(GTK_WINDOW(window));
     return false;
@@ -210,7 +196,7 @@ CaretSeen caret_seen(const Placement& place) {
       if (area.height > 0) return &area;
     return nullptr;
   };
-  EXPECT_TRUE(spin([&] { return caret() != nullptr; })) << "caret told";
+  EXPECT_TRUE(spin_until([&] { return caret() != nullptr; })) << "caret told";
 
   CaretSeen seen;
   if (caret()) seen.area = *caret();
