@@ -9,6 +9,8 @@
 namespace vorn::app {
 
 inline constexpr const char* kProductTitle = "沃恩助手";
+// The brand the English interface shows in its place.
+inline constexpr const char* kEnglishProductTitle = "VORN";
 inline constexpr const char* kVersion = "0.1.0";
 
 struct AppInfo {

@@ -20,6 +20,7 @@
 #include "shell/bundle.h"
 #include "shell/input_method.h"
 #include "shell/schemes.h"
+#include "shell/script_dialog.h"
 #include "util/result.h"
 
 namespace vorn::shell {
@@ -547,6 +548,11 @@ Result<void> GtkShell::create_window(const host::WindowSpec& spec) {
   }
   w->view = WEBKIT_WEB_VIEW(view_object);
   attach_input_method(w->view);
+  // The page's alert and confirm are modal for the main window, whichever view asks.
+  attach_script_dialogs(w->view, w->content, [impl = impl_.get()]() -> GtkWindow* {
+    Window* main = impl->find(app::kMainLabel);
+    return main && main->window ? GTK_WINDOW(main->window) : nullptr;
+  });
   if (spec.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(w->view, &clear);

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -118,33 +119,47 @@ void set_enable_preedit(WebKitInputMethodContext* context, gboolean enabled) {
   gtk_im_context_set_use_preedit(self_of(context)->im, enabled);
 }
 
+// Pango gives each run of the pre-edit's attributes in bytes, the last run ending
+// past the text; WebKit takes the underlines in characters, in the text's order
+// (a clause of three CJK characters is nine bytes).
+GList* underlines_of(const char* text, PangoAttrList* attrs) {
+  const int length = text ? static_cast<int>(std::strlen(text)) : 0;
+  auto offset = [&](int byte) {
+    return static_cast<guint>(g_utf8_pointer_to_offset(text, text + std::clamp(byte, 0, length)));
+  };
+  GList* out = nullptr;
+  PangoAttrIterator* it = pango_attr_list_get_iterator(attrs);
+  do {
+    if (!pango_attr_iterator_get(it, PANGO_ATTR_UNDERLINE)) continue;
+    int start = 0, end = 0;
+    pango_attr_iterator_range(it, &start, &end);
+    if (offset(start) >= offset(end)) continue;
+    auto* line = webkit_input_method_underline_new(offset(start), offset(end));
+    if (auto* colour = pango_attr_iterator_get(it, PANGO_ATTR_UNDERLINE_COLOR)) {
+      const PangoColor& c = reinterpret_cast<PangoAttrColor*>(colour)->color;
+      GdkRGBA rgba{c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0, 1.0};
+      webkit_input_method_underline_set_color(line, &rgba);
+    }
+    out = g_list_prepend(out, line);
+  } while (pango_attr_iterator_next(it));
+  pango_attr_iterator_destroy(it);
+  return g_list_reverse(out);
+}
+
 void get_preedit(WebKitInputMethodContext* context, gchar** text, GList** underlines,
                  guint* cursor_offset) {
   PangoAttrList* attrs = nullptr;
   int cursor = 0;
-  gtk_im_context_get_preedit_string(self_of(context)->im, text, underlines ? &attrs : nullptr,
+  gchar* preedit = nullptr;
+  gtk_im_context_get_preedit_string(self_of(context)->im, &preedit, underlines ? &attrs : nullptr,
                                     &cursor);
-  if (underlines) {
-    *underlines = nullptr;
-    if (attrs) {
-      PangoAttrIterator* it = pango_attr_list_get_iterator(attrs);
-      do {
-        if (!pango_attr_iterator_get(it, PANGO_ATTR_UNDERLINE)) continue;
-        int start = 0, end = 0;
-        pango_attr_iterator_range(it, &start, &end);
-        auto* line = webkit_input_method_underline_new(static_cast<guint>(std::max(0, start)),
-                                                       static_cast<guint>(std::max(0, end)));
-        if (auto* colour = pango_attr_iterator_get(it, PANGO_ATTR_UNDERLINE_COLOR)) {
-          const PangoColor& c = reinterpret_cast<PangoAttrColor*>(colour)->color;
-          GdkRGBA rgba{c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0, 1.0};
-          webkit_input_method_underline_set_color(line, &rgba);
-        }
-        *underlines = g_list_prepend(*underlines, line);
-      } while (pango_attr_iterator_next(it));
-      pango_attr_iterator_destroy(it);
-      pango_attr_list_unref(attrs);
-    }
-  }
+  if (underlines) *underlines = attrs ? underlines_of(preedit, attrs) : nullptr;
+  if (attrs) pango_attr_list_unref(attrs);
+  if (text)
+    *text = preedit;
+  else
+    g_free(preedit);
+  // GTK gives the cursor in characters already.
   if (cursor_offset) *cursor_offset = static_cast<guint>(std::max(0, cursor));
 }
 
@@ -160,14 +175,20 @@ void notify_focus_out(WebKitInputMethodContext* context) {
   gtk_im_context_focus_out(self_of(context)->im);
 }
 
-// The page gives the caret in the view's coordinates; the module places its
-// candidate window from the client window's, the toplevel's.
+// WebKit hands the caret over with the view's allocation added, in the
+// coordinates of the view's parent window; the module places its candidate
+// window in the client window's, the toplevel's. Back in the view's own
+// coordinates, the caret is translated to the toplevel's once, whatever
+// containers hold the view.
 void notify_cursor_area(WebKitInputMethodContext* context, int x, int y, int width, int height) {
   VornImContext* self = self_of(context);
   GdkRectangle area{x, y, width, height};
   GtkWidget* top = self->view ? gtk_widget_get_toplevel(self->view) : nullptr;
-  if (top && top != self->view)
-    gtk_widget_translate_coordinates(self->view, top, x, y, &area.x, &area.y);
+  if (top && top != self->view) {
+    GtkAllocation view{};
+    gtk_widget_get_allocation(self->view, &view);
+    gtk_widget_translate_coordinates(self->view, top, x - view.x, y - view.y, &area.x, &area.y);
+  }
   gtk_im_context_set_cursor_location(self->im, &area);
 }
 
@@ -186,14 +207,7 @@ void vorn_im_context_init(VornImContext* self) {
   new (&self->surrounding) std::string();
   self->surrounding_cursor = 0;
   self->view = nullptr;
-  self->im = gtk_im_multicontext_new();
-  g_signal_connect_swapped(self->im, "preedit-start", G_CALLBACK(on_preedit_start), self);
-  g_signal_connect_swapped(self->im, "preedit-changed", G_CALLBACK(on_preedit_changed), self);
-  g_signal_connect_swapped(self->im, "preedit-end", G_CALLBACK(on_preedit_end), self);
-  g_signal_connect_swapped(self->im, "commit", G_CALLBACK(on_commit), self);
-  g_signal_connect_swapped(self->im, "retrieve-surrounding", G_CALLBACK(on_retrieve_surrounding),
-                           self);
-  g_signal_connect_swapped(self->im, "delete-surrounding", G_CALLBACK(on_delete_surrounding), self);
+  self->im = nullptr;
   g_signal_connect(self, "notify::input-purpose",
                    G_CALLBACK(+[](GObject* o, GParamSpec*, gpointer) {
                      on_purpose(reinterpret_cast<VornImContext*>(o));
@@ -203,6 +217,17 @@ void vorn_im_context_init(VornImContext* self) {
                      on_hints(reinterpret_cast<VornImContext*>(o));
                    }),
                    nullptr);
+}
+
+// `im` composes for the context from now on; the context holds it.
+void use_module(VornImContext* self, GtkIMContext* im) {
+  self->im = im;
+  g_signal_connect_swapped(im, "preedit-start", G_CALLBACK(on_preedit_start), self);
+  g_signal_connect_swapped(im, "preedit-changed", G_CALLBACK(on_preedit_changed), self);
+  g_signal_connect_swapped(im, "preedit-end", G_CALLBACK(on_preedit_end), self);
+  g_signal_connect_swapped(im, "commit", G_CALLBACK(on_commit), self);
+  g_signal_connect_swapped(im, "retrieve-surrounding", G_CALLBACK(on_retrieve_surrounding), self);
+  g_signal_connect_swapped(im, "delete-surrounding", G_CALLBACK(on_delete_surrounding), self);
   // Spell checking starts off, as the page context's hints say.
   on_hints(self);
 }
@@ -210,8 +235,10 @@ void vorn_im_context_init(VornImContext* self) {
 void vorn_im_context_finalize(GObject* object) {
   auto* self = reinterpret_cast<VornImContext*>(object);
   // The module's handlers point here: they go with the module's context.
-  g_signal_handlers_disconnect_by_data(self->im, self);
-  g_object_unref(self->im);
+  if (self->im) {
+    g_signal_handlers_disconnect_by_data(self->im, self);
+    g_object_unref(self->im);
+  }
   self->surrounding.~basic_string();
   G_OBJECT_CLASS(vorn_im_context_parent_class)->finalize(object);
 }
@@ -234,7 +261,14 @@ void vorn_im_context_class_init(VornImContextClass* klass) {
 namespace vorn::shell {
 
 void attach_input_method(WebKitWebView* view) {
+  GtkIMContext* im = gtk_im_multicontext_new();
+  attach_input_method(view, im);
+  g_object_unref(im);
+}
+
+void attach_input_method(WebKitWebView* view, GtkIMContext* im) {
   auto* self = static_cast<VornImContext*>(g_object_new(vorn_im_context_get_type(), nullptr));
+  use_module(self, GTK_IM_CONTEXT(g_object_ref(im)));
   GtkWidget* widget = GTK_WIDGET(view);
   self->view = widget;
   // Connected to the context, the handlers end with it.

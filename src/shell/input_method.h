@@ -14,6 +14,7 @@
 //
 // Thread rule: GTK thread only, like every widget call.
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _GtkIMContext GtkIMContext;
 
 namespace vorn::shell {
 
@@ -21,5 +22,9 @@ namespace vorn::shell {
 // realize and unrealize; call it once per view, before or after the view is
 // put into its window.
 void attach_input_method(WebKitWebView* view);
+
+// The same with `im` composing in place of the context GTK picks for the user
+// (a stand-in module of a test); the view's context takes a reference of its own.
+void attach_input_method(WebKitWebView* view, GtkIMContext* im);
 
 }  // namespace vorn::shell

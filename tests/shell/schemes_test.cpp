@@ -213,9 +213,3 @@ TEST(AssetScheme, ServesCachedFilesAndRefusesTheRest) {
 
 }  // namespace
 }  // namespace vorn::shell
-
-int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,0 +1,125 @@
+#include "shell/script_dialog.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <utility>
+
+#include "app/app_info.h"
+#include "app/web_config.h"
+#include "util/ascii.h"
+
+namespace vorn::shell {
+namespace {
+
+// The page sets its `lang` from the language the user chose; the dialogs follow
+// it from the page's first parse on, without asking the page while it waits.
+constexpr const char* kLanguageScript = R"JS((() => {
+  const root = document.documentElement;
+  const report = () => window.webkit.messageHandlers.vornLanguage.postMessage(root.lang || "");
+  report();
+  new MutationObserver(report).observe(root, {attributes: true, attributeFilter: ["lang"]});
+})();)JS";
+
+struct Texts {
+  const char* title;
+  const char* ok;
+  const char* cancel;
+};
+
+Texts texts_for(DialogLanguage language) {
+  if (language == DialogLanguage::English) return {app::kEnglishProductTitle, "OK", "Cancel"};
+  return {app::kProductTitle, "确定", "取消"};
+}
+
+// One view's dialogs, held by its content manager: the view holds the manager,
+// so this outlives the view.
+struct Dialogs {
+  WebKitWebView* view = nullptr;  // weak: null once the view is gone
+  std::function<GtkWindow*()> parent;
+  DialogLanguage language = DialogLanguage::Chinese;
+};
+
+void free_dialogs(gpointer data) {
+  auto* dialogs = static_cast<Dialogs*>(data);
+  if (dialogs->view)
+    g_object_remove_weak_pointer(G_OBJECT(dialogs->view),
+                                 reinterpret_cast<gpointer*>(&dialogs->view));
+  delete dialogs;
+}
+
+void on_language(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* dialogs = static_cast<Dialogs*>(data);
+  const char* uri = dialogs->view ? webkit_web_view_get_uri(dialogs->view) : nullptr;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!uri || !app::is_own_page_uri(uri) || !jsc_value_is_string(value)) return;
+  char* lang = jsc_value_to_string(value);
+  dialogs->language = dialog_language(lang ? lang : "");
+  g_free(lang);
+}
+
+// Escape and the window's close answer a confirm with "no".
+void on_response(GtkDialog* dialog, int response, gpointer data) {
+  auto* script = static_cast<WebKitScriptDialog*>(data);
+  if (webkit_script_dialog_get_dialog_type(script) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+    webkit_script_dialog_confirm_set_confirmed(script, response == GTK_RESPONSE_OK);
+  webkit_script_dialog_close(script);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script, gpointer data) {
+  auto* dialogs = static_cast<Dialogs*>(data);
+  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(script);
+  const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+  if (!confirm && type != WEBKIT_SCRIPT_DIALOG_ALERT) return FALSE;
+  const Texts texts = texts_for(dialogs->language);
+  GtkWindow* parent = dialogs->parent ? dialogs->parent() : nullptr;
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
+      webkit_script_dialog_get_message(script));
+  gtk_window_set_title(GTK_WINDOW(dialog), texts.title);
+  if (confirm) gtk_dialog_add_button(GTK_DIALOG(dialog), texts.cancel, GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), texts.ok, GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  // The page waits until the question is closed; shown without a nested loop,
+  // the main loop goes on meanwhile. The handler's reference goes with the
+  // dialog, and WebKit closes a question unanswered when its last reference
+  // goes (a dialog taken along by its parent).
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(on_response), webkit_script_dialog_ref(script),
+      [](gpointer p, GClosure*) {
+        webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(p));
+      },
+      static_cast<GConnectFlags>(0));
+  gtk_widget_show(dialog);
+  return TRUE;
+}
+
+}  // namespace
+
+DialogLanguage dialog_language(std::string_view lang) {
+  const std::string lower = util::ascii_lower(lang);
+  const bool english = lower == "en" || lower.starts_with("en-") || lower.starts_with("en_");
+  return english ? DialogLanguage::English : DialogLanguage::Chinese;
+}
+
+void attach_script_dialogs(WebKitWebView* view, WebKitUserContentManager* content,
+                           std::function<GtkWindow*()> parent) {
+  auto* dialogs = new Dialogs{view, std::move(parent)};
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&dialogs->view));
+  g_object_set_data_full(G_OBJECT(content), "vorn-script-dialogs", dialogs, free_dialogs);
+
+  WebKitUserScript* script =
+      webkit_user_script_new(kLanguageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-received::vornLanguage", G_CALLBACK(on_language),
+                   dialogs);
+  webkit_user_content_manager_register_script_message_handler(content, "vornLanguage");
+  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), dialogs);
+}
+
+}  // namespace vorn::shell

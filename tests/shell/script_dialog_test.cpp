@@ -1,0 +1,145 @@
+// The page's alert and confirm inside a real web view: the dialog the shell
+// shows for them (title, buttons, parent) and the answer the page gets back.
+#include "shell/script_dialog.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "main_loop.h"
+
+namespace vorn::shell {
+namespace {
+
+GtkWidget* message_dialog() {
+  GList* tops = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* l = tops; l && !found; l = l->next)
+    if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      found = GTK_WIDGET(l->data);
+  g_list_free(tops);
+  return found;
+}
+
+// The labels of the dialog's buttons, "no" before "yes".
+std::vector<std::string> button_labels(GtkWidget* dialog) {
+  std::vector<std::string> out;
+  for (int response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK})
+    if (GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response))
+      out.emplace_back(gtk_button_get_label(GTK_BUTTON(b)));
+  return out;
+}
+
+TEST(ScriptDialog, LanguageOfThePage) {
+  struct Case {
+    const char* lang;
+    DialogLanguage want;
+  } cases[] = {
+      {"en", DialogLanguage::English},    {"EN-gb", DialogLanguage::English},
+      {"zh-CN", DialogLanguage::Chinese}, {"", DialogLanguage::Chinese},
+      {"eng", DialogLanguage::Chinese},   {"fr", DialogLanguage::Chinese},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dialog_language(c.lang), c.want) << c.lang;
+}
+
+TEST(ScriptDialog, ShownInThePagesLanguageAndAnswered) {
+  struct Case {
+    const char* name;
+    const char* lang;
+    const char* call;  // the page's script; its value is what the page got
+    int response;      // 0: the main window goes, taking the dialog along
+    const char* title;
+    std::vector<std::string> buttons;
+    const char* answer;
+  } cases[] = {
+      {"confirm, yes",
+       "zh-CN",
+       "String(confirm('清理吗？'))",
+       GTK_RESPONSE_OK,
+       "沃恩助手",
+       {"取消", "确定"},
+       "true"},
+      {"confirm, no",
+       "en",
+       "String(confirm('Clear?'))",
+       GTK_RESPONSE_CANCEL,
+       "VORN",
+       {"Cancel", "OK"},
+       "false"},
+      {"confirm, closed",
+       "en",
+       "String(confirm('Clear?'))",
+       GTK_RESPONSE_DELETE_EVENT,
+       "VORN",
+       {"Cancel", "OK"},
+       "false"},
+      {"alert", "en-GB", "String(alert('Saved.'))", GTK_RESPONSE_OK, "VORN", {"OK"}, "undefined"},
+      {"no language",
+       "",
+       "String(confirm('x'))",
+       GTK_RESPONSE_OK,
+       "沃恩助手",
+       {"取消", "确定"},
+       "true"},
+      {"parent gone", "zh-CN", "String(confirm('x'))", 0, "沃恩助手", {"取消", "确定"}, "false"},
+  };
+  for (const auto& c : cases) {
+    GtkWidget* main = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr)));
+    attach_script_dialogs(view, content, [main] { return GTK_WINDOW(main); });
+    bool loaded = false;
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer p) {
+                       if (e == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(p) = true;
+                     }),
+                     &loaded);
+    const std::string page = std::string("<!doctype html><html lang='") + c.lang + "'><body>";
+    webkit_web_view_load_html(view, page.c_str(), "vorn://localhost/index.html");
+    ASSERT_TRUE(spin_until([&] { return loaded; })) << c.name;
+
+    struct Result {
+      bool done = false;
+      std::string text;
+    } result;
+    webkit_web_view_evaluate_javascript(
+        view, c.call, -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* res, gpointer p) {
+          auto* r = static_cast<Result*>(p);
+          if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res,
+                                                                       nullptr)) {
+            char* text = jsc_value_to_string(v);
+            r->text = text;
+            g_free(text);
+            g_object_unref(v);
+          }
+          r->done = true;
+        },
+        &result);
+    ASSERT_TRUE(spin_until([] { return message_dialog() != nullptr; })) << c.name;
+    GtkWidget* dialog = message_dialog();
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), c.title) << c.name;
+    EXPECT_EQ(button_labels(dialog), c.buttons) << c.name;
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), GTK_WINDOW(main)) << c.name;
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog))) << c.name;
+    if (c.response)
+      gtk_dialog_response(GTK_DIALOG(dialog), c.response);
+    else
+      gtk_widget_destroy(std::exchange(main, nullptr));
+    ASSERT_TRUE(spin_until([&] { return result.done; })) << c.name;
+    EXPECT_EQ(result.text, c.answer) << c.name;
+    EXPECT_EQ(message_dialog(), nullptr) << c.name;
+
+    g_object_unref(view);
+    g_object_unref(content);
+    if (main) gtk_widget_destroy(main);
+  }
+}
+
+}  // namespace
+}  // namespace vorn::shell
