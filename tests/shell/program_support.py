@@ -337,12 +337,12 @@ def main_window_mapped():
 
 
 def main_windows():
-    """[(X window id, mapped)] of the main windows (1280x820) on the display, shown
-    or hidden: a second copy's window counts too."""
+    """[(X window id, mapped)] of the main windows (1280x820, the product's title)
+    on the display, shown or hidden: a second copy's window counts too."""
     tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
     out = []
     for line in tree.splitlines():
-        if " 1280x820+" in line:
+        if " 1280x820+" in line and f'"{TITLE}"' in line:
             wid = line.split()[0]
             info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
             out.append((wid, "Map State: IsViewable" in info))

@@ -15,8 +15,8 @@ import subprocess
 import sys
 import time
 
-from program_support import (Env, Session, TrayHost, check, log_text, main_windows, post_close,
-                             read_config, run_cases, wait_until)
+from program_support import (Env, Session, TrayHost, WindowManager, check, log_text, main_windows,
+                             post_close, read_config, run_cases, wait_until)
 
 # A second start ends long before this even on a loaded machine; a start that
 # opens a copy of its own never ends by itself.
@@ -85,8 +85,9 @@ def case_second_start_hands_over(program, env):
         s.close()
 
 
-def shows_hidden_window(program, env, hide):
-    """A second start maps the main window `hide(session)` took off the screen."""
+def shows_hidden_window(program, env, hide, focused=False):
+    """A second start maps the main window `hide(session)` took off the screen
+    (and, with `focused`, gives it the focus)."""
     s = Session(program, env)
     try:
         wait_until("the first copy's window", one_mapped_window, timeout=60)
@@ -96,6 +97,9 @@ def shows_hidden_window(program, env, hide):
         code, err = start_again(program, env)
         check(code == 0, f"second start: exit code {code}, stderr {err!r}")
         wait_until("the window to show again", lambda: visible(s) and one_mapped_window())
+        if focused:
+            (wid, _), = main_windows()
+            wait_until("the window focused again", lambda: int(active_window(), 16) == int(wid, 16))
     finally:
         s.close()
 
@@ -120,6 +124,27 @@ def case_second_start_shows_window_closed_to_tray(program, env):
         check(not ready, ready and f"a second tray item: {host.proc.stdout.readline().strip()}")
     finally:
         host.close()
+
+
+def active_window():
+    out = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True,
+                         text=True).stdout
+    return out.rsplit(" ", 1)[-1].strip()
+
+
+def case_second_start_restores_minimized_window(program, env):
+    """Under a window manager: a second start unminimizes the running copy's
+    main window and gives it the focus."""
+    wm = WindowManager()
+    try:
+        def minimize(s):
+            (wid, _), = main_windows()
+            wait_until("the main window focused", lambda: int(active_window(), 16) == int(wid, 16))
+            subprocess.run(["xdotool", "windowminimize", "--sync", wid], check=True)
+
+        shows_hidden_window(program, env, minimize, focused=True)
+    finally:
+        wm.close()
 
 
 def folder_files(env):
@@ -182,11 +207,10 @@ def case_other_data_folder_is_another_copy(program, env):
         wait_until("the first copy's window", one_mapped_window, timeout=60)
         proc = subprocess.Popen([program], env=other.vars, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
-        wait_until("the second copy's window", lambda: len(main_windows()) == 2 or
-                   proc.poll() is not None, timeout=60)
+        both_mapped = lambda: [mapped for _, mapped in main_windows()] == [True, True]
+        wait_until("the second copy's window", lambda: both_mapped() or proc.poll() is not None,
+                   timeout=60)
         check(proc.poll() is None, f"the copy on another folder ended with {proc.returncode}")
-        check([mapped for _, mapped in main_windows()] == [True, True],
-              f"main windows {main_windows()}")
     finally:
         if proc:
             proc.kill()
