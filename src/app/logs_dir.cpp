@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "logging/file_logger.h"
 #include "util/result.h"
 #include "util/write_atomic.h"
 
@@ -38,7 +39,7 @@ Result<void> open_folder(const std::string& program, const std::filesystem::path
 
 void register_logs_dir_commands(host::CommandTable& table) {
   table.add("open_logs_dir", host::Runs::Inline, [](const host::Args& args) -> host::Reply {
-    const auto folder = args.app().data_dir() / "logs";
+    const auto folder = args.app().data_dir() / logging::kLogFolderName;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return host::reply_error(util::os_error_text(ec.value()));

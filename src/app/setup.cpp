@@ -30,7 +30,7 @@ Result<void> setup_core(host::App& app, const SetupOptions& options) {
   auto config = lcu::config::ConfigState::load(data_dir);
   VORN_TRY(career, lcu::career_store::CareerStore::open(data_dir, app.clock()));
 
-  (void)logging::init(data_dir / "logs", config->general_settings().log_level);
+  (void)logging::init(data_dir / logging::kLogFolderName, config->general_settings().log_level);
   VORN_LOG_INFO("VORN", "VORN starting v{}", kVersion);
   for (const auto& warning : config->take_load_warnings()) VORN_LOG_WARN("VORN", "{}", warning);
 

@@ -42,22 +42,45 @@ void FileLogger::rotate_if_full() {
   open_file();
 }
 
+namespace {
+
+std::string record_line(const util::Clock& clock, Level level, std::string_view target,
+                        std::string_view message) {
+  std::int64_t seconds = clock.wall_seconds();
+  return fmt::format("{} - [{}] {} - {}\n", seconds < 0 ? 0 : seconds, target, level_name(level),
+                     message);
+}
+
+bool write_all(int fd, std::string_view line) {
+  std::size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 void FileLogger::log(Level level, std::string_view target, std::string_view message) {
   if (!enabled(level)) return;
   std::lock_guard lock(file_mutex_);
   rotate_if_full();
-  std::int64_t seconds = clock_.wall_seconds();
-  std::string line = fmt::format("{} - [{}] {} - {}\n", seconds < 0 ? 0 : seconds, target,
-                                 level_name(level), message);
+  std::string line = record_line(clock_, level, target, message);
   if (fd_ < 0) open_file();
   if (fd_ < 0) return;
-  std::size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  (void)write_all(fd_, line);
+}
+
+bool append_to_existing(const std::filesystem::path& path, Level level, std::string_view target,
+                        std::string_view message, const util::Clock& clock) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = write_all(fd, record_line(clock, level, target, message));
+  ::close(fd);
+  return written;
 }
 
 void FileLogger::flush() {
@@ -77,7 +100,7 @@ Result<std::filesystem::path> init(const std::filesystem::path& log_dir,
   std::error_code ec;
   std::filesystem::create_directories(log_dir, ec);
   if (ec) return std::unexpected(util::os_error_text(ec.value()));
-  auto path = log_dir / "quor.log";
+  auto path = log_dir / kLogFileName;
   set_sink(std::make_shared<FileLogger>(path));
   set_max_level(parse_level(level_text));
   VORN_LOG_INFO("VORN", "logging initialized level={} path={}", level_text, path.string());

@@ -20,6 +20,9 @@
 namespace vorn::logging {
 
 inline constexpr std::uint64_t kMaxLogBytes = 2'097'152;  // 2 MiB
+// The log folder inside the data folder, and the log file inside it.
+inline constexpr const char* kLogFolderName = "logs";
+inline constexpr const char* kLogFileName = "quor.log";
 
 class FileLogger final : public Sink {
  public:
@@ -49,6 +52,15 @@ class FileLogger final : public Sink {
   std::mutex file_mutex_;
   int fd_ = -1;  // guarded by file_mutex_; -1 when not open
 };
+
+// Appends one record in the line format above to the log file `path`, which
+// must exist: the file is never created and never rolled over, and no sink or
+// level is consulted. For a process that leaves a folder in use by another as
+// it found it but for that line. False when the file is missing or the write
+// failed.
+bool append_to_existing(const std::filesystem::path& path, Level level, std::string_view target,
+                        std::string_view message,
+                        const util::Clock& clock = util::SystemClock::instance());
 
 // "error" -> Error, "warn"/"warning" -> Warn, "debug" -> Debug, anything else
 // (also "trace" and "") -> Info; ASCII letters compared without case.

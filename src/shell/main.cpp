@@ -1,6 +1,7 @@
 // The program entry: builds the application context on a thread with an
-// 8 MiB stack, creates the shell and the window "main", runs the set-up hook
-// and then the event loop on this thread (the UI thread).
+// 8 MiB stack, makes sure this is the one copy running on its data folder,
+// creates the shell and the window "main", runs the set-up hook and then the
+// event loop on this thread (the UI thread).
 #include <gtk/gtk.h>
 #include <pthread.h>
 
@@ -15,10 +16,13 @@
 #include "app/startup.h"
 #include "app/tray_events.h"
 #include "app/web_config.h"
+#include "logging/file_logger.h"
+#include "logging/log.h"
 #include "platform/folders.h"
 #include "platform/x11_display.h"
 #include "shell/bundle.h"
 #include "shell/gtk_shell.h"
+#include "shell/single_instance.h"
 #include "util/clock.h"
 #include "util/result.h"
 #include "util/runtime.h"
@@ -98,6 +102,28 @@ int main(int argc, char** argv) {
     return host::AppPaths{data, cache};
   }();
 
+  // Before anything opens a file of the data folder: a start that finds a
+  // copy running on it hands over to that copy, or ends when it cannot.
+  shell::SingleInstance instance;
+  if (folders) {
+    switch (instance.claim(folders->data_dir)) {
+      case shell::SingleInstance::Outcome::Running:
+        break;
+      case shell::SingleInstance::Outcome::HandedOver:
+        return 0;
+      case shell::SingleInstance::Outcome::Refused:
+        // The running copy's log takes the line; a missing log stays missing.
+        std::fprintf(stderr, "%s\n", instance.text().c_str());
+        (void)logging::append_to_existing(
+            folders->data_dir / logging::kLogFolderName / logging::kLogFileName,
+            logging::Level::Error, "VORN", instance.text());
+        return 1;
+      case shell::SingleInstance::Outcome::Error:
+        std::fprintf(stderr, "error while running VORN: %s\n", instance.text().c_str());
+        return 1;
+    }
+  }
+
   util::Runtime runtime;
   host::StateRegistry states;
   shell::GtkShell gtk_shell(
@@ -107,6 +133,7 @@ int main(int argc, char** argv) {
                         folders ? *folders : host::AppPaths{});
   const host::CommandTable commands = app::build_command_table();
 
+  instance.on_activate([&application] { app::show_main_window(application); });
   gtk_shell.set_window_listener([&application](std::string_view label, app::WindowEvent event) {
     return app::on_window_event(application, label, event);
   });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/files.h"
 #include "support/test_app.h"
 
@@ -88,6 +90,33 @@ TEST_F(FileLoggerTest, ReopensOnceTheFileCanBeOpened) {
   fs::remove(log_path());
   logger.log(Level::Info, "VORN", "kept");
   EXPECT_EQ(read_text(log_path()), "1700000123 - [VORN] INFO - kept\n");
+}
+
+TEST_F(FileLoggerTest, AppendToExistingAddsOneLineAndNeverCreatesOrRolls) {
+  set_max_level(Level::Off);  // no level is consulted
+  const std::string line = "1700000123 - [VORN] ERROR - refused\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no file
+  };
+  const Case cases[] = {
+      {"a log in use", std::string("1 - [VORN] INFO - earlier\n")},
+      {"an empty log", std::string()},
+      {"a full log is not rolled over", std::string(kMaxLogBytes, 'o')},
+      {"no log", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    fs::remove(log_path());
+    fs::remove(backup_path());
+    if (c.before) write_text(log_path(), *c.before);
+    const bool written = append_to_existing(log_path(), Level::Error, "VORN", "refused", clock);
+    EXPECT_EQ(written, c.before.has_value()) << c.name;
+    EXPECT_FALSE(fs::exists(backup_path())) << c.name;
+    if (c.before)
+      EXPECT_EQ(read_text(log_path()), *c.before + line) << c.name;
+    else
+      EXPECT_FALSE(fs::exists(log_path())) << c.name;
+  }
 }
 
 TEST_F(FileLoggerTest, InitInstallsTheSinkAndLogsItsLine) {

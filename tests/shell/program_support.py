@@ -336,6 +336,19 @@ def main_window_mapped():
     return any(" 1280x820+" in line for line in tree.splitlines())
 
 
+def main_windows():
+    """[(X window id, mapped)] of the main windows (1280x820, the product's title)
+    on the display, shown or hidden: a second copy's window counts too."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    out = []
+    for line in tree.splitlines():
+        if " 1280x820+" in line and f'"{TITLE}"' in line:
+            wid = line.split()[0]
+            info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+            out.append((wid, "Map State: IsViewable" in info))
+    return out
+
+
 def read_config(env):
     """(text, [(key, value)] in file order) of config.json; None while there is none."""
     path = os.path.join(env.data_dir, "config.json")

@@ -1,0 +1,51 @@
+#pragma once
+// The lock that lets one program at a time run on a data folder.
+//
+// Contract:
+// - take() opens the file "instance.lock" in the folder (creating the folder
+//   and the file when they are missing) and takes an exclusive flock on it
+//   without waiting. The file's bytes are never read or written: only the
+//   lock on it counts.
+// - Taken: the returned InstanceLock holds the descriptor, and with it the
+//   lock, until it is destroyed or the process ends in any way. The kernel
+//   drops the lock with the last descriptor of the open file, so a copy that
+//   died (kill -9 included) leaves no stale lock behind.
+// - The descriptor is opened close-on-exec: a program this process starts
+//   (a folder opener, the web processes) never holds the lock after it ends.
+// - Another open file of the lock holds it (another process, or another
+//   InstanceLock of this one): `held_elsewhere` and no descriptor.
+// - The folder or the file cannot be made or opened: the system's text.
+#include <filesystem>
+#include <string>
+
+#include "util/result.h"
+
+namespace vorn::platform {
+
+inline constexpr const char* kInstanceLockName = "instance.lock";
+
+class InstanceLock {
+ public:
+  struct Outcome;
+  static Result<Outcome> take(const std::filesystem::path& data_dir);
+
+  InstanceLock() = default;
+  ~InstanceLock();
+  InstanceLock(InstanceLock&& other) noexcept;
+  InstanceLock& operator=(InstanceLock&& other) noexcept;
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  explicit InstanceLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+struct InstanceLock::Outcome {
+  bool held_elsewhere = false;
+  InstanceLock lock;  // held when !held_elsewhere
+};
+
+}  // namespace vorn::platform

@@ -1,0 +1,64 @@
+#pragma once
+// One running copy of the program per data folder.
+//
+// Contract:
+// - claim() runs once, on the UI thread, after gtk_init and before anything
+//   opens a file of the data folder (settings, database, log, caches, key):
+//   a start that is not the running copy must leave them as they are.
+// - The running copy owns two things for its whole life: the session bus
+//   name of a GApplication whose id is derived from the canonical path of
+//   the data folder (another XDG_DATA_HOME is another instance), and the
+//   folder's flock (platform/instance_lock.h). Both go with the process,
+//   also after kill -9.
+// - Outcomes:
+//   - Running: this process owns both; it runs on.
+//   - HandedOver: a copy with the same data folder owns the bus name. It was
+//     sent the application's "activate" and the message is flushed to the
+//     bus; the caller ends with 0. That copy shows its main window; nothing
+//     else changes.
+//   - Refused: the folder's lock is held by a copy this bus cannot reach (in
+//     another session, or started without a bus). `text` says so in one
+//     sentence; the caller reports it and ends with a non-zero status. The
+//     lock file is opened read-only and nothing else of the folder is touched.
+//   - Error: the lock could not be taken for another reason (the folder
+//     cannot be made); `text` is the system's.
+// - Without a session bus the lock alone decides: such a copy runs when the
+//   folder is free, and no later start can hand over to it.
+// - on_activate(): the action a later start's hand-over runs, on the UI
+//   thread. Hand-overs are dispatched by the default main context, so one
+//   that arrives during start-up waits for the event loop, by which time the
+//   action is set.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vorn::shell {
+
+class SingleInstance {
+ public:
+  enum class Outcome { Running, HandedOver, Refused, Error };
+
+  SingleInstance();
+  ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  Outcome claim(const std::filesystem::path& data_dir);
+  // The reason of Refused or Error.
+  const std::string& text() const { return text_; }
+
+  void on_activate(std::function<void()> action);
+
+  // The application id for a data folder: the program's identifier, then
+  // ".d" and 16 hex digits of a hash of the folder's canonical path.
+  static std::string application_id(const std::filesystem::path& data_dir);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  std::string text_;
+};
+
+}  // namespace vorn::shell

@@ -1,0 +1,83 @@
+#include "platform/instance_lock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "support/files.h"
+#include "support/test_app.h"
+
+extern char** environ;
+
+namespace vorn::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The lock, or nullopt when another open file holds it.
+std::optional<InstanceLock> take_lock(const fs::path& dir) {
+  auto taken = InstanceLock::take(dir);
+  EXPECT_TRUE(taken.has_value()) << (taken ? "" : taken.error());
+  if (!taken || taken->held_elsewhere) return std::nullopt;
+  EXPECT_TRUE(taken->lock.held());
+  return std::move(taken->lock);
+}
+
+TEST(InstanceLock, OneHolderAtATimeUntilItGoes) {
+  testing::TempDir dir;
+  const fs::path data = dir.path() / "data" / "local.quor.app";  // made by the first take
+  auto first = take_lock(data);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(fs::is_regular_file(data / kInstanceLockName));
+  EXPECT_FALSE(take_lock(data)) << "a second holder beside the first";
+  EXPECT_TRUE(take_lock(dir.path() / "other")) << "another folder is another lock";
+
+  InstanceLock moved = std::move(*first);
+  first.reset();
+  EXPECT_TRUE(moved.held());
+  EXPECT_FALSE(take_lock(data)) << "the lock went with the moved-from holder";
+  moved = InstanceLock();
+  EXPECT_TRUE(take_lock(data)) << "the lock outlived its holder";
+}
+
+// A program the holder starts (a folder opener) runs on after the holder has
+// gone; it must not keep the lock.
+TEST(InstanceLock, NotInheritedByAProgramTheHolderStarts) {
+  testing::TempDir dir;
+  auto lock = take_lock(dir.path());
+  ASSERT_TRUE(lock);
+  // `cat` reads a pipe until the test closes it: it runs as long as the test wants.
+  int feed[2];
+  ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, feed[0], 0);
+  char* argv[] = {const_cast<char*>("cat"), nullptr};
+  pid_t child = -1;
+  // glibc's posix_spawn returns once the child has run exec.
+  ASSERT_EQ(::posix_spawnp(&child, "cat", &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(feed[0]);
+
+  lock.reset();
+  EXPECT_TRUE(take_lock(dir.path())) << "the started program holds the lock";
+
+  ::close(feed[1]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+}
+
+TEST(InstanceLock, AFolderThatCannotBeMadeIsAnError) {
+  testing::TempDir dir;
+  testing::write_text(dir.path() / "file", "not a folder");
+  auto taken = InstanceLock::take(dir.path() / "file" / "local.quor.app");
+  ASSERT_FALSE(taken.has_value());
+  EXPECT_NE(taken.error().find("(os error "), std::string::npos) << taken.error();
+}
+
+}  // namespace
+}  // namespace vorn::platform

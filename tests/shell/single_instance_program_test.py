@@ -1,0 +1,250 @@
+#!/usr/bin/python3
+"""One running copy per data folder, in the real program under Xvfb with one
+session bus: a second start with the same home hands over to the running copy
+(which shows its main window) and ends with 0; one that cannot reach it ends
+non-zero and leaves the folders as they were; another data folder is another
+copy; a copy killed with SIGKILL leaves nothing behind that stops the next.
+The caller provides the display and the session bus:
+
+    dbus-run-session -- xvfb-run -a single_instance_program_test.py --program build/src/shell/vorn CASE
+"""
+import os
+import select
+import signal
+import subprocess
+import sys
+import time
+
+from program_support import (Env, Session, TrayHost, WindowManager, check, log_text, main_windows,
+                             post_close, read_config, run_cases, wait_until)
+
+# A second start ends long before this even on a loaded machine; a start that
+# opens a copy of its own never ends by itself.
+SECOND_START_LIMIT = 15
+
+
+def start_again(program, env, extra=None):
+    """Starts the program once more on env's folders, with `extra` environment;
+    (exit code, standard error). The code is None when the start had not ended
+    within SECOND_START_LIMIT."""
+    began = time.monotonic()
+    proc = subprocess.Popen([program], env=dict(env.vars, **(extra or {})),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    try:
+        _, err = proc.communicate(timeout=SECOND_START_LIMIT)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        _, err = proc.communicate()
+        return None, err
+    print(f"second start ended after {(time.monotonic() - began) * 1000:.0f} ms")
+    return proc.returncode, err
+
+
+class OtherSession:
+    """A session bus of its own, as another login of the same user has."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.proc.stdout.readline().strip()
+        check(self.address, "the other session's bus did not start")
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def one_mapped_window():
+    windows = main_windows()
+    return len(windows) == 1 and windows[0][1]
+
+
+def visible(s):
+    return s.run("return document.visibilityState") == "visible"
+
+
+def starts(env):
+    """How many starts the log tells of."""
+    return log_text(env).count("VORN starting v")
+
+
+def case_second_start_hands_over(program, env):
+    s = Session(program, env)
+    try:
+        wait_until("the first copy's window", one_mapped_window, timeout=60)
+        wait_until("the first copy's log", lambda: starts(env) == 1)
+        config = read_config(env)
+        code, err = start_again(program, env)
+        check(code == 0, f"second start: exit code {code}, stderr {err!r}")
+        check(one_mapped_window(), f"main windows after the second start: {main_windows()}")
+        check(visible(s), "the running copy's page is not visible")
+        check(s.program_pids(program), "the running copy ended")
+        check(starts(env) == 1, f"the log tells of {starts(env)} starts")
+        check(read_config(env) == config, "the settings changed")
+    finally:
+        s.close()
+
+
+def shows_hidden_window(program, env, hide, focused=False):
+    """A second start maps the main window `hide(session)` took off the screen
+    (and, with `focused`, gives it the focus)."""
+    s = Session(program, env)
+    try:
+        wait_until("the first copy's window", one_mapped_window, timeout=60)
+        hide(s)
+        wait_until("the window to hide", lambda: not visible(s))
+        wait_until("the window to unmap", lambda: [m for _, m in main_windows()] == [False])
+        code, err = start_again(program, env)
+        check(code == 0, f"second start: exit code {code}, stderr {err!r}")
+        wait_until("the window to show again", lambda: visible(s) and one_mapped_window())
+        if focused:
+            (wid, _), = main_windows()
+            wait_until("the window focused again", lambda: int(active_window(), 16) == int(wid, 16))
+    finally:
+        s.close()
+
+
+def case_second_start_shows_hidden_window(program, env):
+    """No tray: the test hides the window itself."""
+    shows_hidden_window(program, env,
+                        lambda s: s.call('{"id":1,"cmd":"plugin:window|hide","args":{}}'))
+
+
+def case_second_start_shows_window_closed_to_tray(program, env):
+    host = TrayHost(env)
+    try:
+        def close_to_tray(s):
+            host.wait_item()
+            post_close(s)
+
+        shows_hidden_window(program, env, close_to_tray)
+        # The second start has ended: whatever tray item it registered has been
+        # sent to the host by now.
+        ready, _, _ = select.select([host.proc.stdout], [], [], 0)
+        check(not ready, ready and f"a second tray item: {host.proc.stdout.readline().strip()}")
+    finally:
+        host.close()
+
+
+def active_window():
+    out = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True,
+                         text=True).stdout
+    return out.rsplit(" ", 1)[-1].strip()
+
+
+def case_second_start_restores_minimized_window(program, env):
+    """Under a window manager: a second start unminimizes the running copy's
+    main window and gives it the focus."""
+    wm = WindowManager()
+    try:
+        def minimize(s):
+            (wid, _), = main_windows()
+            wait_until("the main window focused", lambda: int(active_window(), 16) == int(wid, 16))
+            subprocess.run(["xdotool", "windowminimize", "--sync", wid], check=True)
+
+        shows_hidden_window(program, env, minimize, focused=True)
+    finally:
+        wm.close()
+
+
+def folder_files(env):
+    """{path: (size, mtime_ns)} of every file and folder under the data and cache folders."""
+    out = {}
+    for top in (env.data_dir, env.cache_dir):
+        for root, dirs, files in os.walk(top):
+            for name in dirs + files:
+                path = os.path.join(root, name)
+                st = os.lstat(path)
+                out[path] = (st.st_size, st.st_mtime_ns)
+    return out
+
+
+def case_unreachable_copy_refuses(program, env):
+    """A start that finds the folder's lock taken by a copy its bus cannot reach
+    (another session, or no bus at all) says so and ends non-zero. The running
+    copy is stopped meanwhile, so any change in the folders is the start's."""
+    other = OtherSession()
+    cases = [
+        ("another session", {"DBUS_SESSION_BUS_ADDRESS": other.address}),
+        ("no session bus", {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={env.root}/no-bus"}),
+    ]
+    s = Session(program, env)
+    try:
+        wait_until("the first copy's window", one_mapped_window, timeout=60)
+        wait_until("the first copy's log", lambda: starts(env) == 1)
+        (pid,) = s.program_pids(program)
+        for name, extra in cases:
+            os.kill(pid, signal.SIGSTOP)
+            try:
+                before, log_before = folder_files(env), log_text(env)
+                code, err = start_again(program, env, extra)
+                after, log_after = folder_files(env), log_text(env)
+            finally:
+                os.kill(pid, signal.SIGCONT)
+            check(code not in (0, None), f"{name}: exit code {code}, stderr {err!r}")
+            lines = err.splitlines()
+            check(len(lines) == 1 and env.data_dir in lines[0] and "another session" in lines[0],
+                  f"{name}: stderr {err!r}")
+            check(log_after.startswith(log_before) and
+                  log_after[len(log_before):].endswith(f" - [VORN] ERROR - {lines[0]}\n") and
+                  log_after[len(log_before):].count("\n") == 1,
+                  f"{name}: the log gained {log_after[len(log_before):]!r}")
+            log_file = os.path.join(env.data_dir, "logs", "quor.log")
+            changed = sorted(p for p in set(before) | set(after)
+                             if before.get(p) != after.get(p) and p != log_file)
+            check(not changed, f"{name}: files changed: {changed}")
+            check(one_mapped_window(), f"{name}: main windows {main_windows()}")
+    finally:
+        s.close()
+        other.close()
+
+
+def case_other_data_folder_is_another_copy(program, env):
+    s = Session(program, env)
+    other = Env()
+    proc = None
+    try:
+        wait_until("the first copy's window", one_mapped_window, timeout=60)
+        proc = subprocess.Popen([program], env=other.vars, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        both_mapped = lambda: [mapped for _, mapped in main_windows()] == [True, True]
+        wait_until("the second copy's window", lambda: both_mapped() or proc.poll() is not None,
+                   timeout=60)
+        check(proc.poll() is None, f"the copy on another folder ended with {proc.returncode}")
+    finally:
+        if proc:
+            proc.kill()
+            proc.wait()
+        s.close()
+        other.close()
+
+
+def case_start_after_kill(program, env):
+    first = subprocess.Popen([program], env=env.vars, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    try:
+        wait_until("the first copy's window", one_mapped_window, timeout=60)
+        first.send_signal(signal.SIGKILL)
+        first.wait()
+    finally:
+        if first.poll() is None:
+            first.kill()
+            first.wait()
+    # The X server drops a dead client's windows.
+    wait_until("the killed copy's window to go", lambda: not main_windows())
+    s = Session(program, env)
+    try:
+        wait_until("the next copy's window", one_mapped_window, timeout=60)
+        check(s.program_pids(program), "the next copy ended")
+        # The next copy owns the folder now: a start after it hands over.
+        code, err = start_again(program, env)
+        check(code == 0, f"a start beside the next copy: exit code {code}, stderr {err!r}")
+        check(one_mapped_window(), f"main windows {main_windows()}")
+    finally:
+        s.close()
+
+
+CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+if __name__ == "__main__":
+    sys.exit(run_cases(CASES))
