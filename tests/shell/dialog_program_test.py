@@ -125,12 +125,17 @@ def case_confirm_dialog(program, env):
         check(players(s) == 1, "the seeded player is not counted")
         open_settings(s, screen)
         check(s.run(RECORD_ANSWERS), "the answers are not recorded")
+        # The dialog speaks the page's language, which follows the system's
+        # (English under C, Chinese under zh_CN).
+        lang = s.run("return document.documentElement.lang")
+        check(lang in ("en", "zh-CN"), f"the page's lang is {lang!r}")
+        title = "VORN" if lang == "en" else TITLE
         # Each answer, a key at a time: Escape says no, Enter the default, yes.
         for key, want_answers, want_players in (("Escape", [False], 1),
                                                 ("Return", [False, True], 0)):
             screen.click(CLEAR_BUTTON)
             dialog = dialog_of(main)
-            check_dialog(dialog, main, TITLE)
+            check_dialog(dialog, main, title)
             answer(dialog, key)
             got = s.run("return window.__answers")
             check(got == want_answers, f"after {key} the page saw {got}, want {want_answers}")
