@@ -13,6 +13,7 @@
 #include "logging/file_logger.h"
 #include "logging/log.h"
 #include "platform/secret_store.h"
+#include "util/fd.h"
 #include "util/utf8.h"
 #include "util/write_atomic.h"
 
@@ -180,24 +181,28 @@ Result<StoredConfig> StoredConfig::deserialize(std::string_view text) {
 
 namespace {
 
-enum class ReadOutcome { Ok, Missing, Failed };
-
-ReadOutcome read_file(const std::filesystem::path& path, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
+// config.json's bytes; none when there is no file. It is opened without waiting,
+// so a FIFO at the name cannot hold start-up in the open or the read, and only a
+// regular file is read: anything else (a FIFO, a device, a folder) is an
+// unreadable file.
+Result<std::optional<std::string>> read_settings(const std::filesystem::path& path) {
+  const util::Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0 && errno == ENOENT) return std::nullopt;
+  if (file.get() < 0) return std::unexpected(util::os_error_text(errno));
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0) return std::unexpected(util::os_error_text(errno));
+  if (!S_ISREG(st.st_mode))
+    return std::unexpected(path.filename().string() + " is not a regular file");
+  std::string out;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return ReadOutcome::Failed;
-    }
+    if (n < 0) return std::unexpected(util::os_error_text(errno));
     if (n == 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  return ReadOutcome::Ok;
+  return out;
 }
 
 }  // namespace
@@ -210,12 +215,11 @@ ConfigState::ConfigState(std::filesystem::path data_dir, StoredConfig loaded)
       minimize_to_tray_(general_.minimize_to_tray) {}
 
 std::shared_ptr<ConfigState> ConfigState::load(const std::filesystem::path& data_dir) {
-  const auto path = data_dir / "config.json";
-  std::string text;
-  auto outcome = read_file(path, text);
+  auto read = read_settings(data_dir / "config.json");
+  const bool missing = read && !*read;
   std::optional<StoredConfig> stored;
-  if (outcome == ReadOutcome::Ok)
-    if (auto parsed = StoredConfig::deserialize(text)) stored = std::move(*parsed);
+  if (read && *read)
+    if (auto parsed = StoredConfig::deserialize(**read)) stored = std::move(*parsed);
 
   std::vector<std::string> warnings;
   std::optional<std::string> unreadable_password;
@@ -233,9 +237,9 @@ std::shared_ptr<ConfigState> ConfigState::load(const std::filesystem::path& data
 
   std::shared_ptr<ConfigState> state(new ConfigState(data_dir, stored.value_or(StoredConfig{})));
   state->unreadable_password_ = std::move(unreadable_password);
-  if (outcome != ReadOutcome::Missing && !stored) {
+  if (!missing && !stored) {
     state->keep_bad_copy_ = true;
-    if (outcome == ReadOutcome::Ok) state->bad_bytes_ = std::move(text);
+    if (read) state->bad_bytes_ = std::move(**read);
     warnings.insert(warnings.begin(),
                     "config.json could not be read; the default settings are in use, and the "
                     "file is kept as config.json.bad when the settings are next saved");
@@ -273,18 +277,17 @@ Status ConfigState::persist_locked(const StoredConfig& config) {
     return std::unexpected(std::string(e.what()));
   }
   if (keep_bad_copy_) {
-    auto bad = path_;
-    bad += ".bad";
-    Status kept;
-    if (bad_bytes_) {
-      kept = util::write_atomic(bad, *bad_bytes_, {kConfigMode});
-    } else {
-      std::error_code ec;
-      std::filesystem::copy_file(path_, bad, std::filesystem::copy_options::overwrite_existing, ec);
-      if (!ec) ::chmod(bad.c_str(), kConfigMode);
-      if (ec) kept = std::unexpected(util::os_error_text(ec.value()));
+    // A file that could not be read at load is read again now: a file whose bytes
+    // cannot be kept is not replaced, and one that has gone leaves nothing to keep.
+    if (!bad_bytes_) {
+      VORN_TRY(now, read_settings(path_));
+      bad_bytes_ = std::move(now);
     }
-    if (!kept) return kept;
+    if (bad_bytes_) {
+      auto bad = path_;
+      bad += ".bad";
+      VORN_TRY_VOID(util::write_atomic(bad, *bad_bytes_, {kConfigMode}));
+    }
     keep_bad_copy_ = false;
     bad_bytes_.reset();
   }

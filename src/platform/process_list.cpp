@@ -12,6 +12,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "util/fd.h"
+
 namespace vorn::platform {
 namespace {
 
@@ -101,12 +103,14 @@ std::vector<ProcessInfo> ProcProcessList::snapshot() const {
   while (const dirent* entry = ::readdir(dir.get())) {
     auto pid = pid_of(entry->d_name);
     if (!pid) continue;
-    // Another user's process is passed over before its command line is read.
+    // Another user's process is passed over before its command line is read. The
+    // owner is checked on the handle its files are then read through: a second
+    // lookup by name could meet another process that has taken the id meanwhile.
+    // Through the handle, a process that has ended reads as empty.
+    const util::Fd folder(::openat(root, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat owner {};
-    if (::fstatat(root, entry->d_name, &owner, 0) != 0 || owner.st_uid != user) continue;
-    const auto file = [&](const char* name) {
-      return read_all(root, (std::string(entry->d_name) + '/' + name).c_str());
-    };
+    if (folder.get() < 0 || ::fstat(folder.get(), &owner) != 0 || owner.st_uid != user) continue;
+    const auto file = [&](const char* name) { return read_all(folder.get(), name); };
     ProcessInfo info;
     info.pid = *pid;
     info.args = split_cmdline(file("cmdline"));

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "util/fd.h"
 #include "util/write_atomic.h"
 
 namespace vorn::platform::secret_store {
@@ -59,13 +60,10 @@ std::optional<Bytes> base64_decode(std::string_view in) {
 // that says which, so it reads like a missing key.
 Result<Key> read_key_file(const std::filesystem::path& file) {
   const std::string name = kKeyFileName;
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const util::Fd opened(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  const int fd = opened.get();
   if (fd < 0 && errno == ELOOP) return std::unexpected(name + " is a symbolic link");
   if (fd < 0) return std::unexpected(util::os_error_text(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::unexpected(util::os_error_text(errno));
   if (!S_ISREG(st.st_mode)) return std::unexpected(name + " is not a regular file");
@@ -106,18 +104,27 @@ Result<Key> file_key(const std::filesystem::path& data_dir, bool create) {
   std::string tmpl = (data_dir / ".secret.key.XXXXXX").string();
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return std::unexpected(util::os_error_text(errno));
-  bool ok = ::fchmod(fd, 0600) == 0 &&
-            ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
-            ::fsync(fd) == 0;
-  int err = errno;
-  ::close(fd);
-  if (ok && ::link(tmpl.c_str(), file.c_str()) != 0) {
-    err = errno;
-    ok = false;
-  }
+  // Each step's failure names its own cause: a short write sets no errno.
+  bool made_elsewhere = false;  // another process linked its key first
+  const auto written = [&]() -> Result<void> {
+    const util::Fd temp(fd);
+    if (::fchmod(fd, 0600) != 0) return std::unexpected(util::os_error_text(errno));
+    const ssize_t n = ::write(fd, key.data(), key.size());
+    if (n < 0) return std::unexpected(util::os_error_text(errno));
+    if (n != static_cast<ssize_t>(key.size()))
+      return std::unexpected(
+          fmt::format("{} was written short ({} of {} bytes)", kKeyFileName, n, kKeyBytes));
+    if (::fsync(fd) != 0) return std::unexpected(util::os_error_text(errno));
+    if (::link(tmpl.c_str(), file.c_str()) != 0) {
+      const int err = errno;
+      made_elsewhere = err == EEXIST;
+      return std::unexpected(util::os_error_text(err));
+    }
+    return {};
+  }();
   ::unlink(tmpl.c_str());
-  if (!ok && err == EEXIST) return read_key_file(file);
-  if (!ok) return std::unexpected(util::os_error_text(err));
+  if (made_elsewhere) return read_key_file(file);
+  if (!written) return std::unexpected(written.error());
   return key;
 }
 

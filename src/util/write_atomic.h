@@ -7,8 +7,12 @@
 // planted there never leads the write elsewhere, and the target ends up a regular
 // file.
 //
-// Writers of one target inside this process are serialised, because they would
-// otherwise share the one temporary file.
+// Writers of one folder take turns, inside this process and across processes (an
+// advisory lock on the folder), because writers of one target share the one
+// temporary file: the target always holds one whole writer's bytes, and each
+// writer's result says what happened to its own. After the rename the folder is
+// forced to disk too. When that last step fails the new bytes are in place but
+// may not survive a crash: the error then begins with kReplacedNotSynced.
 #include <sys/types.h>
 
 #include <expected>
@@ -26,6 +30,9 @@ struct WriteOptions {
   // less the umask.
   std::optional<mode_t> mode;
 };
+
+inline constexpr const char* kReplacedNotSynced =
+    "file replaced, but its folder could not be forced to disk: ";
 
 Result<void> write_atomic(const std::filesystem::path& path, std::string_view bytes,
                           WriteOptions options = {});

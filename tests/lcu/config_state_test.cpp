@@ -215,6 +215,69 @@ TEST_F(ConfigStateTest, UnreadableFileIsKeptAsBadCopyBeforeTheFirstSave) {
   EXPECT_EQ(read_text(data() / "config.json.bad"), "{\"autoAccept\": tru");
 }
 
+// A file that was unreadable at load (here a folder, mended before the save) is
+// copied at the save; a link planted at the copy's name is replaced, never
+// written through or widened.
+TEST_F(ConfigStateTest, LinkAtTheBadCopyIsReplacedNotFollowed) {
+  testing::TempDir outside;
+  const auto victim = outside.path() / "victim.txt";
+  write_text(victim, "not the settings");
+  ::chmod(victim.c_str(), 0644);
+  fs::create_directories(file());
+  auto state = managed();
+  ASSERT_EQ(state->take_load_warnings().size(), 1u);
+  fs::remove(file());
+  write_text(file(), "{\"autoAccept\": tru");
+  fs::create_symlink(victim, data() / "config.json.bad");
+
+  ASSERT_EQ(call("set_general_settings", json{{"cfg", {{"logLevel", "debug"}}}}), "null");
+  EXPECT_EQ(read_text(victim), "not the settings");
+  EXPECT_EQ(testing::file_mode(victim), 0644u);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data() / "config.json.bad")));
+  EXPECT_EQ(read_text(data() / "config.json.bad"), "{\"autoAccept\": tru");
+  EXPECT_EQ(testing::file_mode(data() / "config.json.bad"), 0600u);
+  EXPECT_TRUE(StoredConfig::deserialize(read_text(file())).has_value());
+}
+
+// Something at config.json that is not a regular file is an unreadable file: the
+// load neither waits on it (a FIFO without a writer) nor reads it, and a save,
+// which cannot keep its bytes, leaves it where it is.
+TEST_F(ConfigStateTest, NoRegularFileAtTheNameIsUnreadable) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a folder", [](const fs::path& p) { fs::create_directories(p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file());
+    c.make(file());
+    auto loading = std::async(std::launch::async, [&] { return ConfigState::load(data()); });
+    if (loading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the load waits on " << c.name;
+      // A writer that comes and goes frees the waiting open; the read then ends.
+      int writer = ::open(file().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    }
+    auto state = loading.get();
+    EXPECT_EQ(state->aux_config(), AuxConfig{});
+    auto warnings = state->take_load_warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("config.json could not be read"), std::string::npos);
+
+    AuxConfig next;
+    next.auto_ban = true;
+    auto saved = state->update_aux_config(next);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error(), "config.json is not a regular file");
+    EXPECT_FALSE(fs::is_regular_file(file()));
+    EXPECT_FALSE(fs::exists(data() / "config.json.bad"));
+  }
+}
+
 TEST_F(ConfigStateTest, PasswordIsStoredOnlyProtected) {
   auto legacy = json::parse(StoredConfig{}.serialize("hunter2-plain"));
   legacy["autoAcceptDelay"] = 30;  // loads as it stands

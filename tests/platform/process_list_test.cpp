@@ -1,9 +1,15 @@
 #include "platform/process_list.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "support/test_app.h"
 
@@ -62,6 +68,51 @@ TEST(ProcessList, ReadsAProcTree) {
   EXPECT_EQ(list[0].parent_pid, 7u);
   EXPECT_EQ(list[1].name, "kthreadd");
   EXPECT_TRUE(list[1].args.empty());
+}
+
+// A process id can pass to another process between the owner check and the
+// reads. Here the checked folder's cmdline is a FIFO the test holds open; while
+// the scan waits on it the folder is replaced at its name by one of another
+// process (another user's when the test runs as root). What the scan reads must
+// still come from the folder it checked.
+TEST(ProcessList, ReadsOnlyThroughTheFolderItChecked) {
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  auto write = [&](const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+  };
+  const auto checked = dir.path() / "42";
+  fs::create_directories(checked);
+  ASSERT_EQ(::mkfifo((checked / "cmdline").c_str(), 0600), 0);
+  write(checked / "comm", "checked\n");
+  write(checked / "stat", "42 (checked) S 7 1 1");
+
+  auto scan =
+      std::async(std::launch::async, [&] { return ProcProcessList(dir.path(), true).snapshot(); });
+  // A writer opens without waiting only once the scan has the FIFO open to read.
+  int writer = -1;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       std::chrono::steady_clock::now() < until; std::this_thread::yield()) {
+    writer = ::open((checked / "cmdline").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0 || errno != ENXIO) break;
+  }
+  ASSERT_GE(writer, 0) << "the scan never opened the command line";
+  fs::rename(checked, dir.path() / "gone");
+  fs::create_directories(checked);
+  const char kOther[] = "other\0--remoting-auth-token=t";  // the array's NUL ends it
+  write(checked / "cmdline", std::string(kOther, sizeof kOther));
+  write(checked / "comm", "other\n");
+  write(checked / "stat", "42 (other) S 9 1 1");
+  if (::geteuid() == 0)
+    for (const auto& p : {checked, checked / "cmdline", checked / "comm", checked / "stat"})
+      ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+  ::close(writer);  // the command line reads empty: the name comes from comm
+
+  const auto list = scan.get();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "checked");
+  EXPECT_EQ(list[0].args, std::vector<std::string>{});
+  EXPECT_EQ(list[0].parent_pid, 7u);
 }
 
 TEST(ProcessList, SeesThisProcess) {

@@ -34,6 +34,21 @@ TEST_F(SecretStoreTest, RoundTripsThroughTheKeyFile) {
   EXPECT_NE(protect(dir.path(), "same").value(), protect(dir.path(), "same").value());
 }
 
+// A full disk cuts the new key's write short; the failure says so instead of
+// quoting an errno that no failing call set, and leaves no key behind.
+TEST_F(SecretStoreTest, AKeyWrittenShortFailsWithItsOwnText) {
+  Result<std::string> stored;
+  {
+    testing::FileSizeLimit limit(10);
+    stored = protect(dir.path(), "hunter2");
+  }
+  ASSERT_FALSE(stored.has_value());
+  EXPECT_EQ(stored.error(),
+            "cannot protect lobbyPassword: secret.key was written short (10 of 32 bytes)");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_TRUE(protect(dir.path(), "hunter2").has_value());  // the next try makes the key
+}
+
 TEST_F(SecretStoreTest, PlainAndEmptyValues) {
   EXPECT_EQ(protect(dir.path(), "").value(), "");
   EXPECT_FALSE(fs::exists(dir.path() / kKeyFileName));

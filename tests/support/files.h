@@ -1,5 +1,6 @@
 #pragma once
 // Small file helpers for tests.
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -11,6 +12,21 @@ namespace vorn::testing {
 std::string read_text(const std::filesystem::path& path);  // "" when missing
 void write_text(const std::filesystem::path& path, std::string_view text);
 mode_t file_mode(const std::filesystem::path& path);  // permission bits
+
+// A file-size limit for the whole process while it lives, as on a full disk: a
+// write across it is cut short, the next one refused with EFBIG (SIGXFSZ is
+// ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int);
+};
 
 // Restores the process-wide logging state (no sink, level off) when it dies.
 struct LoggingReset {

@@ -30,6 +30,16 @@ TEST(ScrubSecret, BlanksEverySpellingOfTheSecret) {
       {"percent encoded", "%25", "x%2525y", "x***y"},
       {"cut-off escape at the end", "a/", "a%2", "a%2"},
       {"empty secret", "", "a%20b", "a%20b"},
+      // A JSON string's spellings, as a server quoting its own answer writes them.
+      {"escaped slash and quote", "K/y\"1", R"(m:"K\/y\"1")", R"(m:"***")"},
+      {"escaped backslash", "a\\b", R"(a\\b)", "***"},
+      {"control escapes", "a\tb\n", R"(a\tb\n)", "***"},
+      {"unicode escape, either case", "K/y", R"(\u004B\u002fy \u004b\u002Fy)", "*** ***"},
+      {"unicode escape of a whole character", "p\xC3\xA9", R"(p\u00e9 p\u00E9)", "*** ***"},
+      {"surrogate pair", "x\xF0\x9F\x98\x80", R"(x\ud83d\ude00)", "***"},
+      {"half a character's escape stays", "\xC3\xA9", R"(\u00c3)", R"(\u00c3)"},
+      {"escape of another byte stays", "a/b", R"(a\/c a\"b)", R"(a\/c a\"b)"},
+      {"escapes and percent mixed", "a/b c", R"(a\/b%20c a%2F\u0062+c)", "*** ***"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

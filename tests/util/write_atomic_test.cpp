@@ -1,12 +1,12 @@
 #include "util/write_atomic.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -56,36 +56,13 @@ TEST(WriteAtomic, WritesWholeFileAndLeavesNoTemporary) {
   EXPECT_EQ(fs::file_size(target), 0u);
 }
 
-// A file-size limit below the new content: the first write is cut short and the
-// next one refused, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // the refusal comes back as EFBIG
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*old_handler_)(int);
-};
-
 TEST(WriteAtomic, FailedWriteLeavesTargetUntouched) {
   testing::TempDir dir;
   const auto target = dir.path() / "config.json";
   write_text(target, "old content");
   Result<void> r;
   {
-    FileSizeLimit limit(4);
+    testing::FileSizeLimit limit(4);
     r = write_atomic(target, "new content");
   }
   ASSERT_FALSE(r.has_value());
@@ -216,6 +193,79 @@ TEST(WriteAtomic, ConcurrentWritersOfOneTargetNeverMix) {
   auto text = read_text(target);
   ASSERT_EQ(text.size(), kSize);
   EXPECT_EQ(text.find_first_not_of(text[0]), std::string::npos);
+}
+
+// Two processes saving one large target in turn (a second instance of the
+// program, a tool). Each save fills the file with one byte of its own, so a
+// reader can tell a whole file from a torn one; every save must succeed and
+// leave whole bytes in place, and the last one standing must be one writer's
+// last save.
+TEST(WriteAtomic, WritersInTwoProcessesTakeTurns) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "shared.bin";
+  constexpr int kWriters = 2;
+  constexpr int kSaves = 40;
+  constexpr std::size_t kSize = 4 * 1024 * 1024;
+  const auto mark = [](int writer, int save) {
+    return static_cast<char>(1 + writer * kSaves + save);
+  };
+  ASSERT_TRUE(write_atomic(target, std::string(kSize, '\0')).has_value());
+
+  struct Writer {
+    pid_t pid = -1;
+    int results = -1;  // one byte per save: '+' reported success, '-' failure
+  };
+  std::vector<Writer> writers(kWriters);
+  for (int w = 0; w < kWriters; ++w) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      for (int i = 0; i < kSaves; ++i) {
+        const char result = write_atomic(target, std::string(kSize, mark(w, i))) ? '+' : '-';
+        if (::write(fds[1], &result, 1) != 1) ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    writers[w] = {pid, fds[0]};
+  }
+
+  int reads = 0, torn = 0, running = kWriters;
+  std::vector<int> status(kWriters, 0);
+  std::vector<bool> ended(kWriters, false);
+  while (running > 0) {
+    const auto text = read_text(target);
+    ++reads;
+    if (text.size() != kSize || text.find_first_not_of(text[0]) != std::string::npos) ++torn;
+    for (int w = 0; w < kWriters; ++w)
+      if (!ended[w] && ::waitpid(writers[w].pid, &status[w], WNOHANG) > 0) {
+        ended[w] = true;
+        --running;
+      }
+  }
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+
+  for (int w = 0; w < kWriters; ++w) {
+    SCOPED_TRACE("writer " + std::to_string(w));
+    EXPECT_TRUE(WIFEXITED(status[w]) && WEXITSTATUS(status[w]) == 0);
+    std::string results;
+    char buffer[64];
+    for (ssize_t n; (n = ::read(writers[w].results, buffer, sizeof buffer)) != 0;)
+      if (n > 0)
+        results.append(buffer, static_cast<std::size_t>(n));
+      else if (errno != EINTR)
+        break;
+    ::close(writers[w].results);
+    EXPECT_EQ(results, std::string(kSaves, '+'));
+  }
+  const auto text = read_text(target);
+  ASSERT_EQ(text.size(), kSize);
+  EXPECT_EQ(text.find_first_not_of(text[0]), std::string::npos);
+  EXPECT_TRUE(text[0] == mark(0, kSaves - 1) || text[0] == mark(1, kSaves - 1))
+      << "last save standing is byte " << int(text[0]);
 }
 
 }  // namespace

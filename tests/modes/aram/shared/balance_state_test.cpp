@@ -233,6 +233,21 @@ TEST_F(BalanceFixture, ConcurrentFirstUsesOfADownServerFetchOnce) {
   EXPECT_EQ(fetches(), 1u);
 }
 
+// The balance's state and commands in an application of their own, the source
+// read from the environment as the program reads it.
+struct BalanceCommands {
+  BalanceCommands() {
+    std::filesystem::create_directories(t.app.data_dir());
+    register_aram_state(t.app);
+    register_aram_commands(table);
+  }
+  std::filesystem::path data_dir() const { return t.app.data_dir(); }
+  host::Reply refresh() { return testing::invoke_async(t, table, "refresh_aram_buffs").get(); }
+
+  testing::TestApp t;
+  host::CommandTable table;
+};
+
 // A key with a '+', a '/', a '=' and a space, which an address spells
 // encoded, and a server that sends the request's address back in redirects:
 // followed to its own host, refused to another. No spelling of the key may
@@ -254,19 +269,15 @@ TEST(BalanceSecret, NoSpellingOfTheKeyReachesTheReplyTheLogOrTheTable) {
   const std::string query =
       "appid=1&appsecret=s3cr%2Bt%2FK3y%3D%20X&s=news&c=search"
       "&api_call_function=module_list&pagesize=200";
-  testing::TestApp t;
-  std::filesystem::create_directories(t.app.data_dir());
-  register_aram_state(t.app);
-  host::CommandTable table;
-  register_aram_commands(table);
+  BalanceCommands commands;
   testing::LogCapture log;
-  const auto refresh = [&] { return testing::invoke_async(t, table, "refresh_aram_buffs").get(); };
+  const auto refresh = [&] { return commands.refresh(); };
 
   web.set_route(kRoute, {{"redirect", web.url("/api/index.php?") + query}});
   web.set_route("GET /api/index.php", {{"json", kAnswer}});
   auto stored = refresh();
   ASSERT_TRUE(stored) << stored.error();
-  const auto file = read_file(t.app.data_dir() / kCacheFileName);
+  const auto file = read_file(commands.data_dir() / kCacheFileName);
   EXPECT_TRUE(file.starts_with(R"({"version":"14.3","source":")" + page + "\",")) << file;
 
   const std::string other = "http://localhost:" + std::to_string(web.port());
@@ -292,8 +303,39 @@ TEST(BalanceSecret, NoSpellingOfTheKeyReachesTheReplyTheLogOrTheTable) {
     EXPECT_EQ(holds_key(reply.error()), "") << reply.error();
   }
   for (const auto& line : log.lines()) EXPECT_EQ(holds_key(line), "") << line;
-  EXPECT_EQ(read_file(t.app.data_dir() / kCacheFileName), file);
+  EXPECT_EQ(read_file(commands.data_dir() / kCacheFileName), file);
   EXPECT_EQ(holds_key(file), "") << file;
+}
+
+// A content server that quotes part of its own malformed answer spells the key
+// as a JSON string does: '/' as "\/" (PHP's default) and '"' as "\"". The parse
+// error quotes that fragment; the reply and the log must show no spelling of it.
+TEST(BalanceSecret, AMalformedAnswerQuotingTheKeyEscapedShowsNoSpellingOfIt) {
+  const std::string key = "K3y/\"Q9";
+  const std::vector<std::string> spellings = {key, R"(K3y\/\"Q9)", R"(K3y/\"Q9)", R"(K3y\/"Q9)"};
+  EnvGuard allow_http{"VORN_WEB_ALLOW_HTTP", "1"};
+  FakeWeb web;
+  const std::string page = web.url("/index.php");
+  EnvGuard url{kBalanceUrlEnv, page.c_str()};
+  EnvGuard secret{kAppSecretEnv, key.c_str()};
+  BalanceCommands commands;
+  testing::LogCapture log;
+
+  // A status 200 whose string breaks off at a raw line feed: the parser quotes
+  // the string read so far.
+  web.set_route(kRoute, {{"body", R"({"code":0,"msg":"unknown appsecret \"K3y\/\"Q9\" for appid 1)"
+                                  "\n\"}"}});
+  auto reply = commands.refresh();
+  ASSERT_FALSE(reply);
+  EXPECT_TRUE(reply.error().starts_with("[external_source] ARAM response invalid: "))
+      << reply.error();
+  EXPECT_NE(reply.error().find(R"(unknown appsecret \"***\" for appid 1)"), std::string::npos)
+      << reply.error();
+  std::vector<std::string> texts = log.lines();
+  texts.push_back(reply.error());
+  for (const auto& text : texts)
+    for (const auto& spelling : spellings)
+      EXPECT_EQ(text.find(spelling), std::string::npos) << spelling << " in " << text;
 }
 
 // The key is blanked from what a failure quotes, not from the program's own
