@@ -9,6 +9,7 @@ The caller provides the display and a session bus:
     dbus-run-session -- xvfb-run -a package_test.py --build-dir build
 """
 import argparse
+import codecs
 import configparser
 import glob
 import os
@@ -144,10 +145,23 @@ def program_of(root):
     return path
 
 
+def window_property(win, name):
+    """The text of a window's property; xprop writes bytes it cannot show in the
+    locale as octal escapes, which are undone here."""
+    out = run(["xprop", "-id", win, "-notype", name]).stdout
+    if "=" not in out:
+        return None
+    value = out.split("=", 1)[1].strip()
+    return codecs.escape_decode(value.encode())[0].decode("utf-8")
+
+
 def window_of(pid):
-    r = run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
-             "--name", f"^{TITLE}$"])
-    return r.stdout.split()[0] if r.returncode == 0 and r.stdout.strip() else None
+    """The process's mapped window titled with the product title, if any."""
+    r = run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid)])
+    for win in r.stdout.split():
+        if window_property(win, "_NET_WM_NAME") == f'"{TITLE}"':
+            return win
+    return None
 
 
 def files_in_use(pid):
@@ -172,18 +186,20 @@ def start_installed(program, entry, locale, away, trees):
     try:
         if locale == "C":
             for var in [v for v in env.vars if v.startswith("LC_")] + ["LANGUAGE"]:
-                env.vars.pop(var)
+                env.vars.pop(var, None)
             env.vars["LANG"] = "C"
         else:
             env.use_locale(locale)
+        log = open(os.path.join(env.root, "stderr.txt"), "w+b")
         proc = subprocess.Popen([program], cwd=away, env=env.vars,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                stdout=subprocess.DEVNULL, stderr=log)
         try:
             win = wait_until(f"the installed program's window under {locale}",
-                             lambda: proc.poll() is None and window_of(proc.pid), timeout=120)
-            wm_class = run(["xprop", "-id", win, "WM_CLASS"]).stdout
-            # WM_CLASS(STRING) = "instance", "class"
-            classes = [p.strip().strip('"') for p in wm_class.split("=", 1)[1].split(",")]
+                             lambda: "exited" if proc.poll() is not None else window_of(proc.pid),
+                             timeout=120)
+            check(win != "exited", f"the installed program ended under {locale} before its window")
+            # WM_CLASS = "instance", "class"
+            classes = [p.strip().strip('"') for p in window_property(win, "WM_CLASS").split(",")]
             check(classes[-1] == entry["StartupWMClass"],
                   f"the window's class is {classes[-1]!r}, the desktop entry's StartupWMClass "
                   f"{entry['StartupWMClass']!r}")
@@ -198,7 +214,10 @@ def start_installed(program, entry, locale, away, trees):
                 proc.kill()
                 proc.wait()
             if proc.returncode not in (0, -15):
-                print(proc.stderr.read().decode(errors="replace"))
+                log.seek(0)
+                print(f"the program ended with {proc.returncode}:\n"
+                      + log.read().decode(errors="replace")[-4000:])
+            log.close()
     finally:
         env.close()
 
