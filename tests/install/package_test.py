@@ -35,7 +35,7 @@ PACKAGE_FILES = {
     f"usr/share/icons/hicolor/256x256/apps/{APP_ID}.png",
 }
 # The control fields the package must carry.
-FIELDS = {"Package": "vorn", "Version": "0.1.0", "Section": "games"}
+FIELDS = {"Package": "vorn", "Version": "0.1.0", "Section": "games", "Recommends": "fonts-noto-cjk"}
 SUMMARY = "VORN — League companion"
 # Libraries the program links, whose packages Depends must name.
 MUST_DEPEND = ("libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "libsqlite3-0", "libsecret-1-0")
