@@ -131,7 +131,7 @@ def case_aram_mayhem_workbench(program, env):
                 "json": [{"id": i, "name": n, "alias": f"Champ{i}"} for i, n in NAMES.items()]},
         })
         env.vars.update({"VORN_LCU_ROOT_CA": lcu.root_ca, "VORN_WEB_ALLOW_HTTP": "1",
-                         "VORN_ASSET_ALLOW_HTTP": "1", "VORN_ASSET_MAIN_HOST": "127.0.0.1",
+                         "VORN_ASSET_MAIN_HOST": "127.0.0.1",
                          "VORN_STATS_SITE_URL": web.base, "VORN_GAME_DATA_URL": web.base})
         seed_config(env)
         s = Session(program, env)

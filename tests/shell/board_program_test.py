@@ -112,7 +112,7 @@ def start(program, env, *routes_per_client):
             clients.append(lcu)
             lcu.set_routes(routes)
         env.vars.update({"VORN_LCU_ROOT_CA": clients[0].root_ca, "VORN_WEB_ALLOW_HTTP": "1",
-                         "VORN_ASSET_ALLOW_HTTP": "1", "VORN_ASSET_MAIN_HOST": "127.0.0.1",
+                         "VORN_ASSET_MAIN_HOST": "127.0.0.1",
                          "VORN_GAME_DATA_URL": web.base})
         s = Session(program, env)
         try:

@@ -108,7 +108,7 @@ def case_career_search_detail_refresh(program, env):
     check(env.fake_lcu, "needs --fake-lcu")
     lcu = FakeLeagueClient(env.fake_lcu, env, name="lcu-career")
     env.vars.update({"VORN_LCU_ROOT_CA": lcu.root_ca, "VORN_ASSET_MAIN_HOST": "127.0.0.1",
-                     "VORN_ASSET_ALLOW_HTTP": "1", "VORN_WEB_ALLOW_HTTP": "1"})
+                     "VORN_WEB_ALLOW_HTTP": "1"})
     # The page follows the system language; the texts below are the English ones.
     env.vars.pop("LANGUAGE", None)
     env.vars.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})

@@ -206,7 +206,7 @@ class Stage:
             self.web.set_routes({f"GET {MODE_PAGE}": {"status": 200, "body": mode_page()},
                                  f"GET {CHAMPION_PAGE}": {"status": 200, "body": champion_page()}})
             env.vars.update({"VORN_LCU_ROOT_CA": self.lcu.root_ca, "VORN_WEB_ALLOW_HTTP": "1",
-                             "VORN_ASSET_ALLOW_HTTP": "1", "VORN_ASSET_MAIN_HOST": "127.0.0.1",
+                             "VORN_ASSET_MAIN_HOST": "127.0.0.1",
                              "VORN_STATS_SITE_URL": self.web.base,
                              "VORN_GAME_DATA_URL": self.web.base})
             if scale != 1:

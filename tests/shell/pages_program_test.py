@@ -60,7 +60,7 @@ class Peers:
         self.web.set_routes(self.web_routes)
         env.vars.update({
             "VORN_LCU_ROOT_CA": self.lcu.root_ca, "VORN_WEB_ALLOW_HTTP": "1",
-            "VORN_ASSET_ALLOW_HTTP": "1", "VORN_ASSET_MAIN_HOST": "127.0.0.1",
+            "VORN_ASSET_MAIN_HOST": "127.0.0.1",
             "VORN_GAME_DATA_URL": self.web.base, "VORN_STATS_SITE_URL": self.web.base,
             "VORN_STATS_IMAGE_URL": self.web.base, "VORN_SECRET_BACKEND": "file"})
 

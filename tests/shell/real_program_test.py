@@ -285,7 +285,7 @@ def case_tray_quit_with_work_in_flight(program, env):
                 f'echo $? > "{exit_file}.tmp"\nmv "{exit_file}.tmp" "{exit_file}"\n')
     os.chmod(wrapper, 0o755)
     env.vars.update({"VORN_LCU_ROOT_CA": lcu.root_ca, "VORN_ASSET_MAIN_HOST": "127.0.0.1",
-                     "VORN_ASSET_ALLOW_HTTP": "1", "VORN_WEB_ALLOW_HTTP": "1"})
+                     "VORN_WEB_ALLOW_HTTP": "1"})
     history_page = {"status": 200, "json": {"games": {"games": []}}}
     lcu.set_routes({FakeLeagueClient.HISTORY: history_page})
     try:
