@@ -96,7 +96,7 @@ class WindowManager:
 
     def __init__(self):
         exe = shutil.which("openbox")
-        check(exe, "needs openbox (scripts/packages.txt)")
+        check(exe, "needs openbox (scripts/packages-test.txt)")
         self.proc = subprocess.Popen([exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until("the window manager", lambda: "window id" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,

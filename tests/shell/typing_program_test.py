@@ -188,7 +188,7 @@ class IBus:
 
     def __init__(self, env, engine, xim=False):
         exe = shutil.which("ibus-daemon")
-        check(exe and os.path.exists(self.MEMCONF), "needs ibus (scripts/packages.txt)")
+        check(exe and os.path.exists(self.MEMCONF), "needs ibus (scripts/packages-test.txt)")
         self.vars = dict(env.vars, GSETTINGS_BACKEND="memory")
         self.bus = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1",
