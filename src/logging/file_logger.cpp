@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "util/ascii.h"
+#include "util/fd.h"
 #include "util/result.h"
 #include "util/write_atomic.h"
 
@@ -76,11 +77,8 @@ void FileLogger::log(Level level, std::string_view target, std::string_view mess
 
 bool append_to_existing(const std::filesystem::path& path, Level level, std::string_view target,
                         std::string_view message, const util::Clock& clock) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = write_all(fd, record_line(clock, level, target, message));
-  ::close(fd);
-  return written;
+  const util::Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  return fd.get() >= 0 && write_all(fd.get(), record_line(clock, level, target, message));
 }
 
 void FileLogger::flush() {

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "util/fd.h"
 #include "util/result.h"
 #include "util/write_atomic.h"
 
@@ -20,32 +21,14 @@ Result<InstanceLock::Outcome> InstanceLock::take(const std::filesystem::path& da
   // Read-only is enough for flock, and lets a copy that finds the lock taken
   // open it in a folder it may not write.
   const auto path = data_dir / kInstanceLockName;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(util::os_error_text(errno));
+  util::Fd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return std::unexpected(util::os_error_text(errno));
   int r;
-  do r = ::flock(fd, LOCK_EX | LOCK_NB);
+  do r = ::flock(fd.get(), LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
-  if (r != 0) {
-    const int err = errno;
-    ::close(fd);
-    if (err == EWOULDBLOCK) return Outcome{true, InstanceLock()};
-    return std::unexpected(util::os_error_text(err));
-  }
-  return Outcome{false, InstanceLock(fd)};
-}
-
-InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
+  if (r != 0 && errno == EWOULDBLOCK) return Outcome{true, InstanceLock()};
+  if (r != 0) return std::unexpected(util::os_error_text(errno));
+  return Outcome{false, InstanceLock(std::move(fd))};
 }
 
 }  // namespace vorn::platform

@@ -17,7 +17,9 @@
 // - The folder or the file cannot be made or opened: the system's text.
 #include <filesystem>
 #include <string>
+#include <utility>
 
+#include "util/fd.h"
 #include "util/result.h"
 
 namespace vorn::platform {
@@ -30,17 +32,12 @@ class InstanceLock {
   static Result<Outcome> take(const std::filesystem::path& data_dir);
 
   InstanceLock() = default;
-  ~InstanceLock();
-  InstanceLock(InstanceLock&& other) noexcept;
-  InstanceLock& operator=(InstanceLock&& other) noexcept;
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.get() >= 0; }
 
  private:
-  explicit InstanceLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit InstanceLock(util::Fd fd) : fd_(std::move(fd)) {}
+  util::Fd fd_{-1};
 };
 
 struct InstanceLock::Outcome {
