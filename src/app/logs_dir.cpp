@@ -10,7 +10,6 @@
 
 #include "logging/file_logger.h"
 #include "util/result.h"
-#include "util/write_atomic.h"
 
 extern char** environ;
 

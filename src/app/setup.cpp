@@ -17,7 +17,7 @@
 #include "modes/aram/mayhem/recommendations/store.h"
 #include "modes/aram/shared/balance.h"
 #include "modes/aram/shared/bench_swap.h"
-#include "util/write_atomic.h"
+#include "util/result.h"
 
 namespace vorn::app {
 

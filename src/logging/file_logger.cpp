@@ -10,7 +10,6 @@
 #include "util/ascii.h"
 #include "util/fd.h"
 #include "util/result.h"
-#include "util/write_atomic.h"
 
 namespace vorn::logging {
 

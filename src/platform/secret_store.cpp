@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "util/fd.h"
-#include "util/write_atomic.h"
+#include "util/result.h"
 
 namespace vorn::platform::secret_store {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "util/write_atomic.h"
+#include "util/result.h"
 
 namespace vorn::util {
 

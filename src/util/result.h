@@ -10,6 +10,12 @@ namespace vorn {
 template <class T>
 using Result = std::expected<T, std::string>;
 
+namespace util {
+// The system's text for `err`, as "No such file or directory (os error 2)": how an
+// errno reads in every Result's error.
+std::string os_error_text(int err);
+}  // namespace util
+
 }  // namespace vorn
 
 // Evaluates `expr` (any std::expected). On failure the enclosing function

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <mutex>
 
@@ -30,10 +29,6 @@ std::mutex& target_lock(const std::filesystem::path& target) {
 }
 
 }  // namespace
-
-std::string os_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
 
 Result<void> write_atomic(const std::filesystem::path& path, std::string_view bytes,
                           WriteOptions options) {

@@ -37,7 +37,4 @@ inline constexpr const char* kReplacedNotSynced =
 Result<void> write_atomic(const std::filesystem::path& path, std::string_view bytes,
                           WriteOptions options = {});
 
-// The system's text for `err`, as "No such file or directory (os error 2)".
-std::string os_error_text(int err);
-
 }  // namespace vorn::util

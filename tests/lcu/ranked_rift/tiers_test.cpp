@@ -13,7 +13,7 @@
 #include "support/files.h"
 #include "support/stall_server.h"
 #include "support/test_app.h"
-#include "util/write_atomic.h"
+#include "util/result.h"
 
 namespace vorn::lcu::ranked_rift {
 namespace {

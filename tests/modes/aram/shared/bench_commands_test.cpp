@@ -11,7 +11,7 @@
 #include "modes/aram/shared/bench_swap.h"
 #include "support/files.h"
 #include "support/test_app.h"
-#include "util/write_atomic.h"
+#include "util/result.h"
 
 namespace vorn::modes::aram::shared::bench_swap {
 namespace {

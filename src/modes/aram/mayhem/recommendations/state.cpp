@@ -4,7 +4,7 @@
 
 #include "modes/aram/mayhem/recommendations/cache_files.h"
 #include "modes/aram/mayhem/recommendations/champion_key.h"
-#include "util/write_atomic.h"
+#include "util/result.h"
 
 namespace vorn::modes::aram::mayhem::recommendations {
 
