@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The Debian package as a user gets it: built by CPack from the build folder
 under a strict umask, the mode of every entry checked, unpacked into a scratch
-root, its desktop entry and metainfo checked by Debian's validators, and the
-unpacked program started to its first window with a fresh home, away from the
-build tree.
+root, its desktop entry and metainfo checked by Debian's validators and
+for their English and Chinese texts, and the unpacked program started to its
+first window with a fresh home, away from the build tree.
 
 The caller provides the display and a session bus:
 
@@ -55,6 +55,21 @@ BUILD_UMASK = 0o077
 # the only files that may be run.
 DIR_MODE, FILE_MODE, PROGRAM_MODE = 0o755, 0o644, 0o755
 PROGRAMS = {"usr/bin/vorn"}
+# The English name the interface gives itself, and the locale suffix of the
+# Chinese texts: the interface speaks Chinese to every Chinese locale.
+ENGLISH_NAME = "VORN"
+CHINESE = "zh"
+# The texts a menu shows, by desktop-entry key and locale suffix ("" for the text
+# of every other locale), and the language each is in: the name is the window's
+# title everywhere but in English; what it is, is said in English everywhere but
+# in Chinese.
+ENTRY_TEXTS = [("Name", "", "zh"), ("Name", "en", "en"),
+               ("GenericName", "", "en"), ("GenericName", CHINESE, "zh"),
+               ("Comment", "", "en"), ("Comment", CHINESE, "zh")]
+# The metainfo's texts and the desktop entry's key each must say the same as, in
+# every language either carries.
+META_TEXTS = {"name": "Name", "summary": "Comment"}
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 
 
 def run(cmd, **kw):
@@ -176,6 +191,42 @@ def check_names_agree(root):
         check(folder == size, f"{icon} is {size}")
 
 
+def is_chinese(text):
+    return any("\u4e00" <= c <= "\u9fff" for c in text)
+
+
+def entry_texts(entry, key):
+    """The desktop entry's `key` by locale suffix ("" for the plain key)."""
+    texts = {}
+    for name, value in entry.items():
+        base, _, suffix = name.partition("[")
+        if base == key:
+            texts[suffix.rstrip("]")] = value
+    return texts
+
+
+def check_languages(root):
+    """An English and a Chinese menu each say the program's name and what it is
+    in their own language, and the metainfo says the same as the desktop entry."""
+    entry = desktop_entry(root)
+    for key, suffix, language in ENTRY_TEXTS:
+        text = entry_texts(entry, key).get(suffix, "")
+        shown = f"{key}[{suffix}]" if suffix else key
+        check(text, f"the desktop entry has no {shown}")
+        check(is_chinese(text) == (language == "zh"),
+              f"the desktop entry's {shown} {text!r} is not in {language}")
+    check(entry_texts(entry, "Name")["en"] == ENGLISH_NAME,
+          f"Name[en] is {entry_texts(entry, 'Name')['en']!r}, not {ENGLISH_NAME!r}")
+    meta = ET.parse(os.path.join(root, f"usr/share/metainfo/{APP_ID}.metainfo.xml")).getroot()
+    for tag, key in META_TEXTS.items():
+        texts = {e.get(XML_LANG, ""): (e.text or "").strip() for e in meta.findall(tag)}
+        check(texts == entry_texts(entry, key),
+              f"the metainfo's {tag} {texts} differs from the desktop entry's {key} "
+              f"{entry_texts(entry, key)}")
+    for key, suffix, _ in ENTRY_TEXTS:
+        print(f"{key}[{suffix}]" if suffix else key, "=", entry_texts(entry, key)[suffix])
+
+
 def program_of(root):
     """The installed program the desktop entry's Exec starts (found on the
     package's own bin folder, as on PATH after an install)."""
@@ -279,6 +330,7 @@ def main():
         check_contents(deb, root)
         validate(root)
         check_names_agree(root)
+        check_languages(root)
         program = program_of(root)
         away = os.path.join(scratch, "away")
         os.makedirs(away)
