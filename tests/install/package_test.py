@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""The Debian package as a user gets it: built by CPack from the build folder,
-unpacked into a scratch root, its desktop entry and metainfo checked by Debian's
-validators, and the unpacked program started to its first window with a fresh
-home, away from the build tree.
+"""The Debian package as a user gets it: built by CPack from the build folder
+under a strict umask, the mode of every entry checked, unpacked into a scratch
+root, its desktop entry and metainfo checked by Debian's validators and
+for their English and Chinese texts, and the unpacked program started to its
+first window with a fresh home, away from the build tree.
 
 The caller provides the display and a session bus:
 
@@ -12,11 +13,13 @@ import argparse
 import codecs
 import configparser
 import glob
+import io
 import os
 import shutil
 import struct
 import subprocess
 import sys
+import tarfile
 import tempfile
 import xml.etree.ElementTree as ET
 
@@ -44,6 +47,29 @@ TEST_ONLY = ("webkit2gtk-driver", "chromium", "openbox", "imagemagick", "xdotool
              "ibus", "libgtest", "libgmock", "libbenchmark", "libcpp-httplib", "python3")
 # The program's locales on a desktop: the plain C locale and the Chinese one.
 LOCALES = ("C", "zh_CN.UTF-8")
+# The builder's umask while CPack runs: the strictest a builder may have. The
+# package's modes must not depend on it, since dpkg creates the folders it lacks
+# with the modes the package gives.
+BUILD_UMASK = 0o077
+# The mode every entry of the package must have, by its kind; the programs are
+# the only files that may be run.
+DIR_MODE, FILE_MODE, PROGRAM_MODE = 0o755, 0o644, 0o755
+PROGRAMS = {"usr/bin/vorn"}
+# The English name the interface gives itself, and the locale suffix of the
+# Chinese texts: the interface speaks Chinese to every Chinese locale.
+ENGLISH_NAME = "VORN"
+CHINESE = "zh"
+# The texts a menu shows, by desktop-entry key and locale suffix ("" for the text
+# of every other locale), and the language each is in: the name is the window's
+# title everywhere but in English; what it is, is said in English everywhere but
+# in Chinese.
+ENTRY_TEXTS = [("Name", "", "zh"), ("Name", "en", "en"),
+               ("GenericName", "", "en"), ("GenericName", CHINESE, "zh"),
+               ("Comment", "", "en"), ("Comment", CHINESE, "zh")]
+# The metainfo's texts and the desktop entry's key each must say the same as, in
+# every language either carries.
+META_TEXTS = {"name": "Name", "summary": "Comment"}
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 
 
 def run(cmd, **kw):
@@ -52,7 +78,7 @@ def run(cmd, **kw):
 
 def build_package(build_dir, out_dir):
     r = run(["cpack", "-G", "DEB", "--config", os.path.join(build_dir, "CPackConfig.cmake"),
-             "-B", out_dir])
+             "-B", out_dir], umask=BUILD_UMASK)
     check(r.returncode == 0, f"cpack failed:\n{r.stdout}{r.stderr}")
     debs = glob.glob(os.path.join(out_dir, "*.deb"))
     check(len(debs) == 1, f"cpack made {debs}, not one package")
@@ -86,6 +112,37 @@ def check_contents(deb, root):
         files.update(os.path.relpath(os.path.join(dirpath, n), root) for n in names)
     check(files == PACKAGE_FILES, f"the package holds {sorted(files - PACKAGE_FILES)} more and "
           f"lacks {sorted(PACKAGE_FILES - files)}")
+
+
+def tar_members(deb, part):
+    """The entries of the package's data (`--fsys-tarfile`) or control
+    (`--ctrl-tarfile`) archive, their names without the leading "./"."""
+    r = subprocess.run(["dpkg-deb", part, deb], capture_output=True)
+    check(r.returncode == 0, f"dpkg-deb {part} failed: {r.stderr.decode(errors='replace')}")
+    with tarfile.open(fileobj=io.BytesIO(r.stdout)) as tar:
+        members = tar.getmembers()
+    for m in members:
+        m.name = os.path.normpath(m.name)
+    return members
+
+
+def check_modes(deb):
+    """Every entry of both archives has the mode of its kind: folders 0755, files
+    0644, the programs 0755 (and nothing else, no link or device)."""
+    wrong = []
+    for part in ("--fsys-tarfile", "--ctrl-tarfile"):
+        for m in tar_members(deb, part):
+            if m.isdir():
+                want = DIR_MODE
+            elif m.isfile():
+                want = PROGRAM_MODE if part == "--fsys-tarfile" and m.name in PROGRAMS else FILE_MODE
+            else:
+                wrong.append(f"{m.name} (type {m.type!r}, neither folder nor file)")
+                continue
+            if m.mode & 0o7777 != want:
+                wrong.append(f"{m.name} {m.mode & 0o7777:04o}, not {want:04o}")
+    check(not wrong, f"the package built under umask {BUILD_UMASK:03o} has entries of the wrong "
+          "mode:\n  " + "\n  ".join(wrong))
 
 
 def validate(root):
@@ -132,6 +189,42 @@ def check_names_agree(root):
         folder = os.path.basename(os.path.dirname(os.path.dirname(icon)))
         size = "{}x{}".format(*png_size(icon))
         check(folder == size, f"{icon} is {size}")
+
+
+def is_chinese(text):
+    return any("\u4e00" <= c <= "\u9fff" for c in text)
+
+
+def entry_texts(entry, key):
+    """The desktop entry's `key` by locale suffix ("" for the plain key)."""
+    texts = {}
+    for name, value in entry.items():
+        base, _, suffix = name.partition("[")
+        if base == key:
+            texts[suffix.rstrip("]")] = value
+    return texts
+
+
+def check_languages(root):
+    """An English and a Chinese menu each say the program's name and what it is
+    in their own language, and the metainfo says the same as the desktop entry."""
+    entry = desktop_entry(root)
+    for key, suffix, language in ENTRY_TEXTS:
+        text = entry_texts(entry, key).get(suffix, "")
+        shown = f"{key}[{suffix}]" if suffix else key
+        check(text, f"the desktop entry has no {shown}")
+        check(is_chinese(text) == (language == "zh"),
+              f"the desktop entry's {shown} {text!r} is not in {language}")
+    check(entry_texts(entry, "Name")["en"] == ENGLISH_NAME,
+          f"Name[en] is {entry_texts(entry, 'Name')['en']!r}, not {ENGLISH_NAME!r}")
+    meta = ET.parse(os.path.join(root, f"usr/share/metainfo/{APP_ID}.metainfo.xml")).getroot()
+    for tag, key in META_TEXTS.items():
+        texts = {e.get(XML_LANG, ""): (e.text or "").strip() for e in meta.findall(tag)}
+        check(texts == entry_texts(entry, key),
+              f"the metainfo's {tag} {texts} differs from the desktop entry's {key} "
+              f"{entry_texts(entry, key)}")
+    for key, suffix, _ in ENTRY_TEXTS:
+        print(f"{key}[{suffix}]" if suffix else key, "=", entry_texts(entry, key)[suffix])
 
 
 def program_of(root):
@@ -232,10 +325,12 @@ def main():
     try:
         deb = build_package(build_dir, os.path.join(scratch, "out"))
         check_control(deb)
+        check_modes(deb)
         root = os.path.join(scratch, "root")
         check_contents(deb, root)
         validate(root)
         check_names_agree(root)
+        check_languages(root)
         program = program_of(root)
         away = os.path.join(scratch, "away")
         os.makedirs(away)
