@@ -5,18 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
+#include "platform/folders.h"
 #include "util/fd.h"
 #include "util/result.h"
 
 namespace vorn::platform {
 
 Result<InstanceLock::Outcome> InstanceLock::take(const std::filesystem::path& data_dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  if (ec) return std::unexpected(util::os_error_text(ec.value()));
+  VORN_TRY_VOID(create_private_dirs(data_dir));
   // Read-only is enough for flock, and lets a copy that finds the lock taken
   // open it in a folder it may not write.
   const auto path = data_dir / kInstanceLockName;

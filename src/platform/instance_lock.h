@@ -3,9 +3,9 @@
 //
 // Contract:
 // - take() opens the file "instance.lock" in the folder (creating the folder
-//   and the file when they are missing) and takes an exclusive flock on it
-//   without waiting. The file's bytes are never read or written: only the
-//   lock on it counts.
+//   with mode 0700 and the file when they are missing, see folders.h) and
+//   takes an exclusive flock on it without waiting. The file's bytes are
+//   never read or written: only the lock on it counts.
 // - Taken: the returned InstanceLock holds the descriptor, and with it the
 //   lock, until it is destroyed or the process ends in any way. The kernel
 //   drops the lock with the last descriptor of the open file, so a copy that

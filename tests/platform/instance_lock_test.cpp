@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "support/files.h"
 #include "support/test_app.h"
+#include "support/umask.h"
 
 extern char** environ;
 
@@ -77,6 +79,19 @@ TEST(InstanceLock, AFolderThatCannotBeMadeIsAnError) {
   auto taken = InstanceLock::take(dir.path() / "file" / "local.quor.app");
   ASSERT_FALSE(taken.has_value());
   EXPECT_NE(taken.error().find("(os error "), std::string::npos) << taken.error();
+}
+
+// Older and upgraded Debian and Ubuntu homes are open to every account, and
+// the lock needs no more than a read-only handle: another account must not
+// reach the folder the program makes.
+TEST(InstanceLock, MakesAFreshDataFolderForTheUserAlone) {
+  testing::TempDir dir;
+  testing::Umask mask(022);
+  auto lock = take_lock(dir.path() / "share" / "local.quor.app");
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(testing::file_mode(dir.path() / "share"), 0700u);
+  EXPECT_EQ(testing::file_mode(dir.path() / "share" / "local.quor.app"), 0700u);
+  EXPECT_EQ(testing::file_mode(dir.path() / "share" / "local.quor.app" / kInstanceLockName), 0600u);
 }
 
 }  // namespace
