@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Failed to setup app: %s\n", r.error().c_str());
     return 1;
   }
+  // Once the log is open.
+  if (!instance.warning().empty()) VORN_LOG_WARN("VORN", "{}", instance.warning());
   int code = gtk_shell.run();
   // Quit ends the process at once whatever runs: stop drops the queued tasks
   // and gives the running ones a short grace to see the stop token. Then the

@@ -72,6 +72,9 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
             "session bus), so it ends here.";
     return Outcome::Refused;
   }
+  if (!taken->unlockable.empty())
+    warning_ = "the data folder " + data_dir.string() + " cannot be locked (" + taken->unlockable +
+               "): only the session bus keeps a second copy off it";
   impl_->lock = std::move(taken->lock);
   return Outcome::Running;
 }

@@ -11,7 +11,10 @@
 //   folder's flock (platform/instance_lock.h). Both go with the process,
 //   also after kill -9.
 // - Outcomes:
-//   - Running: this process owns both; it runs on.
+//   - Running: this process owns both, or the bus name alone where the
+//     folder's file system refuses flock (NFS without a lock daemon, several
+//     FUSE file systems): then `warning` says so, for the log once it is
+//     open, and only the bus keeps a second copy off the folder.
 //   - HandedOver: a copy with the same data folder owns the bus name. It was
 //     sent the application's "activate" and the message is flushed to the
 //     bus; the caller ends with 0. That copy shows its main window; nothing
@@ -19,7 +22,8 @@
 //   - Refused: the folder's lock is held by a copy this bus cannot reach (in
 //     another session, or started without a bus). `text` says so in one
 //     sentence; the caller reports it and ends with a non-zero status. The
-//     lock file is opened read-only and nothing else of the folder is touched.
+//     lock file is opened, never changed, and nothing else of the folder is
+//     touched.
 //   - Error: the lock could not be taken for another reason (the folder
 //     cannot be made); `text` is the system's.
 // - Without a session bus the lock alone decides: such a copy runs when the
@@ -47,6 +51,8 @@ class SingleInstance {
   Outcome claim(const std::filesystem::path& data_dir);
   // The reason of Refused or Error.
   const std::string& text() const { return text_; }
+  // Running without the folder's lock: why, for the log; empty otherwise.
+  const std::string& warning() const { return warning_; }
 
   void on_activate(std::function<void()> action);
 
@@ -59,6 +65,7 @@ class SingleInstance {
  private:
   std::unique_ptr<Impl> impl_;
   std::string text_;
+  std::string warning_;
 };
 
 }  // namespace vorn::shell

@@ -3,11 +3,14 @@
 session bus: a second start with the same home hands over to the running copy
 (which shows its main window) and ends with 0; one that cannot reach it ends
 non-zero and leaves the folders as they were; another data folder is another
-copy; a copy killed with SIGKILL leaves nothing behind that stops the next.
-The caller provides the display and the session bus:
+copy; a copy killed with SIGKILL leaves nothing behind that stops the next;
+where the file system refuses flock, the bus alone decides. The caller
+provides the display and the session bus:
 
     dbus-run-session -- xvfb-run -a single_instance_program_test.py --program build/src/shell/vorn CASE
 """
+import collections
+import errno
 import os
 import select
 import signal
@@ -15,29 +18,31 @@ import subprocess
 import sys
 import time
 
-from program_support import (Env, Session, TrayHost, WindowManager, check, log_text, main_windows,
-                             post_close, read_config, run_cases, wait_until)
+from program_support import (Env, Session, TrayHost, WindowManager, bridge_call, check, log_text,
+                             main_windows, post_close, read_config, run_cases, wait_until)
 
 # A second start ends long before this even on a loaded machine; a start that
 # opens a copy of its own never ends by itself.
 SECOND_START_LIMIT = 15
 
+Start = collections.namedtuple("Start", "code out err seconds")
+
 
 def start_again(program, env, extra=None):
-    """Starts the program once more on env's folders, with `extra` environment;
-    (exit code, standard error). The code is None when the start had not ended
-    within SECOND_START_LIMIT."""
+    """Starts the program once more on env's folders, with `extra` environment.
+    The code is None when the start had not ended within SECOND_START_LIMIT."""
     began = time.monotonic()
     proc = subprocess.Popen([program], env=dict(env.vars, **(extra or {})),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        _, err = proc.communicate(timeout=SECOND_START_LIMIT)
+        out, err = proc.communicate(timeout=SECOND_START_LIMIT)
     except subprocess.TimeoutExpired:
         proc.kill()
-        _, err = proc.communicate()
-        return None, err
-    print(f"second start ended after {(time.monotonic() - began) * 1000:.0f} ms")
-    return proc.returncode, err
+        out, err = proc.communicate()
+        return Start(None, out, err, time.monotonic() - began)
+    seconds = time.monotonic() - began
+    print(f"second start ended after {seconds * 1000:.0f} ms")
+    return Start(proc.returncode, out, err, seconds)
 
 
 class OtherSession:
@@ -74,7 +79,7 @@ def case_second_start_hands_over(program, env):
         wait_until("the first copy's window", one_mapped_window, timeout=60)
         wait_until("the first copy's log", lambda: starts(env) == 1)
         config = read_config(env)
-        code, err = start_again(program, env)
+        code, _, err, _ = start_again(program, env)
         check(code == 0, f"second start: exit code {code}, stderr {err!r}")
         check(one_mapped_window(), f"main windows after the second start: {main_windows()}")
         check(visible(s), "the running copy's page is not visible")
@@ -94,7 +99,7 @@ def shows_hidden_window(program, env, hide, focused=False):
         hide(s)
         wait_until("the window to hide", lambda: not visible(s))
         wait_until("the window to unmap", lambda: [m for _, m in main_windows()] == [False])
-        code, err = start_again(program, env)
+        code, _, err, _ = start_again(program, env)
         check(code == 0, f"second start: exit code {code}, stderr {err!r}")
         wait_until("the window to show again", lambda: visible(s) and one_mapped_window())
         if focused:
@@ -177,7 +182,7 @@ def case_unreachable_copy_refuses(program, env):
             os.kill(pid, signal.SIGSTOP)
             try:
                 before, log_before = folder_files(env), log_text(env)
-                code, err = start_again(program, env, extra)
+                code, _, err, _ = start_again(program, env, extra)
                 after, log_after = folder_files(env), log_text(env)
             finally:
                 os.kill(pid, signal.SIGCONT)
@@ -237,14 +242,55 @@ def case_start_after_kill(program, env):
         wait_until("the next copy's window", one_mapped_window, timeout=60)
         check(s.program_pids(program), "the next copy ended")
         # The next copy owns the folder now: a start after it hands over.
-        code, err = start_again(program, env)
+        code, _, err, _ = start_again(program, env)
         check(code == 0, f"a start beside the next copy: exit code {code}, stderr {err!r}")
         check(one_mapped_window(), f"main windows {main_windows()}")
     finally:
         s.close()
 
 
+# What a file system that does not do flock answers (see flock_refused_shim.c).
+FLOCK_REFUSALS = {"EBADF": errno.EBADF, "ENOLCK": errno.ENOLCK, "EOPNOTSUPP": errno.EOPNOTSUPP,
+                  "EINVAL": errno.EINVAL}
+
+
+def starts_where_flock_is_refused(program, env, refusal):
+    """flock refused on every descriptor (VORN_TEST_FLOCK_SHIM preloaded, as an
+    NFS home without a lock daemon or a FUSE file system): the program starts
+    to its window with one warning in its log, saves a setting, and a second
+    start still hands over to it through the bus."""
+    shim = os.environ.get("VORN_TEST_FLOCK_SHIM", "")
+    check(os.path.isfile(shim), f"VORN_TEST_FLOCK_SHIM names no shim: {shim!r}")
+    env.vars.update({"LD_PRELOAD": shim, "VORN_TEST_FLOCK_ERRNO": refusal})
+    s = Session(program, env)
+    try:
+        wait_until("the window", one_mapped_window, timeout=60)
+        warnings = lambda: [line for line in log_text(env).splitlines()
+                            if " - [VORN] WARN - " in line and "cannot be locked" in line]
+        lines = wait_until("the lock's warning in the log", warnings)
+        check(len(lines) == 1 and env.data_dir in lines[0] and
+              f"(os error {FLOCK_REFUSALS[refusal]})" in lines[0], f"warnings {lines}")
+        got = bridge_call(s, "set_general_settings",
+                          {"cfg": {"minimizeToTray": False, "logLevel": "info"}})
+        check(got == {"id": 1, "ok": True, "data": None}, f"saving a setting: {got}")
+        config = read_config(env)
+        check(config and dict(config[1]).get("minimizeToTray") is False, f"config.json {config}")
+        code, out, err, _ = start_again(program, env)
+        check(code == 0, f"second start: exit code {code}, stderr {err!r}")
+        check(one_mapped_window(), f"main windows {main_windows()}")
+        check(len(warnings()) == 1, f"warnings after the second start: {warnings()}")
+    finally:
+        s.close()
+
+
+for _refusal in FLOCK_REFUSALS:
+    globals()[f"case_flock_refused_{_refusal.lower()}"] = (
+        lambda program, env, refusal=_refusal: starts_where_flock_is_refused(program, env, refusal))
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+if __name__ == "__main__":
+    sys.exit(run_cases(CASES))
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES))
