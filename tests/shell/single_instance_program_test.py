@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """One running copy per data folder, in the real program under Xvfb with one
 session bus: a second start with the same home hands over to the running copy
-(which shows its main window) and ends with 0; one that cannot reach it ends
-non-zero and leaves the folders as they were; another data folder is another
-copy; a copy killed with SIGKILL leaves nothing behind that stops the next;
-where the file system refuses flock, the bus alone decides. The caller
-provides the display and the session bus:
+(which shows its main window) and ends with 0; one that cannot reach it, or
+whose copy does not answer, ends non-zero and leaves the folders as they were;
+another data folder is another copy; a copy killed with SIGKILL leaves nothing
+behind that stops the next; where the file system refuses flock, the bus alone
+decides. The caller provides the display and the session bus:
 
     dbus-run-session -- xvfb-run -a single_instance_program_test.py --program build/src/shell/vorn CASE
 """
@@ -24,6 +24,8 @@ from program_support import (Env, Session, TrayHost, WindowManager, bridge_call,
 # A second start ends long before this even on a loaded machine; a start that
 # opens a copy of its own never ends by itself.
 SECOND_START_LIMIT = 15
+# A start beside a copy that does not answer ends within this (seconds).
+UNANSWERED_LIMIT = 5
 
 Start = collections.namedtuple("Start", "code out err seconds")
 
@@ -79,8 +81,12 @@ def case_second_start_hands_over(program, env):
         wait_until("the first copy's window", one_mapped_window, timeout=60)
         wait_until("the first copy's log", lambda: starts(env) == 1)
         config = read_config(env)
-        code, _, err, _ = start_again(program, env)
+        code, out, err, _ = start_again(program, env)
         check(code == 0, f"second start: exit code {code}, stderr {err!r}")
+        # Whoever set a VORN_* variable for this start learns that it went nowhere.
+        lines = out.splitlines()
+        check(len(lines) == 1 and env.data_dir in lines[0] and
+              "keeps the settings it started with" in lines[0], f"second start: stdout {out!r}")
         check(one_mapped_window(), f"main windows after the second start: {main_windows()}")
         check(visible(s), "the running copy's page is not visible")
         check(s.program_pids(program), "the running copy ended")
@@ -164,6 +170,18 @@ def folder_files(env):
     return out
 
 
+def check_refusal_left_trace(name, env, before, after, log_before, log_after, line):
+    """A refused start appended `line` to the log, and changed no other file."""
+    check(log_after.startswith(log_before) and
+          log_after[len(log_before):].endswith(f" - [VORN] ERROR - {line}\n") and
+          log_after[len(log_before):].count("\n") == 1,
+          f"{name}: the log gained {log_after[len(log_before):]!r}")
+    log_file = os.path.join(env.data_dir, "logs", "quor.log")
+    changed = sorted(p for p in set(before) | set(after)
+                     if before.get(p) != after.get(p) and p != log_file)
+    check(not changed, f"{name}: files changed: {changed}")
+
+
 def case_unreachable_copy_refuses(program, env):
     """A start that finds the folder's lock taken by a copy its bus cannot reach
     (another session, or no bus at all) says so and ends non-zero. The running
@@ -190,18 +208,42 @@ def case_unreachable_copy_refuses(program, env):
             lines = err.splitlines()
             check(len(lines) == 1 and env.data_dir in lines[0] and "another session" in lines[0],
                   f"{name}: stderr {err!r}")
-            check(log_after.startswith(log_before) and
-                  log_after[len(log_before):].endswith(f" - [VORN] ERROR - {lines[0]}\n") and
-                  log_after[len(log_before):].count("\n") == 1,
-                  f"{name}: the log gained {log_after[len(log_before):]!r}")
-            log_file = os.path.join(env.data_dir, "logs", "quor.log")
-            changed = sorted(p for p in set(before) | set(after)
-                             if before.get(p) != after.get(p) and p != log_file)
-            check(not changed, f"{name}: files changed: {changed}")
+            check_refusal_left_trace(name, env, before, after, log_before, log_after, lines[0])
             check(one_mapped_window(), f"{name}: main windows {main_windows()}")
     finally:
         s.close()
         other.close()
+
+
+def case_unanswered_copy_refuses(program, env):
+    """A copy on this bus that does not answer (stopped, as with Ctrl+Z or a
+    debugger): a second start ends within a few seconds, non-zero, with the
+    copy's process id and what the user can do, in place of D-Bus's 25 s and a
+    text about another session."""
+    s = Session(program, env)
+    try:
+        wait_until("the first copy's window", one_mapped_window, timeout=60)
+        wait_until("the first copy's log", lambda: starts(env) == 1)
+        (pid,) = s.program_pids(program)
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            before, log_before = folder_files(env), log_text(env)
+            code, _, err, seconds = start_again(program, env)
+            after, log_after = folder_files(env), log_text(env)
+        finally:
+            os.kill(pid, signal.SIGCONT)
+        check(code not in (0, None) and seconds < UNANSWERED_LIMIT,
+              f"exit code {code} after {seconds:.1f} s, stderr {err!r}")
+        lines = err.splitlines()
+        check(len(lines) == 1 and env.data_dir in lines[0] and f"as process {pid}," in lines[0] and
+              "did not answer" in lines[0] and f"(kill {pid})" in lines[0] and
+              "another session" not in lines[0], f"stderr {err!r}")
+        check_refusal_left_trace("unanswered", env, before, after, log_before, log_after, lines[0])
+        # Going on again, the copy answers the next start.
+        check(start_again(program, env).code == 0, "a start after SIGCONT did not hand over")
+        check(one_mapped_window(), f"main windows {main_windows()}")
+    finally:
+        s.close()
 
 
 def case_other_data_folder_is_another_copy(program, env):
@@ -288,9 +330,6 @@ for _refusal in FLOCK_REFUSALS:
         lambda program, env, refusal=_refusal: starts_where_flock_is_refused(program, env, refusal))
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
-
-if __name__ == "__main__":
-    sys.exit(run_cases(CASES))
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES))
