@@ -8,8 +8,10 @@
 //   never read or written: only the lock on it counts.
 // - The file is opened for reading and writing: on NFS an flock is a lock on
 //   the server that needs a descriptor open for writing. Only where the file
-//   cannot be opened for writing (a folder the user may not write) is it
-//   opened read-only, to see whether another copy holds the lock.
+//   exists but cannot be opened for writing (EACCES, EPERM, EROFS: a file or
+//   folder the user may not write, a read-only mount) is it opened
+//   read-only, to see whether another copy holds the lock; the error is the
+//   first open's when that fails too.
 // - Taken: the returned InstanceLock holds the descriptor, and with it the
 //   lock, until it is destroyed or the process ends in any way. The kernel
 //   drops the lock with the last descriptor of the open file, so a copy that
