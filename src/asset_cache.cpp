@@ -7,6 +7,7 @@
 
 #include "logging/log.h"
 #include "net/http_client.h"
+#include "platform/folders.h"
 #include "util/ascii.h"
 #include "util/cache_age.h"
 #include "util/cached_file.h"
@@ -175,6 +176,9 @@ Result<std::string> AssetCache::cache_image(const host::App& app, std::string_vi
                std::counting_semaphore<kDownloadPermits>& s;
                ~Permit() { s.release(); }
              } permit{downloads_};
+             // The first image makes the cache folder; the folders inside it
+             // are reached through it alone.
+             VORN_TRY_VOID(platform::create_private_dirs(app.cache_dir()));
              VORN_TRY_VOID(download(url, path));
              return path;
            }));

@@ -13,7 +13,9 @@
 
 #include "support/env_guard.h"
 #include "support/fake_web.h"
+#include "support/files.h"
 #include "support/test_app.h"
+#include "support/umask.h"
 
 namespace vorn::asset_cache {
 namespace {
@@ -226,6 +228,20 @@ TEST(AssetCacheDownload, Answers) {
       EXPECT_EQ(read_all(file), c.want_body) << c.name;
     }
   }
+}
+
+// The first image makes the cache folder, for the user alone under the usual
+// umask 022; the folders inside it need no mode of their own.
+TEST(AssetCacheDownload, MakesAFreshCacheFolderForTheUserAlone) {
+  testing::TestApp t;
+  Mirror mirror;
+  mirror.server().Get("/img", [](auto&, auto& res) { res.set_content(kPng, "image/png"); });
+  auto cache = *AssetCache::create(mirror.settings());
+  testing::Umask mask(022);
+  ASSERT_FALSE(fs::exists(t.app.cache_dir()));
+  auto r = cache->cache_image(t.app, "item", 1001, mirror.url("/img"));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(testing::file_mode(t.app.cache_dir()), 0700u);
 }
 
 TEST(AssetCacheDownload, RedirectsAreCheckedAtEveryHop) {

@@ -1,7 +1,5 @@
 #include "app/setup.h"
 
-#include <system_error>
-
 #include "app/app_info.h"
 #include "asset_cache.h"
 #include "lcu/automation.h"
@@ -17,15 +15,14 @@
 #include "modes/aram/mayhem/recommendations/store.h"
 #include "modes/aram/shared/balance.h"
 #include "modes/aram/shared/bench_swap.h"
+#include "platform/folders.h"
 #include "util/result.h"
 
 namespace vorn::app {
 
 Result<void> setup_core(host::App& app, const SetupOptions& options) {
   const auto& data_dir = app.data_dir();
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  if (ec) return std::unexpected(util::os_error_text(ec.value()));
+  VORN_TRY_VOID(platform::create_private_dirs(data_dir));
 
   auto config = lcu::config::ConfigState::load(data_dir);
   VORN_TRY(career, lcu::career_store::CareerStore::open(data_dir, app.clock()));

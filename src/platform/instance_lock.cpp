@@ -5,29 +5,40 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
+#include "platform/folders.h"
 #include "util/fd.h"
 #include "util/result.h"
 
 namespace vorn::platform {
+namespace {
+
+// The answers of a file system that does not do flock at all, as against a
+// lock that another open file holds (EWOULDBLOCK).
+bool refuses_flock(int err) {
+  return err == EBADF || err == ENOLCK || err == EOPNOTSUPP || err == EINVAL;
+}
+
+}  // namespace
 
 Result<InstanceLock::Outcome> InstanceLock::take(const std::filesystem::path& data_dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  if (ec) return std::unexpected(util::os_error_text(ec.value()));
-  // Read-only is enough for flock, and lets a copy that finds the lock taken
-  // open it in a folder it may not write.
+  VORN_TRY_VOID(create_private_dirs(data_dir));
   const auto path = data_dir / kInstanceLockName;
-  util::Fd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600));
+  util::Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (fd.get() < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    const int write_err = errno;
+    fd = util::Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(util::os_error_text(write_err));
+  }
   if (fd.get() < 0) return std::unexpected(util::os_error_text(errno));
   int r;
   do r = ::flock(fd.get(), LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
-  if (r != 0 && errno == EWOULDBLOCK) return Outcome{true, InstanceLock()};
-  if (r != 0) return std::unexpected(util::os_error_text(errno));
-  return Outcome{false, InstanceLock(std::move(fd))};
+  if (r == 0) return Outcome{false, {}, InstanceLock(std::move(fd))};
+  if (errno == EWOULDBLOCK) return Outcome{true, {}, InstanceLock()};
+  if (refuses_flock(errno)) return Outcome{false, util::os_error_text(errno), InstanceLock()};
+  return std::unexpected(util::os_error_text(errno));
 }
 
 }  // namespace vorn::platform

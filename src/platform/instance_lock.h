@@ -3,9 +3,15 @@
 //
 // Contract:
 // - take() opens the file "instance.lock" in the folder (creating the folder
-//   and the file when they are missing) and takes an exclusive flock on it
-//   without waiting. The file's bytes are never read or written: only the
-//   lock on it counts.
+//   with mode 0700 and the file when they are missing, see folders.h) and
+//   takes an exclusive flock on it without waiting. The file's bytes are
+//   never read or written: only the lock on it counts.
+// - The file is opened for reading and writing: on NFS an flock is a lock on
+//   the server that needs a descriptor open for writing. Only where the file
+//   exists but cannot be opened for writing (EACCES, EPERM, EROFS: a file or
+//   folder the user may not write, a read-only mount) is it opened
+//   read-only, to see whether another copy holds the lock; the error is the
+//   first open's when that fails too.
 // - Taken: the returned InstanceLock holds the descriptor, and with it the
 //   lock, until it is destroyed or the process ends in any way. The kernel
 //   drops the lock with the last descriptor of the open file, so a copy that
@@ -14,7 +20,12 @@
 //   (a folder opener, the web processes) never holds the lock after it ends.
 // - Another open file of the lock holds it (another process, or another
 //   InstanceLock of this one): `held_elsewhere` and no descriptor.
-// - The folder or the file cannot be made or opened: the system's text.
+// - The file system refuses flock itself (EBADF, ENOLCK, EOPNOTSUPP, EINVAL:
+//   NFS without a lock daemon or on a read-only descriptor, several FUSE and
+//   shared-folder file systems): `unlockable` holds the system's text, and no
+//   lock is held. Nothing is known of other copies; the caller decides.
+// - The folder or the file cannot be made or opened, or flock fails in
+//   another way: the system's text.
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -42,7 +53,8 @@ class InstanceLock {
 
 struct InstanceLock::Outcome {
   bool held_elsewhere = false;
-  InstanceLock lock;  // held when !held_elsewhere
+  std::string unlockable;  // the system's text where the file system refuses flock
+  InstanceLock lock;       // held when neither of the above
 };
 
 }  // namespace vorn::platform

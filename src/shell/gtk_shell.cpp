@@ -16,6 +16,7 @@
 #include "app/asset_scope.h"
 #include "app/web_config.h"
 #include "logging/log.h"
+#include "platform/folders.h"
 #include "platform/monitors.h"
 #include "shell/bundle.h"
 #include "shell/input_method.h"
@@ -606,9 +607,8 @@ Result<void> GtkShell::build_tray(const host::TraySpec& spec,
   // the user's runtime folder.
   std::filesystem::path dir =
       std::filesystem::path(g_get_user_runtime_dir()) / "local.quor.app" / "tray";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return std::unexpected("tray icon folder: " + ec.message());
+  if (auto made = platform::create_private_dirs(dir); !made)
+    return std::unexpected("tray icon folder: " + made.error());
   std::string icon_name = spec.id;
   GError* error = nullptr;
   if (!gdk_pixbuf_save(impl_->icon, (dir / (icon_name + ".png")).c_str(), "png", &error, nullptr)) {

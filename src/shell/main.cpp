@@ -110,9 +110,11 @@ int main(int argc, char** argv) {
       case shell::SingleInstance::Outcome::Running:
         break;
       case shell::SingleInstance::Outcome::HandedOver:
+        std::printf("%s\n", instance.text().c_str());
         return 0;
       case shell::SingleInstance::Outcome::Refused:
-        // The running copy's log takes the line; a missing log stays missing.
+        // The running copy's log takes the line (for a start from the desktop's
+        // menu, whose standard error nobody reads); a missing log stays missing.
         std::fprintf(stderr, "%s\n", instance.text().c_str());
         (void)logging::append_to_existing(
             folders->data_dir / logging::kLogFolderName / logging::kLogFileName,
@@ -150,6 +152,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Failed to setup app: %s\n", r.error().c_str());
     return 1;
   }
+  // Once the log is open.
+  if (!instance.warning().empty()) VORN_LOG_WARN("VORN", "{}", instance.warning());
   int code = gtk_shell.run();
   // Quit ends the process at once whatever runs: stop drops the queued tasks
   // and gives the running ones a short grace to see the stop token. Then the

@@ -3,7 +3,14 @@
 #include <fmt/format.h>
 #include <gio/gio.h>
 
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/folders.h"
@@ -11,6 +18,91 @@
 #include "util/siphash.h"
 
 namespace vorn::shell {
+namespace {
+
+// The bus daemon answers its own calls at once; this only bounds a daemon
+// that is itself stuck.
+constexpr int kBusCallTimeoutMs = 1000;
+
+// A cancellable that cancels itself once `limit` has passed. GIO's synchronous
+// calls run a main context of their own, so the timer is a thread.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds limit)
+      : cancellable_(g_cancellable_new()), timer_([this, limit](std::stop_token stop) {
+          std::mutex m;
+          std::condition_variable_any cv;
+          std::unique_lock lock(m);
+          cv.wait_for(lock, stop, limit, [] { return false; });
+          if (!stop.stop_requested()) g_cancellable_cancel(cancellable_);
+        }) {}
+  ~Deadline() {
+    timer_.request_stop();
+    timer_.join();
+    g_object_unref(cancellable_);
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+  GCancellable* cancellable() const { return cancellable_; }
+
+ private:
+  GCancellable* cancellable_;
+  std::jthread timer_;
+};
+
+// A call to the bus daemon itself; nullptr when it fails (no owner, no answer).
+GVariant* ask_bus(GDBusConnection* bus, const char* method, const std::string& name,
+                  const char* reply_type) {
+  return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", method,
+                                     g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE(reply_type),
+                                     G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, nullptr);
+}
+
+struct Owner {
+  std::optional<std::uint32_t> pid;  // where the bus tells it
+};
+
+// The owner of the bus name `name` when another connection than `bus` owns it.
+// (A name the bus granted after the deadline is this process's own: then no
+// other copy owns it.)
+std::optional<Owner> other_owner(GDBusConnection* bus, const std::string& name) {
+  GVariant* reply = ask_bus(bus, "GetNameOwner", name, "(s)");
+  if (!reply) return std::nullopt;
+  const char* unique = nullptr;
+  g_variant_get(reply, "(&s)", &unique);
+  const char* own = g_dbus_connection_get_unique_name(bus);
+  const bool ours = own && std::string_view(unique) == own;
+  g_variant_unref(reply);
+  if (ours) return std::nullopt;
+  Owner owner;
+  if (GVariant* pid = ask_bus(bus, "GetConnectionUnixProcessID", name, "(u)")) {
+    std::uint32_t value = 0;
+    g_variant_get(pid, "(u)", &value);
+    g_variant_unref(pid);
+    owner.pid = value;
+  }
+  return owner;
+}
+
+std::string unanswered_text(const std::filesystem::path& data_dir,
+                            std::optional<std::uint32_t> pid) {
+  const auto seconds = std::chrono::duration<double>(SingleInstance::kAnswerWait).count();
+  if (!pid)
+    return fmt::format(
+        "VORN already runs with the data folder {}, but that copy did not answer within {} s, "
+        "so this start ends here: wait until it answers, let it go on if it is stopped, or end "
+        "it, then start again.",
+        data_dir.string(), seconds);
+  return fmt::format(
+      "VORN already runs with the data folder {} as process {}, but that copy did not answer "
+      "within {} s, so this start ends here: wait until it answers, let it go on if it is "
+      "stopped (kill -CONT {}), or end it (kill {}), then start again.",
+      data_dir.string(), *pid, seconds, *pid, *pid);
+}
+
+}  // namespace
 
 struct SingleInstance::Impl {
   GApplication* application = nullptr;
@@ -51,16 +143,36 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
   g_signal_connect(impl_->application, "activate", G_CALLBACK(Impl::on_activate), impl_.get());
   GApplication* app = impl_->application;
   GError* error = nullptr;
-  // Fails without a session bus (or when the bus does not answer): the lock
-  // below then decides alone.
-  if (g_application_register(app, nullptr, &error) && g_application_get_is_remote(app)) {
+  bool registered = false;
+  std::optional<Owner> silent;  // a copy that owns the name and did not answer
+  {
+    // Where a copy owns the name, registering asks it for its actions and
+    // waits for the answer; the deadline ends that wait. The connection is
+    // GIO's shared one, which the registration uses too; holding it keeps it
+    // open for the question to the bus after the deadline.
+    Deadline deadline(kAnswerWait);
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, deadline.cancellable(), nullptr);
+    registered = g_application_register(app, deadline.cancellable(), &error);
+    if (!registered && bus && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+      silent = other_owner(bus, id);
+    if (bus) g_object_unref(bus);
+  }
+  g_clear_error(&error);
+  if (registered && g_application_get_is_remote(app)) {
     g_application_activate(app);
     if (GDBusConnection* bus = g_application_get_dbus_connection(app))
       g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    text_ = "VORN already runs with the data folder " + data_dir.string() +
+            " and was brought to the front; it keeps the settings it started with (the "
+            "environment of this start, VORN_* variables included, does not reach it).";
     return Outcome::HandedOver;
   }
-  g_clear_error(&error);
-
+  if (silent) {
+    text_ = unanswered_text(data_dir, silent->pid);
+    return Outcome::Refused;
+  }
+  // Without a session bus (or on a bus that does not answer) registering
+  // fails or runs as a copy of its own: the lock then decides alone.
   auto taken = platform::InstanceLock::take(data_dir);
   if (!taken) {
     text_ = "the data folder " + data_dir.string() + " cannot be locked: " + taken.error();
@@ -72,6 +184,9 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
             "session bus), so it ends here.";
     return Outcome::Refused;
   }
+  if (!taken->unlockable.empty())
+    warning_ = "the data folder " + data_dir.string() + " cannot be locked (" + taken->unlockable +
+               "): only the session bus keeps a second copy off it";
   impl_->lock = std::move(taken->lock);
   return Outcome::Running;
 }

@@ -6,6 +6,7 @@
 #include "modes/aram/mayhem/recommendations/state.h"
 #include "support/files.h"
 #include "support/test_app.h"
+#include "support/umask.h"
 
 namespace vorn::app {
 namespace {
@@ -68,6 +69,17 @@ TEST(SetupCore, GoesOnWithoutALogAndFailsWithoutAFolder) {
   auto r = setup_core(app, {.start_background_tasks = false});
   ASSERT_FALSE(r.has_value());
   EXPECT_NE(r.error().find("(os error "), std::string::npos);
+}
+
+// Settings, the match history and the log are the user's alone, also under
+// the usual umask 022 (vorn-invoke makes the folder here, not the lock).
+TEST(SetupCore, MakesAFreshDataFolderForTheUserAlone) {
+  testing::LoggingReset reset;
+  testing::TestApp t;
+  testing::Umask mask(022);
+  ASSERT_FALSE(fs::exists(t.app.data_dir()));
+  ASSERT_TRUE(setup_core(t.app, {.start_background_tasks = false}).has_value());
+  EXPECT_EQ(testing::file_mode(t.app.data_dir()), 0700u);
 }
 
 TEST(SetupCore, WindowsAreMadeAfterTheStatesAndCanFailTheSetUp) {

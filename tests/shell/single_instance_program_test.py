@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """One running copy per data folder, in the real program under Xvfb with one
 session bus: a second start with the same home hands over to the running copy
-(which shows its main window) and ends with 0; one that cannot reach it ends
-non-zero and leaves the folders as they were; another data folder is another
-copy; a copy killed with SIGKILL leaves nothing behind that stops the next.
-The caller provides the display and the session bus:
+(which shows its main window) and ends with 0; one that cannot reach it, or
+whose copy does not answer, ends non-zero and leaves the folders as they were;
+another data folder is another copy; a copy killed with SIGKILL leaves nothing
+behind that stops the next; where the file system refuses flock, the bus alone
+decides. The caller provides the display and the session bus:
 
     dbus-run-session -- xvfb-run -a single_instance_program_test.py --program build/src/shell/vorn CASE
 """
+import collections
+import errno
 import os
 import select
 import signal
@@ -15,29 +18,33 @@ import subprocess
 import sys
 import time
 
-from program_support import (Env, Session, TrayHost, WindowManager, check, log_text, main_windows,
-                             post_close, read_config, run_cases, wait_until)
+from program_support import (Env, Session, TrayHost, WindowManager, bridge_call, check, log_text,
+                             main_windows, post_close, read_config, run_cases, wait_until)
 
 # A second start ends long before this even on a loaded machine; a start that
 # opens a copy of its own never ends by itself.
 SECOND_START_LIMIT = 15
+# A start beside a copy that does not answer ends within this (seconds).
+UNANSWERED_LIMIT = 5
+
+Start = collections.namedtuple("Start", "code out err seconds")
 
 
 def start_again(program, env, extra=None):
-    """Starts the program once more on env's folders, with `extra` environment;
-    (exit code, standard error). The code is None when the start had not ended
-    within SECOND_START_LIMIT."""
+    """Starts the program once more on env's folders, with `extra` environment.
+    The code is None when the start had not ended within SECOND_START_LIMIT."""
     began = time.monotonic()
     proc = subprocess.Popen([program], env=dict(env.vars, **(extra or {})),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        _, err = proc.communicate(timeout=SECOND_START_LIMIT)
+        out, err = proc.communicate(timeout=SECOND_START_LIMIT)
     except subprocess.TimeoutExpired:
         proc.kill()
-        _, err = proc.communicate()
-        return None, err
-    print(f"second start ended after {(time.monotonic() - began) * 1000:.0f} ms")
-    return proc.returncode, err
+        out, err = proc.communicate()
+        return Start(None, out, err, time.monotonic() - began)
+    seconds = time.monotonic() - began
+    print(f"second start ended after {seconds * 1000:.0f} ms")
+    return Start(proc.returncode, out, err, seconds)
 
 
 class OtherSession:
@@ -74,8 +81,12 @@ def case_second_start_hands_over(program, env):
         wait_until("the first copy's window", one_mapped_window, timeout=60)
         wait_until("the first copy's log", lambda: starts(env) == 1)
         config = read_config(env)
-        code, err = start_again(program, env)
+        code, out, err, _ = start_again(program, env)
         check(code == 0, f"second start: exit code {code}, stderr {err!r}")
+        # Whoever set a VORN_* variable for this start learns that it went nowhere.
+        lines = out.splitlines()
+        check(len(lines) == 1 and env.data_dir in lines[0] and
+              "keeps the settings it started with" in lines[0], f"second start: stdout {out!r}")
         check(one_mapped_window(), f"main windows after the second start: {main_windows()}")
         check(visible(s), "the running copy's page is not visible")
         check(s.program_pids(program), "the running copy ended")
@@ -94,7 +105,7 @@ def shows_hidden_window(program, env, hide, focused=False):
         hide(s)
         wait_until("the window to hide", lambda: not visible(s))
         wait_until("the window to unmap", lambda: [m for _, m in main_windows()] == [False])
-        code, err = start_again(program, env)
+        code, _, err, _ = start_again(program, env)
         check(code == 0, f"second start: exit code {code}, stderr {err!r}")
         wait_until("the window to show again", lambda: visible(s) and one_mapped_window())
         if focused:
@@ -159,6 +170,18 @@ def folder_files(env):
     return out
 
 
+def check_refusal_left_trace(name, env, before, after, log_before, log_after, line):
+    """A refused start appended `line` to the log, and changed no other file."""
+    check(log_after.startswith(log_before) and
+          log_after[len(log_before):].endswith(f" - [VORN] ERROR - {line}\n") and
+          log_after[len(log_before):].count("\n") == 1,
+          f"{name}: the log gained {log_after[len(log_before):]!r}")
+    log_file = os.path.join(env.data_dir, "logs", "quor.log")
+    changed = sorted(p for p in set(before) | set(after)
+                     if before.get(p) != after.get(p) and p != log_file)
+    check(not changed, f"{name}: files changed: {changed}")
+
+
 def case_unreachable_copy_refuses(program, env):
     """A start that finds the folder's lock taken by a copy its bus cannot reach
     (another session, or no bus at all) says so and ends non-zero. The running
@@ -177,7 +200,7 @@ def case_unreachable_copy_refuses(program, env):
             os.kill(pid, signal.SIGSTOP)
             try:
                 before, log_before = folder_files(env), log_text(env)
-                code, err = start_again(program, env, extra)
+                code, _, err, _ = start_again(program, env, extra)
                 after, log_after = folder_files(env), log_text(env)
             finally:
                 os.kill(pid, signal.SIGCONT)
@@ -185,18 +208,42 @@ def case_unreachable_copy_refuses(program, env):
             lines = err.splitlines()
             check(len(lines) == 1 and env.data_dir in lines[0] and "another session" in lines[0],
                   f"{name}: stderr {err!r}")
-            check(log_after.startswith(log_before) and
-                  log_after[len(log_before):].endswith(f" - [VORN] ERROR - {lines[0]}\n") and
-                  log_after[len(log_before):].count("\n") == 1,
-                  f"{name}: the log gained {log_after[len(log_before):]!r}")
-            log_file = os.path.join(env.data_dir, "logs", "quor.log")
-            changed = sorted(p for p in set(before) | set(after)
-                             if before.get(p) != after.get(p) and p != log_file)
-            check(not changed, f"{name}: files changed: {changed}")
+            check_refusal_left_trace(name, env, before, after, log_before, log_after, lines[0])
             check(one_mapped_window(), f"{name}: main windows {main_windows()}")
     finally:
         s.close()
         other.close()
+
+
+def case_unanswered_copy_refuses(program, env):
+    """A copy on this bus that does not answer (stopped, as with Ctrl+Z or a
+    debugger): a second start ends within a few seconds, non-zero, with the
+    copy's process id and what the user can do, in place of D-Bus's 25 s and a
+    text about another session."""
+    s = Session(program, env)
+    try:
+        wait_until("the first copy's window", one_mapped_window, timeout=60)
+        wait_until("the first copy's log", lambda: starts(env) == 1)
+        (pid,) = s.program_pids(program)
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            before, log_before = folder_files(env), log_text(env)
+            code, _, err, seconds = start_again(program, env)
+            after, log_after = folder_files(env), log_text(env)
+        finally:
+            os.kill(pid, signal.SIGCONT)
+        check(code not in (0, None) and seconds < UNANSWERED_LIMIT,
+              f"exit code {code} after {seconds:.1f} s, stderr {err!r}")
+        lines = err.splitlines()
+        check(len(lines) == 1 and env.data_dir in lines[0] and f"as process {pid}," in lines[0] and
+              "did not answer" in lines[0] and f"(kill {pid})" in lines[0] and
+              "another session" not in lines[0], f"stderr {err!r}")
+        check_refusal_left_trace("unanswered", env, before, after, log_before, log_after, lines[0])
+        # Going on again, the copy answers the next start.
+        check(start_again(program, env).code == 0, "a start after SIGCONT did not hand over")
+        check(one_mapped_window(), f"main windows {main_windows()}")
+    finally:
+        s.close()
 
 
 def case_other_data_folder_is_another_copy(program, env):
@@ -237,12 +284,50 @@ def case_start_after_kill(program, env):
         wait_until("the next copy's window", one_mapped_window, timeout=60)
         check(s.program_pids(program), "the next copy ended")
         # The next copy owns the folder now: a start after it hands over.
-        code, err = start_again(program, env)
+        code, _, err, _ = start_again(program, env)
         check(code == 0, f"a start beside the next copy: exit code {code}, stderr {err!r}")
         check(one_mapped_window(), f"main windows {main_windows()}")
     finally:
         s.close()
 
+
+# What a file system that does not do flock answers (see flock_refused_shim.c).
+FLOCK_REFUSALS = {"EBADF": errno.EBADF, "ENOLCK": errno.ENOLCK, "EOPNOTSUPP": errno.EOPNOTSUPP,
+                  "EINVAL": errno.EINVAL}
+
+
+def starts_where_flock_is_refused(program, env, refusal):
+    """flock refused on every descriptor (VORN_TEST_FLOCK_SHIM preloaded, as an
+    NFS home without a lock daemon or a FUSE file system): the program starts
+    to its window with one warning in its log, saves a setting, and a second
+    start still hands over to it through the bus."""
+    shim = os.environ.get("VORN_TEST_FLOCK_SHIM", "")
+    check(os.path.isfile(shim), f"VORN_TEST_FLOCK_SHIM names no shim: {shim!r}")
+    env.vars.update({"LD_PRELOAD": shim, "VORN_TEST_FLOCK_ERRNO": refusal})
+    s = Session(program, env)
+    try:
+        wait_until("the window", one_mapped_window, timeout=60)
+        warnings = lambda: [line for line in log_text(env).splitlines()
+                            if " - [VORN] WARN - " in line and "cannot be locked" in line]
+        lines = wait_until("the lock's warning in the log", warnings)
+        check(len(lines) == 1 and env.data_dir in lines[0] and
+              f"(os error {FLOCK_REFUSALS[refusal]})" in lines[0], f"warnings {lines}")
+        got = bridge_call(s, "set_general_settings",
+                          {"cfg": {"minimizeToTray": False, "logLevel": "info"}})
+        check(got == {"id": 1, "ok": True, "data": None}, f"saving a setting: {got}")
+        config = read_config(env)
+        check(config and dict(config[1]).get("minimizeToTray") is False, f"config.json {config}")
+        code, out, err, _ = start_again(program, env)
+        check(code == 0, f"second start: exit code {code}, stderr {err!r}")
+        check(one_mapped_window(), f"main windows {main_windows()}")
+        check(len(warnings()) == 1, f"warnings after the second start: {warnings()}")
+    finally:
+        s.close()
+
+
+for _refusal in FLOCK_REFUSALS:
+    globals()[f"case_flock_refused_{_refusal.lower()}"] = (
+        lambda program, env, refusal=_refusal: starts_where_flock_is_refused(program, env, refusal))
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
