@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""Where the real program's web view keeps its website data: the page's local
+storage (the chosen language) and WebKit's caches in the folders `webkit` of
+the program's data and cache folders, and what an earlier build left in
+WebKit's default folders (named after the binary) moved there at the start.
+The caller provides the display and a session bus:
+
+    dbus-run-session -- xvfb-run -a website_data_program_test.py --program build/src/shell/vorn CASE
+"""
+import glob
+import os
+import shutil
+import sqlite3
+import sys
+
+from program_support import Session, check, log_text, post_close, run_cases, wait_until
+
+LANGUAGE_KEY = "quor-language"
+
+
+def stored_language(website_data):
+    """The language the page's local storage holds on disk in `website_data`, or
+    None (WebKit writes it a moment after the page set it)."""
+    for path in glob.glob(os.path.join(website_data, "localstorage", "*.localstorage")):
+        with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=5) as db:
+            row = db.execute("SELECT value FROM ItemTable WHERE key = ?", (LANGUAGE_KEY,)).fetchone()
+        db.close()
+        if row:
+            return bytes(row[0]).decode("utf-16-le")
+    return None
+
+
+def page_language(s):
+    return s.run("return document.documentElement.lang")
+
+
+def choose_other_language(s, env):
+    """Stores the language the page does not show on its own (English under
+    zh_CN, Chinese under C) and waits until it is on disk; returns it."""
+    shown = page_language(s)
+    check(shown in ("en", "zh-CN"), f"the page's lang is {shown!r}")
+    chosen = "zh-CN" if shown == "en" else "en"
+    s.run(f"localStorage.setItem('{LANGUAGE_KEY}', arguments[0]); return null", chosen)
+    website_data = os.path.join(env.data_dir, "webkit")
+    wait_until(f"the language in {website_data}", lambda: stored_language(website_data) == chosen,
+               timeout=30)
+    return chosen
+
+
+def close_program(s, program):
+    """Ends the program as its window's close does without a tray, and waits for
+    its end: the next start must not hand over to it."""
+    check(s.program_pids(program), "program running")
+    post_close(s)
+    wait_until("the program to end", lambda: not s.program_pids(program), timeout=30)
+    s.close()
+
+
+def default_folders(program, env):
+    """WebKit's folders for a context of its own: named after the binary."""
+    name = os.path.basename(program)
+    return (os.path.join(env.vars["XDG_DATA_HOME"], name),
+            os.path.join(env.vars["XDG_CACHE_HOME"], name))
+
+
+def case_website_data_in_own_folders(program, env):
+    s = Session(program, env)
+    try:
+        choose_other_language(s, env)
+        cache = os.path.join(env.cache_dir, "webkit")
+        wait_until(f"WebKit's caches in {cache}", lambda: os.path.isdir(cache))
+        for home in ("XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            got = sorted(os.listdir(env.vars[home]))
+            check(got == ["local.quor.app"], f"{home} holds {got}, want only local.quor.app")
+    finally:
+        s.close()
+
+
+def case_website_data_old_folders_move(program, env):
+    # A home as an earlier build left it: the page's storage, with a language
+    # chosen, and WebKit's caches in the folders named after the binary. Made
+    # by this build, whose folders hold what WebKit writes there.
+    s = Session(program, env)
+    chosen = choose_other_language(s, env)
+    close_program(s, program)
+    old_data, old_cache = default_folders(program, env)
+    shutil.move(os.path.join(env.data_dir, "webkit"), old_data)
+    shutil.move(os.path.join(env.cache_dir, "webkit"), old_cache)
+
+    s = Session(program, env)
+    try:
+        wait_until(f"the page in {chosen}", lambda: page_language(s) == chosen)
+        for old, new in ((old_data, os.path.join(env.data_dir, "webkit")),
+                         (old_cache, os.path.join(env.cache_dir, "webkit"))):
+            check(not os.path.exists(old), f"{old} stays")
+            check(os.path.isdir(new), f"no {new}")
+        check(stored_language(os.path.join(env.data_dir, "webkit")) == chosen,
+              "the moved storage lost the language")
+        wait_until("the move in the log", lambda: f"website data moved from {old_data}"
+                   in log_text(env))
+    finally:
+        s.close()
+
+
+CASES = {
+    "website_data_in_own_folders": case_website_data_in_own_folders,
+    "website_data_old_folders_move": case_website_data_old_folders_move,
+}
+
+if __name__ == "__main__":
+    sys.exit(run_cases(CASES))
