@@ -7,6 +7,7 @@ The caller provides the display and a session bus:
 
     dbus-run-session -- xvfb-run -a website_data_program_test.py --program build/src/shell/vorn CASE
 """
+import errno
 import glob
 import os
 import shutil
@@ -76,17 +77,22 @@ def case_website_data_in_own_folders(program, env):
         s.close()
 
 
-def case_website_data_old_folders_move(program, env):
-    # A home as an earlier build left it: the page's storage, with a language
-    # chosen, and WebKit's caches in the folders named after the binary. Made
-    # by this build, whose folders hold what WebKit writes there.
+def leave_old_folders(program, env):
+    """A home as an earlier build left it: the page's storage, with a language
+    chosen, and WebKit's caches in the folders named after the binary. Made by
+    this build, whose folders hold what WebKit writes there. Returns the chosen
+    language and the two old folders."""
     s = Session(program, env)
     chosen = choose_other_language(s, env)
     close_program(s, program)
     old_data, old_cache = default_folders(program, env)
     shutil.move(os.path.join(env.data_dir, "webkit"), old_data)
     shutil.move(os.path.join(env.cache_dir, "webkit"), old_cache)
+    return chosen, old_data, old_cache
 
+
+def check_moved(program, env):
+    chosen, old_data, old_cache = leave_old_folders(program, env)
     s = Session(program, env)
     try:
         wait_until(f"the page in {chosen}", lambda: page_language(s) == chosen)
@@ -102,9 +108,51 @@ def case_website_data_old_folders_move(program, env):
         s.close()
 
 
+def refuse_rename(env, path, errno_name):
+    """From the next start on, the program's rename() of `path` fails with
+    `errno_name`, as the file system says no."""
+    shim = os.environ.get("VORN_TEST_RENAME_SHIM")
+    check(shim and os.path.exists(shim), "VORN_TEST_RENAME_SHIM names no shim (tests/shell)")
+    env.vars.update({"LD_PRELOAD": shim, "VORN_TEST_REFUSED_RENAME": path,
+                     "VORN_TEST_REFUSED_RENAME_ERRNO": str(getattr(errno, errno_name))})
+
+
+def case_website_data_old_folders_move(program, env):
+    check_moved(program, env)
+
+
+def case_website_data_move_across_file_systems(program, env):
+    # A data folder on another file system than XDG_DATA_HOME: the folder is
+    # copied, and the language survives all the same.
+    old_data, _ = default_folders(program, env)
+    refuse_rename(env, old_data, "EXDEV")
+    check_moved(program, env)
+
+
+def case_website_data_move_refused(program, env):
+    # A move the file system refuses outright: the program starts all the same,
+    # in the language it shows on its own, and says so in the log.
+    s = Session(program, env)
+    shown = page_language(s)
+    s.close()
+    chosen, old_data, _ = leave_old_folders(program, env)
+    check(chosen != shown, "the chosen language is the one shown anyway")
+    refuse_rename(env, old_data, "EACCES")
+    s = Session(program, env)
+    try:
+        check(page_language(s) == shown, f"the page is in {page_language(s)!r}, want {shown!r}")
+        check(stored_language(old_data) == chosen, "the old folder lost the language")
+        wait_until("the refusal in the log", lambda: f"website data not moved: cannot move "
+                   f"{old_data}: Permission denied (os error 13)" in log_text(env))
+    finally:
+        s.close()
+
+
 CASES = {
     "website_data_in_own_folders": case_website_data_in_own_folders,
     "website_data_old_folders_move": case_website_data_old_folders_move,
+    "website_data_move_across_file_systems": case_website_data_move_across_file_systems,
+    "website_data_move_refused": case_website_data_move_refused,
 }
 
 if __name__ == "__main__":
