@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,29 +24,62 @@ std::string folder_opener() {
   return custom && *custom ? custom : "xdg-open";
 }
 
-Result<void> open_folder(const std::string& program, const std::filesystem::path& folder) {
+namespace {
+
+// The opener's end as its waiter saw it: the wait status, or none when waitpid
+// failed (the child was collected elsewhere, so nothing is known of it).
+struct OpenerEnd {
+  std::mutex mutex;
+  std::condition_variable_any changed;
+  bool ended = false;
+  std::optional<int> status;
+};
+
+// The opener's failure within the wait, as the reply says it.
+Result<void> judge(const std::string& program, const std::optional<int>& status) {
+  if (!status) return {};
+  if (WIFEXITED(*status) && WEXITSTATUS(*status) != 0)
+    return std::unexpected(program + " exited with status " + std::to_string(WEXITSTATUS(*status)));
+  if (WIFSIGNALED(*status))
+    return std::unexpected(program + " ended by signal " + std::to_string(WTERMSIG(*status)));
+  return {};
+}
+
+}  // namespace
+
+Result<void> open_folder(const std::string& program, const std::filesystem::path& folder,
+                         std::chrono::milliseconds wait, std::stop_token stop) {
   std::string folder_text = folder.string();
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), folder_text.data(), nullptr};
   pid_t pid = 0;
   int err = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (err != 0) return std::unexpected(util::os_error_text(err));
-  // The opener may outlive the call (xdg-open waits for some file managers); a
+  if (err != 0) return std::unexpected(program + ": " + util::os_error_text(err));
+  // The opener may outlive the wait (xdg-open waits for some file managers); a
   // detached waiter collects its exit status whenever it ends.
-  std::thread([pid] {
+  auto end = std::make_shared<OpenerEnd>();
+  std::thread([pid, end] {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t got = 0;
+    while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    std::lock_guard lock(end->mutex);
+    end->ended = true;
+    if (got == pid) end->status = status;
+    end->changed.notify_all();
   }).detach();
-  return {};
+  std::unique_lock lock(end->mutex);
+  if (!end->changed.wait_for(lock, stop, wait, [&] { return end->ended; })) return {};
+  return judge(program, end->status);
 }
 
 void register_logs_dir_commands(host::CommandTable& table) {
-  table.add("open_logs_dir", host::Runs::Inline, [](const host::Args& args) -> host::Reply {
+  table.add("open_logs_dir", host::Runs::Task, [](const host::Args& args) -> host::Reply {
     const auto folder = args.app().data_dir() / logging::kLogFolderName;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return host::reply_error(util::os_error_text(ec.value()));
-    return host::reply_from(open_folder(folder_opener(), folder));
+    return host::reply_from(
+        open_folder(folder_opener(), folder, kOpenerWait, args.app().runtime().stop_token()));
   });
 }
 

@@ -1,8 +1,12 @@
 #pragma once
-// The command open_logs_dir: creates data_dir/logs and shows it in the desktop's
-// file manager.
+// The command open_logs_dir: creates data_dir/logs, shows it in the desktop's
+// file manager and replies with the opener's failure when it fails at once.
+// It runs as a task: the wait for the opener's exit status holds neither the
+// UI thread nor another command.
+#include <chrono>
 #include <expected>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 
 #include "host/dispatcher.h"
@@ -10,14 +14,26 @@
 
 namespace vorn::app {
 
+// How long open_folder waits for the opener's exit status. xdg-open hands the
+// folder to the file manager and ends at once, or fails within a moment (with
+// status 3 when the desktop has no handler for folders, after trying the tools it
+// knows); one still running after this waits for a file manager it started, which
+// shows the folder, and counts as success. Long enough for a shell script's
+// probes on a busy machine, short enough for a click's answer.
+inline constexpr std::chrono::milliseconds kOpenerWait{3000};
+
 // The program that opens a folder: "xdg-open", or the program named by the
 // environment variable VORN_OPEN_FOLDER_COMMAND (tests use a fake).
 std::string folder_opener();
 
 // Starts `program` with `folder` as its one argument (an argument vector, never a
-// shell) and does not wait for it; the child is reaped in the background so that
-// no zombie stays. Fails with the system's text when it cannot be started.
-Result<void> open_folder(const std::string& program, const std::filesystem::path& folder);
+// shell) and waits at most `wait`, or until `stop`, for it to end. Fails with
+// "PROGRAM: <system text>" when it cannot be started, "PROGRAM exited with
+// status N" or "PROGRAM ended by signal N" when it ends so within the wait; an
+// opener still running then counts as success. Whenever it ends, a background
+// waiter collects it, so that no zombie stays.
+Result<void> open_folder(const std::string& program, const std::filesystem::path& folder,
+                         std::chrono::milliseconds wait = kOpenerWait, std::stop_token stop = {});
 
 void register_logs_dir_commands(host::CommandTable& table);
 

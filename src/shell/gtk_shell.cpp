@@ -15,6 +15,7 @@
 
 #include "app/asset_scope.h"
 #include "app/web_config.h"
+#include "app/website_data.h"
 #include "logging/log.h"
 #include "platform/folders.h"
 #include "platform/monitors.h"
@@ -62,6 +63,9 @@ struct GtkShell::Impl {
   std::atomic<bool> tray_connected{false};
   GMainLoop* loop = nullptr;
   int exit_code = 0;
+  // What the web context's set-up had to say before the log was started; the
+  // log takes it when the loop starts.
+  std::vector<std::pair<logging::Level, std::string>> start_notes;
 
   guint secondary_source = 0;
 
@@ -251,6 +255,48 @@ struct GtkShell::Impl {
 using Impl = GtkShell::Impl;
 using Window = Impl::Window;
 
+namespace {
+
+// WebKit's default folders for a context of its own making, which earlier
+// versions used: named after the program's binary.
+void move_default_folder(const std::filesystem::path& base, const std::filesystem::path& to,
+                         std::vector<std::pair<logging::Level, std::string>>& notes) {
+  const char* name = g_get_prgname();
+  if (!name || !*name) return;
+  const std::filesystem::path from = base / name;
+  if (to.parent_path() == from) return;  // a binary named like the program's own folder
+  auto moved = app::move_website_data(from, to);
+  if (!moved)
+    notes.emplace_back(logging::Level::Warn, "website data not moved: " + moved.error());
+  else if (*moved)
+    notes.emplace_back(logging::Level::Info,
+                       "website data moved from " + from.string() + " to " + to.string());
+}
+
+// What an earlier version left in WebKit's default folders goes to the
+// program's own: before the context exists, since its processes open them.
+void move_old_website_data(const ShellOptions& options,
+                           std::vector<std::pair<logging::Level, std::string>>& notes) {
+  if (options.data_dir.empty() || options.cache_dir.empty()) return;
+  move_default_folder(g_get_user_data_dir(), app::website_data_dir(options.data_dir), notes);
+  move_default_folder(g_get_user_cache_dir(), app::website_cache_dir(options.cache_dir), notes);
+}
+
+// The page's local storage (the chosen language) and WebKit's caches in the
+// program's own folders; without those, in WebKit's default folders.
+WebKitWebContext* new_web_context(const ShellOptions& options) {
+  if (options.data_dir.empty() || options.cache_dir.empty()) return webkit_web_context_new();
+  const auto data = app::website_data_dir(options.data_dir);
+  const auto cache = app::website_cache_dir(options.cache_dir);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+}  // namespace
+
 GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
   ui_thread_ = std::this_thread::get_id();
   // Owning the default context from now on makes every g_main_context_invoke
@@ -260,6 +306,7 @@ GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   impl_->schemes = {impl_->options.page_policy, app::asset_scope_root(impl_->options.cache_dir)};
 
+  move_old_website_data(impl_->options, impl_->start_notes);
   // With the GL compositor off this process draws the web process's frames
   // with cairo and needs no GL of its own, yet creating the context opens an
   // EGL display, which under Mesa maps its driver and LLVM (with GTK's GLX,
@@ -271,7 +318,7 @@ GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
   constexpr const char* kEglVendors = "__EGL_VENDOR_LIBRARY_FILENAMES";
   const bool hide_egl = std::getenv(kEglVendors) == nullptr;
   if (hide_egl) setenv(kEglVendors, "/dev/null", 1);
-  impl_->context = webkit_web_context_new();
+  impl_->context = new_web_context(impl_->options);
   if (hide_egl) unsetenv(kEglVendors);
   // The page's scripts are event handlers and renders, never long computations,
   // which alone pay for JavaScriptCore's optimizing tiers (DFG, and FTL above
@@ -326,6 +373,8 @@ GtkShell::~GtkShell() {
 }
 
 int GtkShell::run() {
+  for (const auto& [level, text] : std::exchange(impl_->start_notes, {}))
+    VORN_LOG(level, "VORN", "{}", text);
   g_main_loop_run(impl_->loop);
   return impl_->exit_code;
 }

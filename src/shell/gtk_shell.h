@@ -26,6 +26,9 @@ struct ShellOptions {
   bool automation = false;          // let WebKitWebDriver drive the main view
   std::string page_policy;          // Content-Security-Policy of .html answers
   std::filesystem::path cache_dir;  // the asset scheme serves <cache_dir>/quor-images only
+  // WebKit keeps the page's website data in <data_dir>/webkit and its caches in
+  // <cache_dir>/webkit (its own default folders while either is empty).
+  std::filesystem::path data_dir;
 };
 
 class GtkShell final : public host::Shell {

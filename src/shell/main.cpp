@@ -128,9 +128,9 @@ int main(int argc, char** argv) {
 
   util::Runtime runtime;
   host::StateRegistry states;
-  shell::GtkShell gtk_shell(
-      shell::ShellOptions{automation, job.context->page_policy,
-                          folders ? folders->cache_dir : std::filesystem::path()});
+  shell::GtkShell gtk_shell(shell::ShellOptions{
+      automation, job.context->page_policy, folders ? folders->cache_dir : std::filesystem::path(),
+      folders ? folders->data_dir : std::filesystem::path()});
   host::App application(gtk_shell, states, runtime, util::SystemClock::instance(),
                         folders ? *folders : host::AppPaths{});
   const host::CommandTable commands = app::build_command_table();

@@ -59,7 +59,7 @@ void on_language(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoi
   g_free(lang);
 }
 
-// Escape and the window's close answer a confirm with "no".
+// Escape and the window's close answer a confirm with "no", as Cancel does.
 void on_response(GtkDialog* dialog, int response, gpointer data) {
   auto* script = static_cast<WebKitScriptDialog*>(data);
   if (webkit_script_dialog_get_dialog_type(script) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
@@ -82,7 +82,12 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script, gpointer d
   gtk_window_set_title(GTK_WINDOW(dialog), texts.title);
   if (confirm) gtk_dialog_add_button(GTK_DIALOG(dialog), texts.cancel, GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), texts.ok, GTK_RESPONSE_OK);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  // The page's confirms ask before deleting: an Enter pressed a moment too late
+  // must not answer "yes", so Cancel is the default and has the focus (yes is
+  // Tab, then Enter, or a click). An alert's one button is its default.
+  const int preferred = confirm ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK;
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), preferred);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), preferred));
   // The page waits until the question is closed; shown without a nested loop,
   // the main loop goes on meanwhile. The handler's reference goes with the
   // dialog, and WebKit closes a question unanswered when its last reference

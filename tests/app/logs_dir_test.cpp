@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -49,21 +50,27 @@ class OpenLogsDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake = t.dir.path() / "fake-opener";
-    testing::write_text(fake, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$0.args\"\n");
-    ::chmod(fake.c_str(), 0755);
-    ::setenv("VORN_OPEN_FOLDER_COMMAND", fake.c_str(), 1);
+    opener("printf '%s|' \"$#\" \"$@\" > \"$0.args\"\n");
   }
   void TearDown() override { ::unsetenv("VORN_OPEN_FOLDER_COMMAND"); }
 
-  std::string call() {
-    auto table = build_command_table();
-    std::string out;
-    EXPECT_TRUE(host::invoke_handler(t.app, table,
-                                     host::Call{"open_logs_dir", nlohmann::json::object(), "main",
-                                                [&](host::Reply r) { out = r ? *r : r.error(); }}));
-    return out;
+  // The fake opener runs `body` and is what the command starts.
+  void opener(const std::string& body, mode_t mode = 0755) {
+    testing::write_text(fake, "#!/bin/sh\n" + body);
+    ::chmod(fake.c_str(), mode);
+    ::setenv("VORN_OPEN_FOLDER_COMMAND", fake.c_str(), 1);
   }
 
+  // The command's reply, or its error text; it comes from a task of the runtime.
+  std::string call() {
+    auto reply = testing::invoke_async(t, table, "open_logs_dir");
+    if (reply.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return "no reply";
+    auto r = reply.get();
+    return r ? *r : r.error();
+  }
+
+  // Declared before the application: the runtime's tasks use it until they end.
+  const host::CommandTable table = build_command_table();
   testing::TestApp t;
   fs::path fake;
 };
@@ -93,10 +100,74 @@ TEST_F(OpenLogsDirTest, ReportsTheSystemErrors) {
   testing::write_text(logs, "a plain file");
   auto text = call();
   EXPECT_NE(text.find("(os error "), std::string::npos) << text;
+}
 
-  fs::remove(logs);
-  ::setenv("VORN_OPEN_FOLDER_COMMAND", (t.dir.path() / "no-such-opener").c_str(), 1);
-  EXPECT_EQ(call(), "No such file or directory (os error 2)");
+// What the opener did within the wait is the reply: the page's toast says why
+// nothing opened (xdg-open ends with status 3 when the desktop has no handler
+// for folders).
+TEST_F(OpenLogsDirTest, RepliesWithTheOpenersFailure) {
+  const std::string missing = (t.dir.path() / "no-such-opener").string();
+  struct Case {
+    const char* name;
+    const char* body;  // the opener's script; null: no opener at that path
+    mode_t mode;
+    std::string want;
+  } cases[] = {
+      {"exits 0", "exit 0\n", 0755, "null"},
+      {"exits 3", "echo 'no method available' >&2; exit 3\n", 0755,
+       fake.string() + " exited with status 3"},
+      {"killed", "kill -9 $$\n", 0755, fake.string() + " ended by signal 9"},
+      {"not executable", "exit 0\n", 0644, fake.string() + ": Permission denied (os error 13)"},
+      {"not found", nullptr, 0755, missing + ": No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) {
+    if (c.body)
+      opener(c.body, c.mode);
+    else
+      ::setenv("VORN_OPEN_FOLDER_COMMAND", missing.c_str(), 1);
+    EXPECT_EQ(call(), c.want) << c.name;
+  }
+  EXPECT_TRUE(eventually([] { return zombie_children() == 0; }));
+}
+
+// The opener holds its exit until the test writes to its FIFO.
+class HeldOpenerTest : public OpenLogsDirTest {
+ protected:
+  void SetUp() override {
+    OpenLogsDirTest::SetUp();
+    fifo = fake.string() + ".fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    opener("read line < \"$0.fifo\"; exit 3\n");
+  }
+  void release() { testing::write_text(fifo, "go\n"); }
+
+  fs::path fifo;
+};
+
+TEST_F(HeldOpenerTest, TheCallerDoesNotWaitForTheOpener) {
+  // The command is called on the UI thread: the wait for the opener's status
+  // is the task's, and the answer comes after the call returned.
+  std::atomic<bool> returned{false};
+  std::promise<std::pair<bool, std::string>> reply;
+  auto got = reply.get_future();
+  ASSERT_TRUE(host::invoke_handler(
+      t.app, table,
+      host::Call{"open_logs_dir", nlohmann::json::object(), "main", [&](host::Reply r) {
+                   reply.set_value({returned.load(), r ? *r : r.error()});
+                 }}));
+  returned = true;
+  release();
+  ASSERT_EQ(got.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const auto [after_return, text] = got.get();
+  EXPECT_TRUE(after_return) << "the reply came before the call returned";
+  EXPECT_EQ(text, fake.string() + " exited with status 3");
+}
+
+TEST_F(HeldOpenerTest, StillRunningAfterTheWaitIsSuccess) {
+  // A file manager that xdg-open waits for has shown the folder: no error.
+  EXPECT_TRUE(open_folder(fake.string(), t.dir.path(), std::chrono::milliseconds(100)).has_value());
+  release();
+  EXPECT_TRUE(eventually([] { return zombie_children() == 0; }));
 }
 
 }  // namespace

@@ -72,9 +72,9 @@ def dialog_of(main):
     return dialog
 
 
-def answer(dialog, key):
-    """Presses `key` through XTest; the dialog must go."""
-    subprocess.run(["xdotool", "key", key], check=True)
+def answer(dialog, *keys):
+    """Presses `keys` one after the other through XTest; the dialog must go."""
+    subprocess.run(["xdotool", "key", *keys], check=True)
     wait_until("the dialog to close", lambda: dialog not in top_windows(), timeout=20)
 
 
@@ -130,16 +130,19 @@ def case_confirm_dialog(program, env):
         lang = s.run("return document.documentElement.lang")
         check(lang in ("en", "zh-CN"), f"the page's lang is {lang!r}")
         title = "VORN" if lang == "en" else TITLE
-        # Each answer, a key at a time: Escape says no, Enter the default, yes.
-        for key, want_answers, want_players in (("Escape", [False], 1),
-                                                ("Return", [False, True], 0)):
+        # Each answer, keys pressed the moment the dialog shows: Escape says no,
+        # and so does Enter, whose default is Cancel (a stray Enter deletes
+        # nothing); yes is Tab to OK, then Enter.
+        for keys, want_answers, want_players in ((["Escape"], [False], 1),
+                                                 (["Return"], [False, False], 1),
+                                                 (["Tab", "Return"], [False, False, True], 0)):
             screen.click(CLEAR_BUTTON)
             dialog = dialog_of(main)
             check_dialog(dialog, main, title)
-            answer(dialog, key)
+            answer(dialog, *keys)
             got = s.run("return window.__answers")
-            check(got == want_answers, f"after {key} the page saw {got}, want {want_answers}")
-            wait_until(f"{want_players} players after {key}", lambda: players(s) == want_players)
+            check(got == want_answers, f"after {keys} the page saw {got}, want {want_answers}")
+            wait_until(f"{want_players} players after {keys}", lambda: players(s) == want_players)
             # Off the button: a move to where the pointer is already ends only
             # on xdotool's time-out.
             subprocess.run(["xdotool", "mousemove", "--sync", "1", "1"], check=True)

@@ -34,6 +34,12 @@ std::vector<std::string> button_labels(GtkWidget* dialog) {
   return out;
 }
 
+// A button's label; "" for no widget or another kind.
+std::string label_of(GtkWidget* widget) {
+  const char* label = GTK_IS_BUTTON(widget) ? gtk_button_get_label(GTK_BUTTON(widget)) : nullptr;
+  return label ? label : "";
+}
+
 TEST(ScriptDialog, LanguageOfThePage) {
   struct Case {
     const char* lang;
@@ -55,6 +61,9 @@ TEST(ScriptDialog, ShownInThePagesLanguageAndAnswered) {
     const char* title;
     std::vector<std::string> buttons;
     const char* answer;
+    // The label of the button that is the default and has the focus: Enter
+    // presses it.
+    const char* preferred;
   } cases[] = {
       {"confirm, yes",
        "zh-CN",
@@ -62,30 +71,48 @@ TEST(ScriptDialog, ShownInThePagesLanguageAndAnswered) {
        GTK_RESPONSE_OK,
        "沃恩助手",
        {"取消", "确定"},
-       "true"},
+       "true",
+       "取消"},
       {"confirm, no",
        "en",
        "String(confirm('Clear?'))",
        GTK_RESPONSE_CANCEL,
        "VORN",
        {"Cancel", "OK"},
-       "false"},
+       "false",
+       "Cancel"},
       {"confirm, closed",
        "en",
        "String(confirm('Clear?'))",
        GTK_RESPONSE_DELETE_EVENT,
        "VORN",
        {"Cancel", "OK"},
-       "false"},
-      {"alert", "en-GB", "String(alert('Saved.'))", GTK_RESPONSE_OK, "VORN", {"OK"}, "undefined"},
+       "false",
+       "Cancel"},
+      {"alert",
+       "en-GB",
+       "String(alert('Saved.'))",
+       GTK_RESPONSE_OK,
+       "VORN",
+       {"OK"},
+       "undefined",
+       "OK"},
       {"no language",
        "",
        "String(confirm('x'))",
        GTK_RESPONSE_OK,
        "沃恩助手",
        {"取消", "确定"},
-       "true"},
-      {"parent gone", "zh-CN", "String(confirm('x'))", 0, "沃恩助手", {"取消", "确定"}, "false"},
+       "true",
+       "取消"},
+      {"parent gone",
+       "zh-CN",
+       "String(confirm('x'))",
+       0,
+       "沃恩助手",
+       {"取消", "确定"},
+       "false",
+       "取消"},
   };
   for (const auto& c : cases) {
     GtkWidget* main = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -127,6 +154,10 @@ TEST(ScriptDialog, ShownInThePagesLanguageAndAnswered) {
     EXPECT_EQ(button_labels(dialog), c.buttons) << c.name;
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), GTK_WINDOW(main)) << c.name;
     EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog))) << c.name;
+    EXPECT_EQ(label_of(gtk_window_get_default_widget(GTK_WINDOW(dialog))), c.preferred)
+        << c.name << ": the default button";
+    EXPECT_EQ(label_of(gtk_window_get_focus(GTK_WINDOW(dialog))), c.preferred)
+        << c.name << ": the focused widget";
     if (c.response)
       gtk_dialog_response(GTK_DIALOG(dialog), c.response);
     else

@@ -1,0 +1,117 @@
+#include "app/website_data.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "support/files.h"
+#include "support/test_app.h"
+
+namespace vorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// WebKit's local storage as it stands in a website data folder.
+void plant_storage(const fs::path& dir, const std::string& text) {
+  testing::write_text(dir / "localstorage" / "vorn_localhost_0.localstorage", text);
+  ::chmod((dir / "localstorage" / "vorn_localhost_0.localstorage").c_str(), 0600);
+}
+
+std::string storage(const fs::path& dir) {
+  return testing::read_text(dir / "localstorage" / "vorn_localhost_0.localstorage");
+}
+
+TEST(WebsiteData, FoldersInsideTheProgramsOwn) {
+  EXPECT_EQ(website_data_dir("/home/u/.local/share/local.quor.app"),
+            fs::path("/home/u/.local/share/local.quor.app/webkit"));
+  EXPECT_EQ(website_cache_dir("/home/u/.cache/local.quor.app"),
+            fs::path("/home/u/.cache/local.quor.app/webkit"));
+}
+
+TEST(WebsiteData, MovesTheOldFolderOnce) {
+  struct Case {
+    const char* name;
+    bool old_there;
+    bool new_there;
+    bool want_moved;
+    const char* want_new;  // the new folder's storage afterwards; null: no new folder
+  } cases[] = {
+      {"nothing to move", false, false, false, nullptr},
+      {"first start", true, false, true, "en"},
+      {"moved before", false, true, false, "zh-CN"},
+      // The new folder is what the program used since; the old one stays untouched.
+      {"both there", true, true, false, "zh-CN"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    const auto old_dir = dir.path() / "data" / "vorn";
+    const auto new_dir = dir.path() / "data" / "local.quor.app" / "webkit";
+    if (c.old_there) plant_storage(old_dir, "en");
+    if (c.new_there) plant_storage(new_dir, "zh-CN");
+
+    auto moved = move_website_data(old_dir, new_dir);
+    ASSERT_TRUE(moved.has_value()) << c.name << ": " << moved.error();
+    EXPECT_EQ(*moved, c.want_moved) << c.name;
+    if (c.want_new) {
+      EXPECT_EQ(storage(new_dir), c.want_new) << c.name;
+    } else {
+      EXPECT_FALSE(fs::exists(new_dir.parent_path())) << c.name << ": made a folder for nothing";
+    }
+    EXPECT_EQ(fs::exists(old_dir), c.old_there && !c.want_moved) << c.name;
+    if (c.want_moved) {
+      EXPECT_EQ(testing::file_mode(new_dir / "localstorage" / "vorn_localhost_0.localstorage"),
+                0600u)
+          << c.name;
+    }
+  }
+}
+
+TEST(WebsiteData, AFailedMoveLeavesTheOldFolder) {
+  testing::TempDir dir;
+  const auto old_dir = dir.path() / "vorn";
+  plant_storage(old_dir, "en");
+  // The cache folder's place holds a plain file: its folder cannot be made.
+  testing::write_text(dir.path() / "local.quor.app", "a plain file");
+  auto moved = move_website_data(old_dir, dir.path() / "local.quor.app" / "webkit");
+  ASSERT_FALSE(moved.has_value());
+  EXPECT_NE(moved.error().find("cannot make " + (dir.path() / "local.quor.app").string()),
+            std::string::npos)
+      << moved.error();
+  EXPECT_EQ(storage(old_dir), "en");
+}
+
+// A data folder on another file system than XDG_DATA_HOME (a link to another
+// disk): rename says EXDEV, and the folder is copied instead.
+TEST(WebsiteData, MovesAcrossFileSystems) {
+  testing::TempDir dir;
+  const fs::path other = "/dev/shm";
+  struct stat here {
+  }, there{};
+  if (::stat(dir.path().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 ||
+      here.st_dev == there.st_dev)
+    GTEST_SKIP() << "needs " << other << " on another file system than " << dir.path();
+  const auto old_dir = other / ("vorn-website-data-test-" + std::to_string(::getpid()));
+  plant_storage(old_dir, "en");
+  testing::write_text(old_dir / "storage" / "salt", "s");
+
+  const auto new_dir = dir.path() / "local.quor.app" / "webkit";
+  auto moved = move_website_data(old_dir, new_dir);
+  const bool old_left = fs::exists(old_dir);
+  std::error_code ignored;
+  fs::remove_all(old_dir, ignored);
+  ASSERT_TRUE(moved.has_value()) << moved.error();
+  EXPECT_TRUE(*moved);
+  EXPECT_FALSE(old_left) << "the old folder stays";
+  EXPECT_EQ(storage(new_dir), "en");
+  EXPECT_EQ(testing::read_text(new_dir / "storage" / "salt"), "s");
+  EXPECT_EQ(testing::file_mode(new_dir / "localstorage" / "vorn_localhost_0.localstorage"), 0600u);
+  // No temporary copy stays beside it.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(new_dir.parent_path())) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
+}  // namespace vorn::app

@@ -1,0 +1,159 @@
+#!/usr/bin/python3
+"""Where the real program's web view keeps its website data: the page's local
+storage (the chosen language) and WebKit's caches in the folders `webkit` of
+the program's data and cache folders, and what an earlier build left in
+WebKit's default folders (named after the binary) moved there at the start.
+The caller provides the display and a session bus:
+
+    dbus-run-session -- xvfb-run -a website_data_program_test.py --program build/src/shell/vorn CASE
+"""
+import errno
+import glob
+import os
+import shutil
+import sqlite3
+import sys
+
+from program_support import Session, check, log_text, post_close, run_cases, wait_until
+
+LANGUAGE_KEY = "quor-language"
+
+
+def stored_language(website_data):
+    """The language the page's local storage holds on disk in `website_data`, or
+    None (WebKit writes it a moment after the page set it)."""
+    for path in glob.glob(os.path.join(website_data, "localstorage", "*.localstorage")):
+        with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=5) as db:
+            row = db.execute("SELECT value FROM ItemTable WHERE key = ?", (LANGUAGE_KEY,)).fetchone()
+        db.close()
+        if row:
+            return bytes(row[0]).decode("utf-16-le")
+    return None
+
+
+def page_language(s):
+    return s.run("return document.documentElement.lang")
+
+
+def choose_other_language(s, env):
+    """Stores the language the page does not show on its own (English under
+    zh_CN, Chinese under C) and waits until it is on disk; returns it."""
+    shown = page_language(s)
+    check(shown in ("en", "zh-CN"), f"the page's lang is {shown!r}")
+    chosen = "zh-CN" if shown == "en" else "en"
+    s.run(f"localStorage.setItem('{LANGUAGE_KEY}', arguments[0]); return null", chosen)
+    website_data = os.path.join(env.data_dir, "webkit")
+    wait_until(f"the language in {website_data}", lambda: stored_language(website_data) == chosen,
+               timeout=30)
+    return chosen
+
+
+def close_program(s, program):
+    """Ends the program as its window's close does without a tray, and waits for
+    its end: the next start must not hand over to it."""
+    check(s.program_pids(program), "program running")
+    post_close(s)
+    wait_until("the program to end", lambda: not s.program_pids(program), timeout=30)
+    s.close()
+
+
+def default_folders(program, env):
+    """WebKit's folders for a context of its own: named after the binary."""
+    name = os.path.basename(program)
+    return (os.path.join(env.vars["XDG_DATA_HOME"], name),
+            os.path.join(env.vars["XDG_CACHE_HOME"], name))
+
+
+def case_website_data_in_own_folders(program, env):
+    s = Session(program, env)
+    try:
+        choose_other_language(s, env)
+        cache = os.path.join(env.cache_dir, "webkit")
+        wait_until(f"WebKit's caches in {cache}", lambda: os.path.isdir(cache))
+        for home in ("XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            got = sorted(os.listdir(env.vars[home]))
+            check(got == ["local.quor.app"], f"{home} holds {got}, want only local.quor.app")
+    finally:
+        s.close()
+
+
+def leave_old_folders(program, env):
+    """A home as an earlier build left it: the page's storage, with a language
+    chosen, and WebKit's caches in the folders named after the binary. Made by
+    this build, whose folders hold what WebKit writes there. Returns the chosen
+    language and the two old folders."""
+    s = Session(program, env)
+    chosen = choose_other_language(s, env)
+    close_program(s, program)
+    old_data, old_cache = default_folders(program, env)
+    shutil.move(os.path.join(env.data_dir, "webkit"), old_data)
+    shutil.move(os.path.join(env.cache_dir, "webkit"), old_cache)
+    return chosen, old_data, old_cache
+
+
+def check_moved(program, env):
+    chosen, old_data, old_cache = leave_old_folders(program, env)
+    s = Session(program, env)
+    try:
+        wait_until(f"the page in {chosen}", lambda: page_language(s) == chosen)
+        for old, new in ((old_data, os.path.join(env.data_dir, "webkit")),
+                         (old_cache, os.path.join(env.cache_dir, "webkit"))):
+            check(not os.path.exists(old), f"{old} stays")
+            check(os.path.isdir(new), f"no {new}")
+        check(stored_language(os.path.join(env.data_dir, "webkit")) == chosen,
+              "the moved storage lost the language")
+        wait_until("the move in the log", lambda: f"website data moved from {old_data}"
+                   in log_text(env))
+    finally:
+        s.close()
+
+
+def refuse_rename(env, path, errno_name):
+    """From the next start on, the program's rename() of `path` fails with
+    `errno_name`, as the file system says no."""
+    shim = os.environ.get("VORN_TEST_RENAME_SHIM")
+    check(shim and os.path.exists(shim), "VORN_TEST_RENAME_SHIM names no shim (tests/shell)")
+    env.vars.update({"LD_PRELOAD": shim, "VORN_TEST_REFUSED_RENAME": path,
+                     "VORN_TEST_REFUSED_RENAME_ERRNO": str(getattr(errno, errno_name))})
+
+
+def case_website_data_old_folders_move(program, env):
+    check_moved(program, env)
+
+
+def case_website_data_move_across_file_systems(program, env):
+    # A data folder on another file system than XDG_DATA_HOME: the folder is
+    # copied, and the language survives all the same.
+    old_data, _ = default_folders(program, env)
+    refuse_rename(env, old_data, "EXDEV")
+    check_moved(program, env)
+
+
+def case_website_data_move_refused(program, env):
+    # A move the file system refuses outright: the program starts all the same,
+    # in the language it shows on its own, and says so in the log.
+    s = Session(program, env)
+    shown = page_language(s)
+    s.close()
+    chosen, old_data, _ = leave_old_folders(program, env)
+    check(chosen != shown, "the chosen language is the one shown anyway")
+    refuse_rename(env, old_data, "EACCES")
+    s = Session(program, env)
+    try:
+        check(page_language(s) == shown, f"the page is in {page_language(s)!r}, want {shown!r}")
+        check(stored_language(old_data) == chosen, "the old folder lost the language")
+        wait_until("the refusal in the log", lambda: f"website data not moved: cannot move "
+                   f"{old_data}: Permission denied (os error 13)" in log_text(env))
+    finally:
+        s.close()
+
+
+CASES = {
+    "website_data_in_own_folders": case_website_data_in_own_folders,
+    "website_data_old_folders_move": case_website_data_old_folders_move,
+    "website_data_move_across_file_systems": case_website_data_move_across_file_systems,
+    "website_data_move_refused": case_website_data_move_refused,
+}
+
+if __name__ == "__main__":
+    sys.exit(run_cases(CASES))
