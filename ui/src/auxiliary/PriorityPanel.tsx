@@ -1,9 +1,12 @@
 // The pick or ban priorities: a switch, and for the default list and each lane the champions
-// in order, each movable and removable, with a button that opens the champion picker.
+// in order, each movable and removable, with a button that opens the champion picker. Without the
+// champion catalogue the add buttons stay in the Tab order and a line above the lists says why.
 import { Ban, ChevronLeft, ChevronRight, Plus, Swords, X } from "lucide-react";
+import { useId } from "react";
 import { useTranslation } from "react-i18next";
 import { MAX_PRIORITY_IDS } from "../shared/auxConfigClean";
 import { CachedAssetImage } from "../shared/CachedAssetImage";
+import { inactiveButton } from "../shared/inactive";
 import { Toggle } from "../shared/Toggle";
 import { championIconUrl } from "../services/images";
 import type { AuxConfig } from "../services/types";
@@ -29,8 +32,10 @@ export interface PickerTarget {
 interface PriorityPanelProps {
   kind: ListKind;
   edited: AuxConfig;
+  /** Until the record and the catalogue are read: every control is disabled. */
   locked: boolean;
-  disabled: boolean;
+  /** A save runs: the switch and the list buttons wait for it (inactive). */
+  saving: boolean;
   change: AuxChange;
   names: ReadonlyMap<number, string>;
   /** False while the champion catalogue is empty: nothing to add from. */
@@ -38,8 +43,10 @@ interface PriorityPanelProps {
   onAdd: (target: PickerTarget) => void;
 }
 
-export function PriorityPanel({ kind, edited, locked, disabled, change, names, canAdd, onAdd }: PriorityPanelProps) {
+export function PriorityPanel({ kind, edited, locked, saving, change, names, canAdd, onAdd }: PriorityPanelProps) {
   const { t } = useTranslation();
+  const noCatalogue = useId();
+  const saysNoCatalogue = !canAdd && !locked;
   const switchKey: BoolKey = kind === "Pick" ? "autoPick" : "autoBan";
   const heading = t(kind === "Pick" ? "auxiliary.autoPick" : "auxiliary.autoBan");
   const on = Boolean(edited[switchKey]);
@@ -72,8 +79,13 @@ export function PriorityPanel({ kind, edited, locked, disabled, change, names, c
             onChange={(value) => change("autoBanDelay", value)}
           />
         )}
-        <Toggle className="aux-toggle" label={heading} checked={on} disabled={disabled} onChange={(v) => change(switchKey, v)} />
+        <Toggle className="aux-toggle" label={heading} checked={on} disabled={locked} inactive={saving} onChange={(v) => change(switchKey, v)} />
       </header>
+      {saysNoCatalogue && (
+        <p id={noCatalogue} className="aux-priority-note">
+          {t("start.championListUnavailable")}
+        </p>
+      )}
       <div className="aux-priority-list">
         {kRows.map((row) => {
           const key: ListKey = `auto${kind}${row.suffix}`;
@@ -93,20 +105,25 @@ export function PriorityPanel({ kind, edited, locked, disabled, change, names, c
                       <button
                         type="button"
                         aria-label={t("auxiliary.moveEarlier")}
-                        disabled={disabled || index === 0}
-                        onClick={() => moveChip(key, index, -1)}
+                        disabled={locked || index === 0}
+                        {...inactiveButton(saving, () => moveChip(key, index, -1))}
                       >
                         <ChevronLeft size={12} aria-hidden="true" />
                       </button>
                       <button
                         type="button"
                         aria-label={t("auxiliary.moveLater")}
-                        disabled={disabled || index === ids.length - 1}
-                        onClick={() => moveChip(key, index, 1)}
+                        disabled={locked || index === ids.length - 1}
+                        {...inactiveButton(saving, () => moveChip(key, index, 1))}
                       >
                         <ChevronRight size={12} aria-hidden="true" />
                       </button>
-                      <button type="button" aria-label={t("auxiliary.removeChampion")} disabled={disabled} onClick={() => removeChip(key, index)}>
+                      <button
+                        type="button"
+                        aria-label={t("auxiliary.removeChampion")}
+                        disabled={locked}
+                        {...inactiveButton(saving, () => removeChip(key, index))}
+                      >
                         <X size={12} aria-hidden="true" />
                       </button>
                     </span>
@@ -115,8 +132,8 @@ export function PriorityPanel({ kind, edited, locked, disabled, change, names, c
                 <button
                   type="button"
                   className="aux-add-champion"
-                  disabled={disabled || ids.length >= MAX_PRIORITY_IDS || !canAdd}
-                  onClick={() => onAdd({ key, label, kind })}
+                  disabled={locked || ids.length >= MAX_PRIORITY_IDS}
+                  {...inactiveButton(saving || !canAdd, () => onAdd({ key, label, kind }), saysNoCatalogue ? noCatalogue : undefined)}
                 >
                   <Plus size={13} aria-hidden="true" />
                   {t("auxiliary.addChampion")}
