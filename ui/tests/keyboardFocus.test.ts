@@ -5,6 +5,7 @@
 // for want of data: still reached by Tab, saying why beside them and to a screen reader.
 import { describe, expect, it } from "vitest";
 import { auxConfig, benchView, kChampions } from "./support/aramFixtures";
+import { kTiers, modeReply, rankedReply } from "./support/loadoutFixtures";
 import type { Reply, ScriptedPage } from "./support/scriptedBridge";
 import { fail, kConnected, kDefer, ok, pageHarness, settleNewest, toasts } from "./support/pageHarness";
 
@@ -48,8 +49,8 @@ async function tabTo(p: ScriptedPage, selector: string) {
 const pending = (p: ScriptedPage, cmd: string) =>
   p.page.evaluate((name) => (window as unknown as { __test: { deferred: { cmd: string }[] } }).__test.deferred.some((d) => d.cmd === name), cmd);
 
-async function openAt(route: string, ready: string, language = "en", replies: Record<string, Reply> = {}) {
-  const p = await harness.open({ language, replies: { ...kReplies, ...replies } }, { route });
+async function openAt(route: string, ready: string, language = "en", replies: Record<string, Reply> = {}, queues: Record<string, Reply[]> = {}) {
+  const p = await harness.open({ language, replies: { ...kReplies, ...replies }, queues }, { route });
   await p.page.locator(ready).first().waitFor();
   await expect.poll(() => p.page.locator(ready).first().isEnabled()).toBe(true);
   return p;
@@ -99,7 +100,7 @@ describe("leaving a practice-lobby field, which saves the record", () => {
 });
 
 describe("a key that starts a save or a run", () => {
-  const cases: { name: string; route: string; control: string; key: string; cmd: string; replies?: Record<string, Reply> }[] = [
+  const cases: { name: string; route: string; control: string; key: string; cmd: string; replies?: Record<string, Reply>; queues?: Record<string, Reply[]> }[] = [
     { name: "an automation switch", route: "auxiliary", control: ".aux-automation-card .aux-toggle input", key: "Space", cmd: "set_aux_config" },
     { name: "a client tool", route: "auxiliary", control: "[data-tool='reconnect']", key: "Enter", cmd: "tool_reconnect", replies: { tool_reconnect: kDefer } },
     { name: "the chat availability", route: "auxiliary", control: "[data-availability='away']", key: "Enter", cmd: "tool_set_availability", replies: { tool_set_availability: kDefer } },
@@ -109,9 +110,34 @@ describe("a key that starts a save or a run", () => {
     { name: "the tray switch", route: "settings", control: ".settings-toggle input", key: "Space", cmd: "set_general_settings", replies: { set_general_settings: kDefer } },
     { name: "a log level", route: "settings", control: ".settings-log-levels button", key: "Enter", cmd: "set_general_settings", replies: { set_general_settings: kDefer } },
     { name: "the update check", route: "settings", control: ".settings-secondary-button", key: "Enter", cmd: "check_for_updates", replies: { check_for_updates: kDefer } },
+    {
+      name: "the ranked page's apply button",
+      route: "rift",
+      control: ".ranked-rift-apply button:first-of-type",
+      key: "Enter",
+      cmd: "apply_ranked_rift_runes",
+      replies: { get_ranked_rift_loadout: rankedReply({ liveChampionId: 103, assignedPosition: "MIDDLE", canApply: true, lockReason: null }), apply_ranked_rift_runes: kDefer },
+    },
+    {
+      name: "the ranked page's refresh",
+      route: "rift",
+      control: ".ranked-rift-header-actions button",
+      key: "Enter",
+      // The tier list is asked for once, and again on a refresh.
+      cmd: "get_ranked_rift_tiers",
+      queues: { get_ranked_rift_tiers: [kTiers, kDefer] },
+    },
+    {
+      name: "the classic page's apply button",
+      route: "classic",
+      control: ".mode-loadout-actions .mode-apply-button",
+      key: "Enter",
+      cmd: "apply_mode_runes",
+      replies: { get_mode_loadout: modeReply(103, "MIDDLE"), apply_mode_runes: kDefer },
+    },
   ];
   it.each(cases)("$name keeps focus, shown, while it runs and after", async (c) => {
-    const p = await openAt(c.route, c.control, "en", c.replies);
+    const p = await openAt(c.route, c.control, "en", c.replies, c.queues);
     await tabTo(p, c.control);
     await p.page.keyboard.press(c.key);
     await expect.poll(() => pending(p, c.cmd), { message: "the call is on its way" }).toBe(true);
@@ -187,10 +213,12 @@ describe("the clear-data confirm", () => {
 });
 
 describe("a button the page cannot use for want of data", () => {
-  const cases: { name: string; language: string; replies: Record<string, Reply>; control: string; reason: string }[] = [
+  const aux = { route: "auxiliary", ready: ".aux-champion-chip" };
+  const cases: { name: string; language: string; route: string; ready: string; replies: Record<string, Reply>; control: string; reason: string }[] = [
     {
       name: "an add-champion button without the champion list",
       language: "zh-CN",
+      ...aux,
       replies: { list_champions: fail("game data unreachable") },
       control: "[data-list='autoPickTop'] .aux-add-champion",
       reason: "英雄列表暂时不可用",
@@ -198,6 +226,7 @@ describe("a button the page cannot use for want of data", () => {
     {
       name: "an add-champion button without the champion list (en)",
       language: "en",
+      ...aux,
       replies: { list_champions: ok([]) },
       control: "[data-list='autoBanSup'] .aux-add-champion",
       reason: "Champion list is unavailable",
@@ -205,14 +234,24 @@ describe("a button the page cannot use for want of data", () => {
     {
       name: "the create-lobby button out of the lobby",
       language: "en",
+      ...aux,
       replies: { get_game_snapshot: ok({ phase: "ChampSelect" }) },
       control: ".aux-primary-action",
       reason: "The client is currently in Champ select. Return to the lobby first",
     },
+    {
+      name: "the ranked page's apply button out of champion select",
+      language: "zh-CN",
+      route: "rift",
+      ready: ".ranked-rift-apply",
+      replies: { get_ranked_rift_loadout: rankedReply({ liveChampionId: 103 }) },
+      control: ".ranked-rift-apply button.primary",
+      reason: "进入选人阶段后才能一键应用",
+    },
   ];
   it.each(cases)("$name is reached by Tab, says why, and does nothing", async (c) => {
-    const p = await harness.open({ language: c.language, replies: { ...kReplies, ...c.replies } }, { route: "auxiliary" });
-    await p.page.locator(".aux-champion-chip").first().waitFor();
+    const p = await harness.open({ language: c.language, replies: { ...kReplies, ...c.replies } }, { route: c.route });
+    await p.page.locator(c.ready).first().waitFor();
     await tabTo(p, c.control);
     expect(await focusAt(p, c.control)).toBe("there, shown");
     const said = await p.page.evaluate(() => {
@@ -225,11 +264,12 @@ describe("a button the page cannot use for want of data", () => {
       };
     });
     expect(said).toEqual({ disabled: "true", reasons: [c.reason], visible: true });
+    const before = (await p.calls()).length;
     await p.page.keyboard.press("Enter");
     await p.page.keyboard.press("Space");
     await p.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     expect(await p.page.getByRole("dialog").count()).toBe(0);
-    expect(await p.calls("tool_create_practice_lobby")).toEqual([]);
+    expect((await p.calls()).slice(before).map((call) => call.cmd).filter((cmd) => !cmd.startsWith("get_"))).toEqual([]);
     expect(await focusAt(p, c.control)).toBe("there, shown");
     await p.close();
   });

@@ -18,6 +18,7 @@ import { useCatalogMaps } from "./catalogs";
 import { MatchDetailModal } from "./MatchDetailModal";
 import { MatchRow, matchRowTexts } from "./MatchRow";
 import { kPageSizes, pageButtons, pageCount } from "./paging";
+import { inactiveProps } from "../shared/inactive";
 import { num, openableGameId, records, text } from "../shared/recordReads";
 import "./career.css";
 
@@ -191,7 +192,8 @@ export function CareerView({
   useEffect(() => () => clearTimeout(refreshTimer.current), []);
   const onRefresh = () => {
     const target = puuid;
-    if (!target) return;
+    // A refresh on its way: the button waits for it (inactive).
+    if (!target || refreshing) return;
     ++refreshTurn.current;
     setRefreshing(true);
     setPage(1);
@@ -303,7 +305,7 @@ export function CareerView({
             </option>
           ))}
         </select>
-        <button type="button" className="career-refresh" disabled={refreshing} onClick={onRefresh}>
+        <button type="button" className="career-refresh" {...inactiveProps(refreshing)} onClick={onRefresh}>
           {t(syncing ? "career.syncing" : "common.refresh")}
         </button>
       </div>
