@@ -150,6 +150,32 @@ describe("a key that starts a save or a run", () => {
   });
 });
 
+describe("a move or a removal in a priority list", () => {
+  const chip = (list: string, id: number, action: string) => `[data-list='${list}'] [data-champion-id='${id}'] [data-chip-action='${action}']`;
+  const record = { autoPickTop: [103, 1, 22], autoPickMid: [103] };
+  const cases = [
+    { name: "the first champion later", press: chip("autoPickTop", 103, "later"), want: chip("autoPickTop", 103, "later"), list: "autoPickTop", saved: [1, 103, 22] },
+    { name: "the middle champion later, to the end", press: chip("autoPickTop", 1, "later"), want: chip("autoPickTop", 1, "earlier"), list: "autoPickTop", saved: [103, 22, 1] },
+    { name: "the last champion earlier", press: chip("autoPickTop", 22, "earlier"), want: chip("autoPickTop", 22, "earlier"), list: "autoPickTop", saved: [103, 22, 1] },
+    { name: "the middle champion earlier, to the front", press: chip("autoPickTop", 1, "earlier"), want: chip("autoPickTop", 1, "later"), list: "autoPickTop", saved: [1, 103, 22] },
+    { name: "the middle champion removed", press: chip("autoPickTop", 1, "remove"), want: chip("autoPickTop", 22, "remove"), list: "autoPickTop", saved: [103, 22] },
+    { name: "the last champion removed", press: chip("autoPickTop", 22, "remove"), want: chip("autoPickTop", 1, "remove"), list: "autoPickTop", saved: [103, 1] },
+    { name: "the only champion removed", press: chip("autoPickMid", 103, "remove"), want: "[data-list='autoPickMid'] .aux-add-champion", list: "autoPickMid", saved: [] },
+  ];
+  it.each(cases)("$name leaves focus, shown, on the nearest button", async (c) => {
+    const p = await openAt("auxiliary", ".aux-champion-chip", "en", { get_aux_config: ok(auxConfig(record)) });
+    await tabTo(p, c.press);
+    await p.page.keyboard.press("Enter");
+    await expect.poll(() => pending(p, "set_aux_config"), { message: "the save is on its way" }).toBe(true);
+    expect(await focusAt(p, c.want), "while it saves").toBe("there, shown");
+    await settleNewest(p, "set_aux_config", ok(null));
+    await expect.poll(() => pending(p, "set_aux_config")).toBe(false);
+    expect(await focusAt(p, c.want), "after the save").toBe("there, shown");
+    expect((await p.calls("set_aux_config")).map((call) => (call.args.cfg as Record<string, number[]>)[c.list])).toEqual([c.saved]);
+    await p.close();
+  });
+});
+
 describe("after a pick in the champion picker", () => {
   const option = (id: number) => `.champion-picker-option[data-champion-id='${id}']`;
 

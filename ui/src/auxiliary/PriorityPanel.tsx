@@ -1,12 +1,13 @@
 // The pick or ban priorities: a switch, and for the default list and each lane the champions
 // in order, each movable and removable, with a button that opens the champion picker. Without the
 // champion catalogue the add buttons stay in the Tab order and a line above the lists says why.
+// A move or a removal leaves focus on the chip's button it was pressed on, or the nearest one.
 import { Ban, ChevronLeft, ChevronRight, Plus, Swords, X } from "lucide-react";
-import { useId } from "react";
+import { useId, useLayoutEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { MAX_PRIORITY_IDS } from "../shared/auxConfigClean";
 import { CachedAssetImage } from "../shared/CachedAssetImage";
-import { inactiveButton } from "../shared/inactive";
+import { inactiveButton, inactiveProps } from "../shared/inactive";
 import { Toggle } from "../shared/Toggle";
 import { championIconUrl } from "../services/images";
 import type { AuxConfig } from "../services/types";
@@ -51,17 +52,42 @@ export function PriorityPanel({ kind, edited, locked, saving, change, names, can
   const heading = t(kind === "Pick" ? "auxiliary.autoPick" : "auxiliary.autoBan");
   const on = Boolean(edited[switchKey]);
 
+  // The button to focus once the changed list is drawn, if focus is lost on the way: React
+  // re-inserts a moved chip's element, which drops its focus, a removed chip takes its own, and
+  // the browser takes it from a button disabled at an end of the list (after this effect).
+  const panel = useRef<HTMLDivElement>(null);
+  const refocus = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    const selector = refocus.current;
+    refocus.current = null;
+    const active = document.activeElement;
+    if (selector && (!active || active === document.body || active.matches(":disabled"))) panel.current?.querySelector<HTMLElement>(selector)?.focus();
+  });
+  const chipButton = (key: ListKey, id: number, action: "earlier" | "later" | "remove") =>
+    `[data-list='${key}'] [data-champion-id='${id}'] [data-chip-action='${action}']`;
+
+  // Both wait while a save runs (their buttons are inactive).
   const moveChip = (key: ListKey, index: number, by: number) => {
+    if (saving) return;
     const list = [...edited[key]];
     const other = index + by;
     if (other < 0 || other >= list.length) return;
     [list[index], list[other]] = [list[other], list[index]];
+    // At an end of the list the pressed direction is disabled: the other one takes focus.
+    const atEnd = other === 0 || other === list.length - 1;
+    refocus.current = chipButton(key, list[other], atEnd ? (by < 0 ? "later" : "earlier") : by < 0 ? "earlier" : "later");
     change(key, list);
   };
-  const removeChip = (key: ListKey, index: number) => change(key, edited[key].filter((_, i) => i !== index));
+  const removeChip = (key: ListKey, index: number) => {
+    if (saving) return;
+    const list = edited[key].filter((_, i) => i !== index);
+    const next = list[index] ?? list[index - 1];
+    refocus.current = next === undefined ? `[data-list='${key}'] .aux-add-champion` : chipButton(key, next, "remove");
+    change(key, list);
+  };
 
   return (
-    <div className={`aux-priority-panel ${kind.toLowerCase()}${on ? " active" : ""}`}>
+    <div ref={panel} className={`aux-priority-panel ${kind.toLowerCase()}${on ? " active" : ""}`}>
       <header>
         <span className="aux-priority-title-icon">
           {kind === "Pick" ? <Swords size={15} aria-hidden="true" /> : <Ban size={15} aria-hidden="true" />}
@@ -97,7 +123,7 @@ export function PriorityPanel({ kind, edited, locked, saving, change, names, can
               <div className="aux-champion-queue">
                 {ids.length === 0 && <span className="aux-priority-empty">{t("auxiliary.noChampionConfigured")}</span>}
                 {ids.map((id, index) => (
-                  <span key={id} className="aux-champion-chip">
+                  <span key={id} className="aux-champion-chip" data-champion-id={id}>
                     <small>{index + 1}</small>
                     <CachedAssetImage assetKind="champion" assetId={id} remoteUrl={championIconUrl(id)} width={30} height={30} />
                     <span>{names.get(id) ?? String(id)}</span>
@@ -105,24 +131,30 @@ export function PriorityPanel({ kind, edited, locked, saving, change, names, can
                       <button
                         type="button"
                         aria-label={t("auxiliary.moveEarlier")}
+                        data-chip-action="earlier"
                         disabled={locked || index === 0}
-                        {...inactiveButton(saving, () => moveChip(key, index, -1))}
+                        {...inactiveProps(saving)}
+                        onClick={() => moveChip(key, index, -1)}
                       >
                         <ChevronLeft size={12} aria-hidden="true" />
                       </button>
                       <button
                         type="button"
                         aria-label={t("auxiliary.moveLater")}
+                        data-chip-action="later"
                         disabled={locked || index === ids.length - 1}
-                        {...inactiveButton(saving, () => moveChip(key, index, 1))}
+                        {...inactiveProps(saving)}
+                        onClick={() => moveChip(key, index, 1)}
                       >
                         <ChevronRight size={12} aria-hidden="true" />
                       </button>
                       <button
                         type="button"
                         aria-label={t("auxiliary.removeChampion")}
+                        data-chip-action="remove"
                         disabled={locked}
-                        {...inactiveButton(saving, () => removeChip(key, index))}
+                        {...inactiveProps(saving)}
+                        onClick={() => removeChip(key, index)}
                       >
                         <X size={12} aria-hidden="true" />
                       </button>
