@@ -5,6 +5,7 @@
 // for want of data: still reached by Tab, saying why beside them and to a screen reader.
 import { describe, expect, it } from "vitest";
 import { auxConfig, benchView, kChampions } from "./support/aramFixtures";
+import { careerPage } from "./support/careerFixtures";
 import { kTiers, modeReply, rankedReply } from "./support/loadoutFixtures";
 import type { Reply, ScriptedPage } from "./support/scriptedBridge";
 import { fail, kConnected, kDefer, ok, pageHarness, settleNewest, toasts } from "./support/pageHarness";
@@ -297,6 +298,52 @@ describe("a button the page cannot use for want of data", () => {
     expect(await p.page.getByRole("dialog").count()).toBe(0);
     expect((await p.calls()).slice(before).map((call) => call.cmd).filter((cmd) => !cmd.startsWith("get_"))).toEqual([]);
     expect(await focusAt(p, c.control)).toBe("there, shown");
+    await p.close();
+  });
+});
+
+describe("an arrow of the career pager pressed to an end", () => {
+  const cases = [
+    { name: "Next page, to the last", arrow: "Next page", presses: 2, label: "Page 3 / 3" },
+    { name: "Last page", arrow: "Last page", presses: 1, label: "Page 3 / 3" },
+  ];
+  it.each(cases)("$name keeps focus, shown", async (c) => {
+    const p = await harness.open(
+      { replies: { ...kReplies, get_career_page: ok(careerPage({ page: undefined, total: 30 })), refresh_career: ok(null) } },
+      { route: "search" },
+    );
+    await p.page.locator(".search-career-form input").fill("Ann#EUW");
+    await p.page.locator(".search-career-form button[type='submit']").click();
+    const control = `.career-page-buttons [aria-label='${c.arrow}']`;
+    await p.page.locator(control).waitFor();
+    await tabTo(p, control);
+    for (let i = 0; i < c.presses; i++) await p.page.keyboard.press("Enter");
+    await expect.poll(() => p.page.locator(".career-page-label").textContent()).toBe(c.label);
+    expect(await focusAt(p, control)).toBe("there, shown");
+    expect(await p.page.locator(control).getAttribute("aria-disabled")).toBe("true");
+    await p.close();
+  });
+});
+
+describe("the classic page's refresh without a client", () => {
+  it("is reached by Tab and described by the status beside it", async () => {
+    const p = await harness.open(
+      { language: "zh-CN", replies: { ...kReplies, get_lcu_status: ok({ connected: false, pid: null, port: null, platform: null, summonerName: null, error: null }) } },
+      { route: "classic" },
+    );
+    const control = ".mode-refresh-button";
+    await p.page.locator(control).waitFor();
+    await tabTo(p, control);
+    const said = await p.page.evaluate(() => {
+      const el = document.activeElement as HTMLElement;
+      return [el.getAttribute("aria-disabled"), document.getElementById(el.getAttribute("aria-describedby") ?? "")?.textContent];
+    });
+    expect(said).toEqual(["true", "等待客户端"]);
+    const asked = (await p.calls("get_mode_loadout")).length;
+    await p.page.keyboard.press("Enter");
+    await p.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    expect(await p.calls("get_mode_loadout")).toHaveLength(asked);
+    expect(await focusAt(p, control)).toBe("there, shown");
     await p.close();
   });
 });

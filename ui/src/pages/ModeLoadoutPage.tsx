@@ -2,7 +2,7 @@
 // champion select, or one chosen by hand, and the button that writes one as a rune page.
 // Fixed Chinese texts in both interface languages.
 import { CircleCheck, Dot, RefreshCw, Sparkles, WandSparkles } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useId, useMemo, useState } from "react";
 import { toast } from "sonner";
 import { listChampions } from "../champions/commands";
 import { ChampionPicker } from "../champions/ChampionPicker";
@@ -38,6 +38,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
   const [loadout, setLoadout] = useState<ModeLoadout | undefined>(undefined);
   const [index, setIndex] = useState(0);
   const [applying, setApplying] = useState(false);
+  const statusId = useId();
   const [pickerOpen, setPickerOpen] = useState(false);
   const [refreshCount, setRefreshCount] = useState(0);
 
@@ -132,12 +133,12 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
         </div>
         <div className="mode-loadout-status">
           <span className={`mode-status-dot${connected ? " connected" : ""}`} />
-          <span>{connected ? "客户端已连接" : "等待客户端"}</span>
+          <span id={statusId}>{connected ? "客户端已连接" : "等待客户端"}</span>
+          {/* Without a client it waits too, described by the status beside it. */}
           <button
             type="button"
             className="mode-refresh-button"
-            disabled={!connected}
-            {...inactiveButton(loading, () => setRefreshCount((n) => n + 1))}
+            {...inactiveButton(!connected || loading, () => setRefreshCount((n) => n + 1), connected ? undefined : statusId)}
           >
             <RefreshCw size={14} className={loading ? kSpinning : undefined} aria-hidden="true" />
             刷新
