@@ -6,7 +6,9 @@
 // aria-disabled, and its handler is not called. A control inactive for want of data names the
 // visible text that says why (`reason`, an element id), which a screen reader reads with it.
 //
-// `disabled` stays for what no person can be on: a page still loading, the end of a list.
+// `disabled` stays where no press of the person's own turns it on under them (a page still
+// loading, no client); where one does and `disabled` is kept (a priority list's end), the page
+// moves focus on itself.
 
 export interface InactiveProps {
   "aria-disabled"?: true;
