@@ -94,6 +94,15 @@ const kStates: { name: string; open: (language: Language) => Promise<ScriptedPag
   { name: "classic", open: (l) => openAt(l, "classic", ".mode-rune-tabs button") },
   { name: "arena", open: (l) => openAt(l, "arena", ".game-player-column:not(.placeholder)") },
   { name: "auxiliary", open: (l) => openAt(l, "auxiliary", ".aux-champion-chip") },
+  // The add buttons inactive, described by the line that says the list is missing.
+  {
+    name: "auxiliary without the champion list",
+    open: async (l) => {
+      const p = await harness.open({ language: l, replies: { ...kReplies, list_champions: fail("game data unreachable") } }, { route: "auxiliary" });
+      await p.page.locator(".aux-priority-note").first().waitFor();
+      return p;
+    },
+  },
   { name: "settings", open: (l) => openAt(l, "settings", ".settings-cache-stat") },
   { name: "patch", open: (l) => openAt(l, "patch", ".patch-mode-tabs button") },
   {

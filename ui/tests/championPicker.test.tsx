@@ -165,18 +165,23 @@ describe("champion picker dialog", () => {
     expect($("[role='dialog']")).not.toBeNull();
   });
 
+  // A wait keeps the buttons focusable (inactive); only "nothing to clear" takes one out of use.
+  const state = (b: HTMLButtonElement) => (b.disabled ? "disabled" : b.getAttribute("aria-disabled") === "true" ? "inactive" : "active");
   const clearCases = [
-    { name: "nothing selected", selectedIds: [], saving: false, want: { clear: true, option: false } },
-    { name: "selected, not saving", selectedIds: [1], saving: false, want: { clear: false, option: false } },
-    { name: "saving", selectedIds: [1], saving: true, want: { clear: true, option: true } },
+    { name: "nothing selected", selectedIds: [], saving: false, want: { clear: "disabled", option: "active" } },
+    { name: "selected, not saving", selectedIds: [1], saving: false, want: { clear: "active", option: "active" } },
+    { name: "saving", selectedIds: [1], saving: true, want: { clear: "inactive", option: "inactive" } },
   ];
   it.each(clearCases)("clear button and choices: $name", ({ selectedIds, saving, want }) => {
     const h = render({ selectedIds, saving, clearLabel: "Disable auto pick" });
     const clear = $(".champion-picker-clear") as HTMLButtonElement;
+    const option = $(".champion-picker-option") as HTMLButtonElement;
     expect(clear.textContent).toBe("Disable auto pick");
-    expect({ clear: clear.disabled, option: ($(".champion-picker-option") as HTMLButtonElement).disabled }).toEqual(want);
+    expect({ clear: state(clear), option: state(option) }).toEqual(want);
     act(() => clear.click());
-    expect(h.onClear).toHaveBeenCalledTimes(want.clear ? 0 : 1);
+    act(() => option.click());
+    expect(h.onClear).toHaveBeenCalledTimes(want.clear === "active" ? 1 : 0);
+    expect(h.onSelect).toHaveBeenCalledTimes(want.option === "active" ? 1 : 0);
   });
 
   it("closes on Escape anywhere, on the close button and on a press on the backdrop only", () => {

@@ -148,12 +148,15 @@ describe("champion picker renders", () => {
     }
   });
 
-  it("hands a press to the page's latest handler, and saving still disables every button", () => {
+  it("hands a press to the page's latest handler, and saving still makes every button wait", () => {
     show({ tick: 1 });
     act(() => (host.querySelector("[data-champion-id='110']") as HTMLButtonElement).click());
     expect(pressed).toEqual([{ tick: 1, id: 110 }]);
     show({ saving: true });
-    expect([...host.querySelectorAll<HTMLButtonElement>(".champion-picker-option")].every((b) => b.disabled)).toBe(true);
+    const options = [...host.querySelectorAll<HTMLButtonElement>(".champion-picker-option")];
+    expect(options.every((b) => b.getAttribute("aria-disabled") === "true")).toBe(true);
+    act(() => options[0].click());
+    expect(pressed).toEqual([{ tick: 1, id: 110 }]);
   });
 
   it("shows a repeated id twice and keeps both elements while typing", () => {

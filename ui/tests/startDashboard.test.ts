@@ -252,16 +252,21 @@ describe("start dashboard, quick switches", () => {
     await p.close();
   });
 
-  it("shows the chosen champions by name and disables every switch while saving", async () => {
+  it("shows the chosen champions by name and makes every switch wait while saving", async () => {
     const p = await openStart({ replies: { set_aux_config: kDefer } });
     await p.page.locator(".start-dashboard-automation-grid").waitFor();
     // Pick shows the first id of the first non-empty list (here a lane list), Ban its id without a name.
     expect(await p.page.locator(".start-dashboard-champion-text strong").allTextContents()).toEqual(["Master Yi", "Choose champion"]);
     await toggle(p, "Accept").locator("input").check();
-    await expect.poll(() => p.page.locator(".start-dashboard-automation-grid input:disabled").count()).toBe(2);
-    expect(await p.page.locator(".start-dashboard-champion-action:disabled").count()).toBe(2);
+    // Waiting, not disabled: the switch pressed keeps focus.
+    const waiting = "[aria-disabled='true']:not(:disabled)";
+    await expect.poll(() => p.page.locator(`.start-dashboard-automation-grid input${waiting}`).count()).toBe(2);
+    expect(await p.page.locator(`.start-dashboard-champion-action${waiting}`).count()).toBe(2);
+    await p.page.locator("[data-switch='autoBan']").click({ force: true });
+    expect(await p.page.getByRole("dialog").count()).toBe(0);
     await p.settle("set_aux_config", ok(null));
-    await expect.poll(() => p.page.locator(".start-dashboard-automation-grid input:disabled").count()).toBe(0);
+    await expect.poll(() => p.page.locator(".start-dashboard-automation-grid [aria-disabled='true']").count()).toBe(0);
+    expect(await p.calls("set_aux_config")).toHaveLength(1);
     await p.close();
   });
 

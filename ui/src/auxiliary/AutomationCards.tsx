@@ -18,14 +18,14 @@ const kCards: { key: BoolKey; icon: LucideIcon; title: string; desc: string; del
 
 interface AutomationCardsProps {
   edited: AuxConfig;
-  /** Until the record is read: the delay stays locked too. */
+  /** Until the record is read: the switches and the delay are disabled. */
   locked: boolean;
-  /** Locked, or a save runs: the switches wait. */
-  disabled: boolean;
+  /** A save runs: the switches wait for it (inactive). */
+  saving: boolean;
   change: AuxChange;
 }
 
-export function AutomationCards({ edited, locked, disabled, change }: AutomationCardsProps) {
+export function AutomationCards({ edited, locked, saving, change }: AutomationCardsProps) {
   const { t } = useTranslation();
   return (
     <div className="aux-automation-grid">
@@ -36,7 +36,7 @@ export function AutomationCards({ edited, locked, disabled, change }: Automation
           <article key={card.key} className={`aux-automation-card${on ? " active" : ""}`} data-setting={card.key}>
             <div className="aux-automation-card-head">
               <Icon size={16} aria-hidden="true" />
-              <Toggle className="aux-toggle" label={t(card.title)} checked={on} disabled={disabled} onChange={(v) => change(card.key, v)} />
+              <Toggle className="aux-toggle" label={t(card.title)} checked={on} disabled={locked} inactive={saving} onChange={(v) => change(card.key, v)} />
             </div>
             <strong>{t(card.title)}</strong>
             <p>{t(card.desc)}</p>

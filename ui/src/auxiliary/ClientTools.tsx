@@ -1,6 +1,7 @@
 // The one-shot client tools; the two that disturb a running client are marked as warnings.
 import { RefreshCw, Trophy, Undo2, Wrench, type LucideIcon } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { inactiveButton } from "../shared/inactive";
 import { Spinner } from "../shared/Spinner";
 import { toolPlayAgain, toolReconnect, toolRemoveChallengeTokens, toolRestartUx } from "./commands";
 import type { ToolRunner } from "./useToolRunner";
@@ -13,7 +14,8 @@ const kTools: { id: string; icon: LucideIcon; title: string; desc: string; warni
   { id: "tokens", icon: Trophy, title: "auxiliary.removeTokens", desc: "auxiliary.removeTokensDesc", warning: true, call: toolRemoveChallengeTokens, done: "auxiliary.tokensRemoved" },
 ];
 
-export function ClientTools({ disabled, tools }: { disabled: boolean; tools: ToolRunner }) {
+/** Disabled without a client; while one tool runs, every tool waits for it (inactive). */
+export function ClientTools({ connected, tools }: { connected: boolean; tools: ToolRunner }) {
   const { t } = useTranslation();
   return (
     <div className="aux-tool-grid">
@@ -25,8 +27,8 @@ export function ClientTools({ disabled, tools }: { disabled: boolean; tools: Too
             type="button"
             className={`aux-tool-action${tool.warning ? " warning" : ""}`}
             data-tool={tool.id}
-            disabled={disabled}
-            onClick={() => void tools.run(tool.id, t(tool.done), tool.call)}
+            disabled={!connected}
+            {...inactiveButton(tools.running !== undefined, () => void tools.run(tool.id, t(tool.done), tool.call))}
           >
             {tools.running === tool.id ? <Spinner size={16} /> : <Icon size={16} aria-hidden="true" />}
             <strong>{t(tool.title)}</strong>

@@ -1,7 +1,11 @@
 // The practice lobby's name and password (saved with the record when a field is left) and the
-// button that creates the lobby, allowed only out of a game.
+// button that creates the lobby, allowed only out of a game. The fields stay editable while a save
+// runs (the editor sends what is typed meanwhile after it), so leaving one for the other keeps
+// focus; the button says why it cannot create a lobby through the line above it.
 import { Gamepad2 } from "lucide-react";
+import { useId } from "react";
 import { useTranslation } from "react-i18next";
+import { inactiveButton } from "../shared/inactive";
 import { Spinner } from "../shared/Spinner";
 import { phaseLabelKey } from "../services/format";
 import type { AuxEditor } from "./auxEditor";
@@ -15,14 +19,16 @@ const kLobbyPasswordMax = 128;
 
 interface PracticeLobbyFormProps {
   editor: AuxEditor;
-  disabled: boolean;
+  /** Until the record is read: the fields are disabled. */
+  locked: boolean;
   connected: boolean;
   phase: string;
   tools: ToolRunner;
 }
 
-export function PracticeLobbyForm({ editor, disabled, connected, phase, tools }: PracticeLobbyFormProps) {
+export function PracticeLobbyForm({ editor, locked, connected, phase, tools }: PracticeLobbyFormProps) {
   const { t } = useTranslation();
+  const readinessId = useId();
   const { edited } = editor;
   const allowed = connected && (phase === "None" || phase === "Lobby");
   const readiness = !connected
@@ -38,7 +44,7 @@ export function PracticeLobbyForm({ editor, disabled, connected, phase, tools }:
           name="lobbyName"
           value={edited.lobbyName}
           maxLength={kLobbyNameMax}
-          disabled={disabled}
+          disabled={locked}
           onChange={(event) => editor.edit({ ...edited, lobbyName: cutText(event.target.value, kLobbyNameMax) })}
           onBlur={() => editor.change(edited)}
         />
@@ -52,18 +58,23 @@ export function PracticeLobbyForm({ editor, disabled, connected, phase, tools }:
           value={edited.lobbyPassword}
           maxLength={kLobbyPasswordMax}
           placeholder={t("auxiliary.optional")}
-          disabled={disabled}
+          disabled={locked}
           onChange={(event) => editor.edit({ ...edited, lobbyPassword: cutText(event.target.value, kLobbyPasswordMax) })}
           onBlur={() => editor.change(edited)}
         />
       </label>
       <p className="aux-password-notice">{t("auxiliary.lobbyPasswordNotice")}</p>
-      <p className={`aux-practice-state${allowed ? " ready" : ""}`}>{readiness}</p>
+      <p id={readinessId} className={`aux-practice-state${allowed ? " ready" : ""}`}>
+        {readiness}
+      </p>
       <button
         type="button"
         className="aux-primary-action"
-        disabled={!allowed || tools.running !== undefined}
-        onClick={() => void tools.run("practice", t("auxiliary.createdLobby"), toolCreatePracticeLobby, editor.flush)}
+        {...inactiveButton(
+          !allowed || tools.running !== undefined,
+          () => void tools.run("practice", t("auxiliary.createdLobby"), toolCreatePracticeLobby, editor.flush),
+          allowed ? undefined : readinessId,
+        )}
       >
         {tools.running === "practice" ? <Spinner size={15} /> : <Gamepad2 size={15} aria-hidden="true" />}
         {t("auxiliary.createLobby")}

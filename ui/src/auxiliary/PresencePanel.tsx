@@ -2,6 +2,7 @@
 // client as a tool.
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import { inactiveButton } from "../shared/inactive";
 import { Spinner } from "../shared/Spinner";
 import { cutText } from "./auxKeys";
 import { toolSetAvailability, toolSetStatusMessage } from "./commands";
@@ -12,8 +13,10 @@ const kAvailabilities = ["chat", "away", "offline"] as const;
 type Availability = (typeof kAvailabilities)[number];
 const kStatusMax = 256;
 
-export function PresencePanel({ disabled, tools }: { disabled: boolean; tools: ToolRunner }) {
+/** Disabled without a client; while a tool runs the buttons wait for it (inactive), the field stays editable. */
+export function PresencePanel({ connected, tools }: { connected: boolean; tools: ToolRunner }) {
   const { t } = useTranslation();
+  const waiting = tools.running !== undefined;
   const [statusText, setStatusText] = useState("");
   const [availability, setAvailability] = useState<Availability | undefined>(undefined);
   return (
@@ -28,12 +31,14 @@ export function PresencePanel({ disabled, tools }: { disabled: boolean; tools: T
               className={availability === value ? "active" : ""}
               aria-pressed={availability === value}
               data-availability={value}
-              disabled={disabled}
-              onClick={() =>
-                void tools
-                  .run(`availability-${value}`, t("auxiliary.availabilitySet"), () => toolSetAvailability(value))
-                  .then((done) => done && setAvailability(value))
-              }
+              disabled={!connected}
+              {...inactiveButton(
+                waiting,
+                () =>
+                  void tools
+                    .run(`availability-${value}`, t("auxiliary.availabilitySet"), () => toolSetAvailability(value))
+                    .then((done) => done && setAvailability(value)),
+              )}
             >
               <span className={`aux-presence-dot ${value}`} />
               {t(`auxiliary.availability_${value}`)}
@@ -48,14 +53,18 @@ export function PresencePanel({ disabled, tools }: { disabled: boolean; tools: T
             value={statusText}
             maxLength={kStatusMax}
             placeholder={t("auxiliary.statusPlaceholder")}
-            disabled={disabled}
+            disabled={!connected}
             onChange={(event) => setStatusText(cutText(event.target.value, kStatusMax))}
           />
         </label>
         <span className="aux-status-counter">
           {statusText.length}/{kStatusMax}
         </span>
-        <button type="button" disabled={disabled} onClick={() => void tools.run("status", t("auxiliary.statusSet"), () => toolSetStatusMessage(statusText))}>
+        <button
+          type="button"
+          disabled={!connected}
+          {...inactiveButton(waiting, () => void tools.run("status", t("auxiliary.statusSet"), () => toolSetStatusMessage(statusText)))}
+        >
           {tools.running === "status" && <Spinner size={13} />}
           {t("auxiliary.apply")}
         </button>

@@ -1,9 +1,13 @@
 // The pick or ban priorities: a switch, and for the default list and each lane the champions
-// in order, each movable and removable, with a button that opens the champion picker.
+// in order, each movable and removable, with a button that opens the champion picker. Without the
+// champion catalogue the add buttons stay in the Tab order and a line above the lists says why.
+// A move or a removal leaves focus on the chip's button it was pressed on, or the nearest one.
 import { Ban, ChevronLeft, ChevronRight, Plus, Swords, X } from "lucide-react";
+import { useId, useLayoutEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { MAX_PRIORITY_IDS } from "../shared/auxConfigClean";
 import { CachedAssetImage } from "../shared/CachedAssetImage";
+import { inactiveButton, inactiveProps } from "../shared/inactive";
 import { Toggle } from "../shared/Toggle";
 import { championIconUrl } from "../services/images";
 import type { AuxConfig } from "../services/types";
@@ -29,8 +33,10 @@ export interface PickerTarget {
 interface PriorityPanelProps {
   kind: ListKind;
   edited: AuxConfig;
+  /** Until the record and the catalogue are read: every control is disabled. */
   locked: boolean;
-  disabled: boolean;
+  /** A save runs: the switch and the list buttons wait for it (inactive). */
+  saving: boolean;
   change: AuxChange;
   names: ReadonlyMap<number, string>;
   /** False while the champion catalogue is empty: nothing to add from. */
@@ -38,23 +44,50 @@ interface PriorityPanelProps {
   onAdd: (target: PickerTarget) => void;
 }
 
-export function PriorityPanel({ kind, edited, locked, disabled, change, names, canAdd, onAdd }: PriorityPanelProps) {
+export function PriorityPanel({ kind, edited, locked, saving, change, names, canAdd, onAdd }: PriorityPanelProps) {
   const { t } = useTranslation();
+  const noCatalogue = useId();
+  const saysNoCatalogue = !canAdd && !locked;
   const switchKey: BoolKey = kind === "Pick" ? "autoPick" : "autoBan";
   const heading = t(kind === "Pick" ? "auxiliary.autoPick" : "auxiliary.autoBan");
   const on = Boolean(edited[switchKey]);
 
+  // The button to focus once the changed list is drawn, if focus is lost on the way: React
+  // re-inserts a moved chip's element, which drops its focus, a removed chip takes its own, and
+  // the browser takes it from a button disabled at an end of the list (after this effect).
+  const panel = useRef<HTMLDivElement>(null);
+  const refocus = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    const selector = refocus.current;
+    refocus.current = null;
+    const active = document.activeElement;
+    if (selector && (!active || active === document.body || active.matches(":disabled"))) panel.current?.querySelector<HTMLElement>(selector)?.focus();
+  });
+  const chipButton = (key: ListKey, id: number, action: "earlier" | "later" | "remove") =>
+    `[data-list='${key}'] [data-champion-id='${id}'] [data-chip-action='${action}']`;
+
+  // Both wait while a save runs (their buttons are inactive).
   const moveChip = (key: ListKey, index: number, by: number) => {
+    if (saving) return;
     const list = [...edited[key]];
     const other = index + by;
     if (other < 0 || other >= list.length) return;
     [list[index], list[other]] = [list[other], list[index]];
+    // At an end of the list the pressed direction is disabled: the other one takes focus.
+    const atEnd = other === 0 || other === list.length - 1;
+    refocus.current = chipButton(key, list[other], atEnd ? (by < 0 ? "later" : "earlier") : by < 0 ? "earlier" : "later");
     change(key, list);
   };
-  const removeChip = (key: ListKey, index: number) => change(key, edited[key].filter((_, i) => i !== index));
+  const removeChip = (key: ListKey, index: number) => {
+    if (saving) return;
+    const list = edited[key].filter((_, i) => i !== index);
+    const next = list[index] ?? list[index - 1];
+    refocus.current = next === undefined ? `[data-list='${key}'] .aux-add-champion` : chipButton(key, next, "remove");
+    change(key, list);
+  };
 
   return (
-    <div className={`aux-priority-panel ${kind.toLowerCase()}${on ? " active" : ""}`}>
+    <div ref={panel} className={`aux-priority-panel ${kind.toLowerCase()}${on ? " active" : ""}`}>
       <header>
         <span className="aux-priority-title-icon">
           {kind === "Pick" ? <Swords size={15} aria-hidden="true" /> : <Ban size={15} aria-hidden="true" />}
@@ -72,8 +105,13 @@ export function PriorityPanel({ kind, edited, locked, disabled, change, names, c
             onChange={(value) => change("autoBanDelay", value)}
           />
         )}
-        <Toggle className="aux-toggle" label={heading} checked={on} disabled={disabled} onChange={(v) => change(switchKey, v)} />
+        <Toggle className="aux-toggle" label={heading} checked={on} disabled={locked} inactive={saving} onChange={(v) => change(switchKey, v)} />
       </header>
+      {saysNoCatalogue && (
+        <p id={noCatalogue} className="aux-priority-note">
+          {t("start.championListUnavailable")}
+        </p>
+      )}
       <div className="aux-priority-list">
         {kRows.map((row) => {
           const key: ListKey = `auto${kind}${row.suffix}`;
@@ -85,7 +123,7 @@ export function PriorityPanel({ kind, edited, locked, disabled, change, names, c
               <div className="aux-champion-queue">
                 {ids.length === 0 && <span className="aux-priority-empty">{t("auxiliary.noChampionConfigured")}</span>}
                 {ids.map((id, index) => (
-                  <span key={id} className="aux-champion-chip">
+                  <span key={id} className="aux-champion-chip" data-champion-id={id}>
                     <small>{index + 1}</small>
                     <CachedAssetImage assetKind="champion" assetId={id} remoteUrl={championIconUrl(id)} width={30} height={30} />
                     <span>{names.get(id) ?? String(id)}</span>
@@ -93,7 +131,9 @@ export function PriorityPanel({ kind, edited, locked, disabled, change, names, c
                       <button
                         type="button"
                         aria-label={t("auxiliary.moveEarlier")}
-                        disabled={disabled || index === 0}
+                        data-chip-action="earlier"
+                        disabled={locked || index === 0}
+                        {...inactiveProps(saving)}
                         onClick={() => moveChip(key, index, -1)}
                       >
                         <ChevronLeft size={12} aria-hidden="true" />
@@ -101,12 +141,21 @@ export function PriorityPanel({ kind, edited, locked, disabled, change, names, c
                       <button
                         type="button"
                         aria-label={t("auxiliary.moveLater")}
-                        disabled={disabled || index === ids.length - 1}
+                        data-chip-action="later"
+                        disabled={locked || index === ids.length - 1}
+                        {...inactiveProps(saving)}
                         onClick={() => moveChip(key, index, 1)}
                       >
                         <ChevronRight size={12} aria-hidden="true" />
                       </button>
-                      <button type="button" aria-label={t("auxiliary.removeChampion")} disabled={disabled} onClick={() => removeChip(key, index)}>
+                      <button
+                        type="button"
+                        aria-label={t("auxiliary.removeChampion")}
+                        data-chip-action="remove"
+                        disabled={locked}
+                        {...inactiveProps(saving)}
+                        onClick={() => removeChip(key, index)}
+                      >
                         <X size={12} aria-hidden="true" />
                       </button>
                     </span>
@@ -115,8 +164,8 @@ export function PriorityPanel({ kind, edited, locked, disabled, change, names, c
                 <button
                   type="button"
                   className="aux-add-champion"
-                  disabled={disabled || ids.length >= MAX_PRIORITY_IDS || !canAdd}
-                  onClick={() => onAdd({ key, label, kind })}
+                  disabled={locked || ids.length >= MAX_PRIORITY_IDS}
+                  {...inactiveButton(saving || !canAdd, () => onAdd({ key, label, kind }), saysNoCatalogue ? noCatalogue : undefined)}
                 >
                   <Plus size={13} aria-hidden="true" />
                   {t("auxiliary.addChampion")}

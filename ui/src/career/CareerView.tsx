@@ -18,6 +18,7 @@ import { useCatalogMaps } from "./catalogs";
 import { MatchDetailModal } from "./MatchDetailModal";
 import { MatchRow, matchRowTexts } from "./MatchRow";
 import { kPageSizes, pageButtons, pageCount } from "./paging";
+import { inactiveButton, inactiveProps } from "../shared/inactive";
 import { num, openableGameId, records, text } from "../shared/recordReads";
 import "./career.css";
 
@@ -191,7 +192,8 @@ export function CareerView({
   useEffect(() => () => clearTimeout(refreshTimer.current), []);
   const onRefresh = () => {
     const target = puuid;
-    if (!target) return;
+    // A refresh on its way: the button waits for it (inactive).
+    if (!target || refreshing) return;
     ++refreshTurn.current;
     setRefreshing(true);
     setPage(1);
@@ -303,7 +305,7 @@ export function CareerView({
             </option>
           ))}
         </select>
-        <button type="button" className="career-refresh" disabled={refreshing} onClick={onRefresh}>
+        <button type="button" className="career-refresh" {...inactiveProps(refreshing)} onClick={onRefresh}>
           {t(syncing ? "career.syncing" : "common.refresh")}
         </button>
       </div>
@@ -342,11 +344,12 @@ export function CareerView({
             ))}
           </select>
         </label>
+        {/* At an end the arrows are inactive, not disabled: the one pressed to get there keeps focus. */}
         <div className="career-page-buttons">
-          <button type="button" aria-label={t("career.firstPage")} disabled={page <= 1} onClick={() => setPage(1)}>
+          <button type="button" aria-label={t("career.firstPage")} {...inactiveButton(page <= 1, () => setPage(1))}>
             «
           </button>
-          <button type="button" aria-label={t("career.previousPage")} disabled={page <= 1} onClick={() => setPage(Math.max(1, page - 1))}>
+          <button type="button" aria-label={t("career.previousPage")} {...inactiveButton(page <= 1, () => setPage(Math.max(1, page - 1)))}>
             ‹
           </button>
           {pageButtons(page, pages).map((n) => (
@@ -360,10 +363,10 @@ export function CareerView({
               {n}
             </button>
           ))}
-          <button type="button" aria-label={t("career.nextPage")} disabled={page >= pages} onClick={() => setPage(Math.min(pages, page + 1))}>
+          <button type="button" aria-label={t("career.nextPage")} {...inactiveButton(page >= pages, () => setPage(Math.min(pages, page + 1)))}>
             ›
           </button>
-          <button type="button" aria-label={t("career.lastPage")} disabled={page >= pages} onClick={() => setPage(pages)}>
+          <button type="button" aria-label={t("career.lastPage")} {...inactiveButton(page >= pages, () => setPage(pages))}>
             »
           </button>
         </div>

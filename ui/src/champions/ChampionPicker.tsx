@@ -1,10 +1,12 @@
 // The modal in which the user chooses one champion of the catalogue. It never closes by
-// itself: the caller decides whether a choice or the clear button closes it. Names are shown
-// as text only (a catalogue name is outside input).
+// itself: the caller decides whether a choice or the clear button closes it. One that stays open
+// keeps focus on the champion chosen (inactive while the choice saves), so Tab goes on to the next.
+// Names are shown as text only (a catalogue name is outside input).
 import { Check, ShieldOff, X } from "lucide-react";
 import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ChampionIcon } from "../shared/ChampionIcon";
+import { inactiveButton } from "../shared/inactive";
 import type { ChampionEntry } from "../services/types";
 import { filterIndexed, indexChampions, kLaneFilters, type LaneFilter } from "./championFilter";
 import { SearchBox } from "../shared/SearchBox";
@@ -19,7 +21,7 @@ export interface ChampionPickerProps {
   /** The entries to choose from, shown in the order given. */
   champions: readonly ChampionEntry[];
   selectedIds?: readonly number[];
-  /** Disables the champion buttons and the clear button. */
+  /** The champion buttons and the clear button wait (inactive: focus stays, a press does nothing). */
   saving?: boolean;
   clearLabel?: string;
   onClose: () => void;
@@ -42,12 +44,12 @@ const kNoIds: readonly number[] = [];
 interface OptionProps {
   champion: ChampionEntry;
   selected: boolean;
-  disabled: boolean;
+  waiting: boolean;
   onSelect: (championId: number) => void;
 }
 
 // Memoised with a stable `onSelect`: typing in the search renders none of the buttons that stay.
-const ChampionOption = memo(function ChampionOption({ champion, selected, disabled, onSelect }: OptionProps) {
+const ChampionOption = memo(function ChampionOption({ champion, selected, waiting, onSelect }: OptionProps) {
   const name = typeof champion.name === "string" ? champion.name : "";
   return (
     <button
@@ -55,8 +57,7 @@ const ChampionOption = memo(function ChampionOption({ champion, selected, disabl
       data-champion-id={champion.id}
       className={`champion-picker-option${selected ? " selected" : ""}`}
       title={name}
-      disabled={disabled}
-      onClick={() => onSelect(champion.id)}
+      {...inactiveButton(waiting, () => onSelect(champion.id))}
     >
       <span className="champion-picker-icon">
         <ChampionIcon championId={champion.id} size={42} />
@@ -153,7 +154,7 @@ export function ChampionPicker({
                 key={key}
                 champion={entry}
                 selected={selected.has(entry.id)}
-                disabled={saving}
+                waiting={saving}
                 onSelect={select}
               />
             ))}
@@ -165,8 +166,8 @@ export function ChampionPicker({
             <button
               type="button"
               className="champion-picker-clear"
-              disabled={saving || selectedIds.length === 0}
-              onClick={onClear}
+              disabled={selectedIds.length === 0}
+              {...inactiveButton(saving, onClear)}
             >
               <ShieldOff size={13} aria-hidden="true" />
               <span>{clearLabel}</span>

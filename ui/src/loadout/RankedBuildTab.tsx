@@ -1,7 +1,9 @@
 // The ranked page's build tab: the shown champion with its lane and figures, its rune and item
 // panels, and the apply bar.
 import { Check, ChevronRight, ShieldCheck, Sparkles, Sword, TriangleAlert, WandSparkles } from "lucide-react";
+import { useId } from "react";
 import { CachedAssetImage } from "../shared/CachedAssetImage";
+import { inactiveButton } from "../shared/inactive";
 import { championIconUrl } from "../services/images";
 import type { CatalogEntry, ChampionEntry } from "../services/types";
 import { kLaneLabels, laneLabel } from "./loadoutText";
@@ -33,6 +35,10 @@ export function RankedBuildTab(props: RankedBuildTabProps) {
   const { entry, preview, live, loadout, apply } = props;
   const previewing = preview !== undefined;
   const assigned = loadout?.assignedPosition;
+  // The apply buttons wait while one applies; out of a champion select of the shown champion
+  // they are inactive too, described by the line that says why.
+  const applyReason = useId();
+  const lockedOut = apply.applying === "" && !loadout?.canApply && loadout?.lockReason ? applyReason : undefined;
   const previewText = `预览 · ${laneLabel(loadout?.previewPosition) ?? "常用位置"}`;
   const roleValue = assigned
     ? kLaneLabels[assigned]
@@ -106,17 +112,17 @@ export function RankedBuildTab(props: RankedBuildTabProps) {
             <ShieldCheck size={18} aria-hidden="true" />
             <div>
               <strong>{loadout?.canApply ? "可以安全应用" : "当前仅可预览"}</strong>
-              <span>{loadout?.canApply ? `当前英雄与客户端一致 · ${laneLabel(assigned) ?? ""}` : loadout?.lockReason ?? ""}</span>
+              <span id={applyReason}>{loadout?.canApply ? `当前英雄与客户端一致 · ${laneLabel(assigned) ?? ""}` : loadout?.lockReason ?? ""}</span>
             </div>
-            <button type="button" disabled={!apply.canApply} onClick={() => void apply.runOne("runes")}>
+            <button type="button" {...inactiveButton(!apply.canApply, () => void apply.runOne("runes"), lockedOut)}>
               <WandSparkles size={14} aria-hidden="true" />
               {apply.applying === "runes" ? "应用中…" : "应用符文"}
             </button>
-            <button type="button" disabled={!apply.canApply} onClick={() => void apply.runOne("items")}>
+            <button type="button" {...inactiveButton(!apply.canApply, () => void apply.runOne("items"), lockedOut)}>
               <Sword size={14} aria-hidden="true" />
               {apply.applying === "items" ? "写入中…" : "写入装备页"}
             </button>
-            <button type="button" className="primary" disabled={!apply.canApply} onClick={() => void apply.runAll()}>
+            <button type="button" className="primary" {...inactiveButton(!apply.canApply, () => void apply.runAll(), lockedOut)}>
               <Check size={14} aria-hidden="true" />
               {apply.applying === "all" ? "正在应用…" : "一键全部应用"}
             </button>

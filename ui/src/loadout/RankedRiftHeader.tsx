@@ -1,5 +1,6 @@
 // The ranked page's head: its title, the client's connection and the refresh of both lists.
 import { RefreshCw } from "lucide-react";
+import { inactiveButton } from "../shared/inactive";
 import { kSpinning } from "../shared/Spinner";
 import "./loadout.css";
 
@@ -14,7 +15,7 @@ export function RankedRiftHeader({ connected, loading, onRefresh }: { connected:
       <div className="ranked-rift-header-actions">
         <span className={`ranked-status-dot${connected ? " connected" : ""}`} />
         <span>{connected ? "客户端已连接" : "等待客户端"}</span>
-        <button type="button" disabled={loading} onClick={onRefresh}>
+        <button type="button" {...inactiveButton(loading, onRefresh)}>
           <RefreshCw size={14} className={loading ? kSpinning : undefined} aria-hidden="true" />
           刷新数据
         </button>

@@ -18,6 +18,7 @@ import { getMayhemBench, setMayhemSwapTarget } from "../mayhem/commands";
 import { championNames } from "../champions/catalogue";
 import { listChampions } from "../champions/commands";
 import { ChampionIcon } from "../shared/ChampionIcon";
+import { inactiveProps } from "../shared/inactive";
 import { Toggle } from "../shared/Toggle";
 import { cleanAuxConfig } from "../shared/auxConfigClean";
 import { getAuxConfig, setAuxConfig } from "../services/commands";
@@ -158,7 +159,7 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
           <h2>实时选人工作台</h2>
           <p>普通与海克斯大乱斗共用候选席；本局只预定一个想交换的英雄。</p>
         </div>
-        <Toggle className="mayhem-switch" checked={switchOn} disabled={!settings || busy} onChange={(on) => void toggleSwap(on)}>
+        <Toggle className="mayhem-switch" checked={switchOn} disabled={!settings} inactive={busy} onChange={(on) => void toggleSwap(on)}>
           <em>自动交换</em>
         </Toggle>
       </header>
@@ -215,7 +216,7 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
           )}
         </div>
         {target > 0 && (
-          <button type="button" className="mayhem-clear-target" disabled={busy} onClick={() => void reserve(target)}>
+          <button type="button" className="mayhem-clear-target" {...inactiveProps(busy)} onClick={() => void reserve(target)}>
             <X size={13} aria-hidden="true" />
             清除预定
           </button>
@@ -240,7 +241,9 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
                 type="button"
                 key={id}
                 className={classes || undefined}
-                disabled={busy || held}
+                disabled={held}
+                // reserve() itself does nothing while busy.
+                {...inactiveProps(busy)}
                 onClick={() => void reserve(id)}
               >
                 <ChampionIcon championId={id} size={48} loading="lazy" />

@@ -38,8 +38,6 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
   const saving = saveState === "saving";
   // The first load ends when both the record and the catalogue have settled.
   const locked = editor.loading || champions.loading || !editor.readable;
-  const controlsDisabled = locked || saving;
-  const toolsDisabled = !connected || tools.running !== undefined;
 
   const change: AuxChange = (key, value) => editor.change({ ...edited, [key]: value });
   const addChampion = (id: number) => {
@@ -55,7 +53,7 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
     saved: t("auxiliary.saved"),
     error: t("auxiliary.saveFailed"),
   }[saveState];
-  const priority = { edited, locked, disabled: controlsDisabled, change, names, canAdd: catalogue.length > 0, onAdd: setPickerTarget };
+  const priority = { edited, locked, saving, change, names, canAdd: catalogue.length > 0, onAdd: setPickerTarget };
 
   return (
     <section className="page auxiliary-page">
@@ -79,7 +77,7 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
         </header>
 
         <Section look="aux" icon={ShieldCheck} title={t("auxiliary.automationTitle")} desc={t("auxiliary.automationDesc")}>
-          <AutomationCards edited={edited} locked={locked} disabled={controlsDisabled} change={change} />
+          <AutomationCards edited={edited} locked={locked} saving={saving} change={change} />
         </Section>
 
         <Section look="aux" icon={Swords} title={t("auxiliary.championAutomationTitle")} desc={t("auxiliary.championAutomationDesc")}>
@@ -91,16 +89,16 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
 
         <div className="aux-bottom-grid">
           <Section look="aux" icon={Gamepad2} title={t("auxiliary.practiceTitle")} desc={t("auxiliary.practiceDesc")} compact>
-            <PracticeLobbyForm editor={editor} disabled={controlsDisabled} connected={connected} phase={phase} tools={tools} />
+            <PracticeLobbyForm editor={editor} locked={locked} connected={connected} phase={phase} tools={tools} />
           </Section>
 
           <Section look="aux" icon={Wrench} title={t("auxiliary.tools")} desc={t("auxiliary.toolsDesc")} compact>
-            <ClientTools disabled={toolsDisabled} tools={tools} />
+            <ClientTools connected={connected} tools={tools} />
           </Section>
         </div>
 
         <Section look="aux" icon={MessageCircle} title={t("auxiliary.presenceTitle")} desc={t("auxiliary.presenceDesc")}>
-          <PresencePanel disabled={toolsDisabled} tools={tools} />
+          <PresencePanel connected={connected} tools={tools} />
         </Section>
       </div>
       {pickerTarget && (

@@ -2,7 +2,7 @@
 // champion select, or one chosen by hand, and the button that writes one as a rune page.
 // Fixed Chinese texts in both interface languages.
 import { CircleCheck, Dot, RefreshCw, Sparkles, WandSparkles } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useId, useMemo, useState } from "react";
 import { toast } from "sonner";
 import { listChampions } from "../champions/commands";
 import { ChampionPicker } from "../champions/ChampionPicker";
@@ -11,6 +11,7 @@ import { applyModeRunes, getModeLoadout } from "../loadout/commands";
 import { kLaneLabels, kLanes, plainText, startLane, type Lane } from "../loadout/loadoutText";
 import type { ModeLoadout } from "../loadout/replies";
 import { CachedAssetImage } from "../shared/CachedAssetImage";
+import { inactiveButton } from "../shared/inactive";
 import { kSpinning } from "../shared/Spinner";
 import { errorText } from "../services/errorText";
 import { championIconUrl } from "../services/images";
@@ -37,6 +38,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
   const [loadout, setLoadout] = useState<ModeLoadout | undefined>(undefined);
   const [index, setIndex] = useState(0);
   const [applying, setApplying] = useState(false);
+  const statusId = useId();
   const [pickerOpen, setPickerOpen] = useState(false);
   const [refreshCount, setRefreshCount] = useState(0);
 
@@ -91,7 +93,9 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
   const recommendations = loadout?.recommendations ?? [];
   const shownIndex = recommendations[index] ? index : 0;
   const current = recommendations[shownIndex];
-  const canApply = connected && entry !== undefined && current !== undefined && !applying;
+  // Without a client, a champion or a page the apply buttons are disabled; while one applies they wait.
+  const applicable = connected && entry !== undefined && current !== undefined;
+  const canApply = applicable && !applying;
 
   const apply = async () => {
     if (!canApply || !entry) return;
@@ -129,12 +133,12 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
         </div>
         <div className="mode-loadout-status">
           <span className={`mode-status-dot${connected ? " connected" : ""}`} />
-          <span>{connected ? "客户端已连接" : "等待客户端"}</span>
+          <span id={statusId}>{connected ? "客户端已连接" : "等待客户端"}</span>
+          {/* Without a client it waits too, described by the status beside it. */}
           <button
             type="button"
             className="mode-refresh-button"
-            disabled={!connected || loading}
-            onClick={() => setRefreshCount((n) => n + 1)}
+            {...inactiveButton(!connected || loading, () => setRefreshCount((n) => n + 1), connected ? undefined : statusId)}
           >
             <RefreshCw size={14} className={loading ? kSpinning : undefined} aria-hidden="true" />
             刷新
@@ -250,8 +254,8 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
                     <button
                       type="button"
                       className="mode-apply-button secondary"
-                      disabled={!canApply}
-                      onClick={() => void apply()}
+                      disabled={!applicable}
+                      {...inactiveButton(applying, () => void apply())}
                     >
                       <WandSparkles size={14} aria-hidden="true" />
                       {applying ? "正在写入…" : "仅应用符文"}
@@ -271,7 +275,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
                 <strong>只更新 沃恩助手 管理的符文页</strong>
                 <span>不删除你的其他页面，也不会在游戏中自动购买装备。</span>
               </div>
-              <button type="button" className="mode-apply-button" disabled={!canApply} onClick={() => void apply()}>
+              <button type="button" className="mode-apply-button" disabled={!applicable} {...inactiveButton(applying, () => void apply())}>
                 <WandSparkles size={14} aria-hidden="true" />
                 {applying ? "正在应用…" : "一键应用符文"}
               </button>

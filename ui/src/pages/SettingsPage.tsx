@@ -27,6 +27,7 @@ import {
   setGeneralSettings,
 } from "../settings/commands";
 import { kDefaultAppInfo, kDefaultSettings, type CareerCacheStatusDto, type GeneralSettings, type LogLevel } from "../settings/replies";
+import { inactiveButton } from "../shared/inactive";
 import { Section } from "../shared/Section";
 import { Spinner } from "../shared/Spinner";
 import { Toggle } from "../shared/Toggle";
@@ -191,7 +192,7 @@ export function SettingsPage() {
                 className="settings-toggle"
                 label={t("settings.minimizeToTray")}
                 checked={shown.minimizeToTray}
-                disabled={saving}
+                inactive={saving}
                 onChange={(on) => void save("minimizeToTray", on)}
               />
             </div>
@@ -203,8 +204,7 @@ export function SettingsPage() {
                     key={level}
                     className={shown.logLevel === level ? "active" : undefined}
                     aria-pressed={shown.logLevel === level}
-                    disabled={saving}
-                    onClick={() => void save("logLevel", level)}
+                    {...inactiveButton(saving, () => void save("logLevel", level))}
                   >
                     {level}
                   </button>
@@ -237,7 +237,7 @@ export function SettingsPage() {
                 <strong>{t("settings.careerCacheClear")}</strong>
                 <p>{t("settings.careerCacheClearDesc")}</p>
               </div>
-              <button type="button" className="settings-danger-button" disabled={clearing} onClick={() => void clearCache()}>
+              <button type="button" className="settings-danger-button" {...inactiveButton(clearing, () => void clearCache())}>
                 {clearing ? <Spinner /> : <Trash2 size={14} aria-hidden="true" />}
                 <span>{clearing ? t("common.loading") : t("settings.careerCacheClearAction")}</span>
               </button>
@@ -257,7 +257,7 @@ export function SettingsPage() {
               </span>
             </div>
             <span className="settings-build-badge">{t("settings.desktopEdition")}</span>
-            <button type="button" className="settings-secondary-button" disabled={checking} onClick={() => void checkUpdates()}>
+            <button type="button" className="settings-secondary-button" {...inactiveButton(checking, () => void checkUpdates())}>
               {checking ? <Spinner /> : <RefreshCw size={14} aria-hidden="true" />}
               <span>{checked ? t("settings.checked") : t("settings.updateCheck")}</span>
             </button>

@@ -1,13 +1,17 @@
 // The switch of every page: the real checkbox, invisible, inside a pill track with a knob. The
 // look is the caller's class (the stylesheet draws `.{class} > span` as the track and
 // `.{class} > span > span` as the knob), with " active" added while the switch is on.
-import type { ReactNode } from "react";
+import type { ChangeEvent, ReactNode } from "react";
+import { inactiveProps, unlessInactive } from "./inactive";
 import "./Toggle.css";
 
 interface ToggleProps {
   className: string;
   checked: boolean;
-  disabled: boolean;
+  /** Out of use and out of the Tab order: until what it shows is loaded. */
+  disabled?: boolean;
+  /** Waiting for a save: keeps focus, says aria-disabled and ignores a change (shared/inactive.ts). */
+  inactive?: boolean;
   onChange: (on: boolean) => void;
   /** The checkbox's name where no visible text labels it. */
   label?: string;
@@ -19,7 +23,7 @@ interface ToggleProps {
   children?: ReactNode;
 }
 
-export function Toggle({ className, checked, disabled, onChange, label, knob, as: Tag = "label", children }: ToggleProps) {
+export function Toggle({ className, checked, disabled = false, inactive = false, onChange, label, knob, as: Tag = "label", children }: ToggleProps) {
   return (
     <Tag className={`${className}${checked ? " active" : ""}`}>
       <input
@@ -27,7 +31,9 @@ export function Toggle({ className, checked, disabled, onChange, label, knob, as
         aria-label={label}
         checked={checked}
         disabled={disabled}
-        onChange={(event) => onChange(event.target.checked)}
+        {...inactiveProps(inactive)}
+        // An ignored change is undone: React sets the checkbox back to `checked`.
+        onChange={unlessInactive(inactive, (event: ChangeEvent<HTMLInputElement>) => onChange(event.target.checked))}
       />
       <span aria-hidden="true">
         <span>{knob}</span>

@@ -3,6 +3,7 @@
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import { inactiveButton } from "../shared/inactive";
 import { kSpinning } from "../shared/Spinner";
 import { splashArtUrl } from "../services/images";
 import "./start.css";
@@ -33,8 +34,7 @@ export function DashboardHero({ backdropChampion, name, line, busy, onRefresh, s
           className="start-dashboard-icon-btn"
           aria-label={t("common.refresh")}
           title={t("common.refresh")}
-          disabled={busy}
-          onClick={onRefresh}
+          {...inactiveButton(busy, onRefresh)}
         >
           <RefreshCw size={15} className={busy ? kSpinning : undefined} aria-hidden="true" />
         </button>

@@ -2,6 +2,7 @@
 // diagnostics.
 import { RefreshCw } from "lucide-react";
 import { useTranslation } from "react-i18next";
+import { inactiveButton } from "../shared/inactive";
 import { kSpinning } from "../shared/Spinner";
 import { platformName } from "../services/format";
 import type { LcuClientInfo, LcuStatus } from "../services/types";
@@ -25,7 +26,7 @@ export function DisconnectedPanel({ status, clients, refreshing, onRefresh, sele
       <span className="start-eyebrow">{t("start.overview")}</span>
       <h1 className="start-disconnected-title">{t("start.disconnectedTitle")}</h1>
       <p className="start-disconnected-desc">{t("start.disconnectedDesc")}</p>
-      <button type="button" className="start-disconnected-refresh" disabled={refreshing} onClick={onRefresh}>
+      <button type="button" className="start-disconnected-refresh" {...inactiveButton(refreshing, onRefresh)}>
         <RefreshCw size={14} className={refreshing ? kSpinning : undefined} aria-hidden="true" />
         <span>{t("start.detectAgain")}</span>
       </button>
@@ -37,8 +38,7 @@ export function DisconnectedPanel({ status, clients, refreshing, onRefresh, sele
               key={`${String(client.pid)}:${i}`}
               type="button"
               className="start-client-button"
-              disabled={selecting}
-              onClick={() => onChoose(client.pid)}
+              {...inactiveButton(selecting, () => onChoose(client.pid))}
             >
               <span>{`${platformName(client.platform, t("start.unknownPlatform"))} · PID ${String(client.pid)}`}</span>
               <small>{t("start.connect")}</small>

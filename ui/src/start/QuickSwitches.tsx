@@ -3,6 +3,7 @@
 import { Ban, Swords } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { ChampionIcon } from "../shared/ChampionIcon";
+import { inactiveButton } from "../shared/inactive";
 import { Spinner } from "../shared/Spinner";
 import { Toggle } from "../shared/Toggle";
 import type { AuxConfig, ChampionEntry } from "../services/types";
@@ -12,7 +13,7 @@ import "./start.css";
 interface QuickSwitchesProps {
   config: AuxConfig;
   champions: readonly ChampionEntry[];
-  /** The switch whose save runs; every switch waits for it. */
+  /** The switch whose save runs; every switch waits for it (inactive: focus stays on it). */
   saving: SwitchKey | undefined;
   onSave: (mark: SwitchKey, change: SwitchChange) => void;
   onOpenPicker: (which: "autoPick" | "autoBan") => void;
@@ -26,7 +27,7 @@ export function QuickSwitches({ config, champions, saving, onSave, onOpenPicker 
         label={t("start.autoAccept")}
         on={config.autoAccept === true}
         saving={saving === "autoAccept"}
-        disabled={saving !== undefined}
+        waiting={saving !== undefined}
         onChange={(on) => onSave("autoAccept", { key: "autoAccept", on })}
       />
       {(["autoPick", "autoBan"] as const).map((which) => (
@@ -36,7 +37,7 @@ export function QuickSwitches({ config, champions, saving, onSave, onOpenPicker 
           config={config}
           champions={champions}
           saving={saving === which}
-          disabled={saving !== undefined}
+          waiting={saving !== undefined}
           onOpen={() => onOpenPicker(which)}
         />
       ))}
@@ -44,7 +45,7 @@ export function QuickSwitches({ config, champions, saving, onSave, onOpenPicker 
         label={t("start.autoSwap")}
         on={config.autoAcceptCeilSwap === true && config.autoAcceptChampTrade === true}
         saving={saving === "autoSwap"}
-        disabled={saving !== undefined}
+        waiting={saving !== undefined}
         onChange={(on) => onSave("autoSwap", { key: "autoSwap", on })}
       />
     </div>
@@ -55,11 +56,11 @@ interface SwitchCardProps {
   label: string;
   on: boolean;
   saving: boolean;
-  disabled: boolean;
+  waiting: boolean;
   onChange: (on: boolean) => void;
 }
 
-function SwitchCard({ label, on, saving, disabled, onChange }: SwitchCardProps) {
+function SwitchCard({ label, on, saving, waiting, onChange }: SwitchCardProps) {
   return (
     <label className={`start-dashboard-toggle${on ? " active" : ""}`}>
       <span className="start-dashboard-toggle-label">{label}</span>
@@ -67,7 +68,7 @@ function SwitchCard({ label, on, saving, disabled, onChange }: SwitchCardProps) 
         as="span"
         className="start-dashboard-switch"
         checked={on}
-        disabled={disabled}
+        inactive={waiting}
         onChange={onChange}
         knob={saving && <Spinner size={8} />}
       />
@@ -80,11 +81,11 @@ interface ChampionActionProps {
   config: AuxConfig;
   champions: readonly ChampionEntry[];
   saving: boolean;
-  disabled: boolean;
+  waiting: boolean;
   onOpen: () => void;
 }
 
-function ChampionAction({ which, config, champions, saving, disabled, onOpen }: ChampionActionProps) {
+function ChampionAction({ which, config, champions, saving, waiting, onOpen }: ChampionActionProps) {
   const { t } = useTranslation();
   const championId = shownChampion(config, which);
   const entry = championId > 0 ? champions.find((champion) => champion.id === championId) : undefined;
@@ -97,8 +98,7 @@ function ChampionAction({ which, config, champions, saving, disabled, onOpen }: 
       className={`start-dashboard-champion-action${active ? " active" : ""}`}
       data-switch={which}
       title={label}
-      disabled={disabled}
-      onClick={onOpen}
+      {...inactiveButton(waiting, onOpen)}
     >
       <span className="start-dashboard-champion-avatar">
         {championId > 0 ? (
