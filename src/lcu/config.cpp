@@ -1,10 +1,5 @@
 #include "lcu/config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 #include "host/args.h"
@@ -13,7 +8,7 @@
 #include "logging/file_logger.h"
 #include "logging/log.h"
 #include "platform/secret_store.h"
-#include "util/fd.h"
+#include "util/files.h"
 #include "util/utf8.h"
 #include "util/write_atomic.h"
 
@@ -179,34 +174,6 @@ Result<StoredConfig> StoredConfig::deserialize(std::string_view text) {
 
 // ---- ConfigState --------------------------------------------------------------
 
-namespace {
-
-// config.json's bytes; none when there is no file. It is opened without waiting,
-// so a FIFO at the name cannot hold start-up in the open or the read, and only a
-// regular file is read: anything else (a FIFO, a device, a folder) is an
-// unreadable file.
-Result<std::optional<std::string>> read_settings(const std::filesystem::path& path) {
-  const util::Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0 && errno == ENOENT) return std::nullopt;
-  if (file.get() < 0) return std::unexpected(util::os_error_text(errno));
-  struct stat st {};
-  if (::fstat(file.get(), &st) != 0) return std::unexpected(util::os_error_text(errno));
-  if (!S_ISREG(st.st_mode))
-    return std::unexpected(path.filename().string() + " is not a regular file");
-  std::string out;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(util::os_error_text(errno));
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
-}  // namespace
-
 ConfigState::ConfigState(std::filesystem::path data_dir, StoredConfig loaded)
     : data_dir_(std::move(data_dir)),
       path_(data_dir_ / "config.json"),
@@ -215,7 +182,10 @@ ConfigState::ConfigState(std::filesystem::path data_dir, StoredConfig loaded)
       minimize_to_tray_(general_.minimize_to_tray) {}
 
 std::shared_ptr<ConfigState> ConfigState::load(const std::filesystem::path& data_dir) {
-  auto read = read_settings(data_dir / "config.json");
+  // Only a regular file is read, and without waiting: a FIFO at the name cannot
+  // hold start-up, and anything else (a FIFO, a device, a folder) is an unreadable
+  // file.
+  auto read = util::read_regular_file(data_dir / "config.json");
   const bool missing = read && !*read;
   std::optional<StoredConfig> stored;
   if (read && *read)
@@ -280,7 +250,7 @@ Status ConfigState::persist_locked(const StoredConfig& config) {
     // A file that could not be read at load is read again now: a file whose bytes
     // cannot be kept is not replaced, and one that has gone leaves nothing to keep.
     if (!bad_bytes_) {
-      VORN_TRY(now, read_settings(path_));
+      VORN_TRY(now, util::read_regular_file(path_));
       bad_bytes_ = std::move(now);
     }
     if (bad_bytes_) {
