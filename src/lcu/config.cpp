@@ -233,36 +233,44 @@ std::vector<std::string> ConfigState::take_load_warnings() {
   return std::exchange(load_warnings_, {});
 }
 
-Status ConfigState::persist_locked(const StoredConfig& config) {
+ConfigState::Saved ConfigState::persist_locked(const StoredConfig& config) {
+  const auto unchanged = [](std::string text) {
+    return std::unexpected(util::WriteFailure{std::move(text), false});
+  };
   // The empty text is what an unreadable stored password reads as, so a save that
   // carries it has not changed the password: the stored value goes back unchanged.
   const bool keep_unreadable = unreadable_password_ && config.aux.lobby_password.empty();
-  VORN_TRY(password, keep_unreadable
-                         ? Result<std::string>(*unreadable_password_)
-                         : platform::secret_store::protect(data_dir_, config.aux.lobby_password));
+  auto password = keep_unreadable
+                      ? Result<std::string>(*unreadable_password_)
+                      : platform::secret_store::protect(data_dir_, config.aux.lobby_password);
+  if (!password) return unchanged(std::move(password.error()));
   std::string text;
   try {
-    text = config.serialize(password);
+    text = config.serialize(*password);
   } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
+    return unchanged(e.what());
   }
   if (keep_bad_copy_) {
     // A file that could not be read at load is read again now: a file whose bytes
     // cannot be kept is not replaced, and one that has gone leaves nothing to keep.
     if (!bad_bytes_) {
-      VORN_TRY(now, util::read_regular_file(path_));
-      bad_bytes_ = std::move(now);
+      auto now = util::read_regular_file(path_);
+      if (!now) return unchanged(std::move(now.error()));
+      bad_bytes_ = std::move(*now);
     }
     if (bad_bytes_) {
       auto bad = path_;
       bad += ".bad";
-      VORN_TRY_VOID(util::write_atomic(bad, *bad_bytes_, {kConfigMode}));
+      // A copy in place whose folder did not reach the disk is kept all the same:
+      // config.json's own write syncs that folder again.
+      auto kept = util::write_atomic_detailed(bad, *bad_bytes_, {kConfigMode});
+      if (!kept && !kept.error().replaced) return std::unexpected(std::move(kept.error()));
     }
     keep_bad_copy_ = false;
     bad_bytes_.reset();
   }
-  auto written = util::write_atomic(path_, text, {kConfigMode});
-  if (written && !keep_unreadable) unreadable_password_.reset();
+  auto written = util::write_atomic_detailed(path_, text, {kConfigMode});
+  if ((written || written.error().replaced) && !keep_unreadable) unreadable_password_.reset();
   return written;
 }
 
@@ -270,9 +278,12 @@ Status ConfigState::update_aux_config(AuxConfig next) {
   VORN_TRY_VOID(next.validate());
   std::lock_guard save(save_lock_);
   GeneralSettings general = general_settings();
-  VORN_TRY_VOID(persist_locked(StoredConfig{next, general}));
+  auto saved = persist_locked(StoredConfig{next, general});
+  if (!saved && !saved.error().replaced) return std::unexpected(std::move(saved.error().text));
+  // config.json holds `next` (also when only its folder's sync failed): so does memory.
   std::unique_lock lock(aux_mutex_);
   aux_ = std::move(next);
+  if (!saved) return std::unexpected(std::move(saved.error().text));
   return {};
 }
 
@@ -280,11 +291,14 @@ Status ConfigState::update_general_settings(GeneralSettings next) {
   VORN_TRY_VOID(next.validate());
   std::lock_guard save(save_lock_);
   AuxConfig aux = aux_config();
-  VORN_TRY_VOID(persist_locked(StoredConfig{std::move(aux), next}));
+  auto saved = persist_locked(StoredConfig{std::move(aux), next});
+  if (!saved && !saved.error().replaced) return std::unexpected(std::move(saved.error().text));
+  // config.json holds `next` (also when only its folder's sync failed): so does memory.
   minimize_to_tray_.store(next.minimize_to_tray);
   logging::set_max_level(logging::parse_level(next.log_level));
   std::unique_lock lock(general_mutex_);
   general_ = std::move(next);
+  if (!saved) return std::unexpected(std::move(saved.error().text));
   return {};
 }
 
