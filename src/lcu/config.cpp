@@ -1,10 +1,5 @@
 #include "lcu/config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 #include "host/args.h"
@@ -13,7 +8,7 @@
 #include "logging/file_logger.h"
 #include "logging/log.h"
 #include "platform/secret_store.h"
-#include "util/fd.h"
+#include "util/files.h"
 #include "util/utf8.h"
 #include "util/write_atomic.h"
 
@@ -179,34 +174,6 @@ Result<StoredConfig> StoredConfig::deserialize(std::string_view text) {
 
 // ---- ConfigState --------------------------------------------------------------
 
-namespace {
-
-// config.json's bytes; none when there is no file. It is opened without waiting,
-// so a FIFO at the name cannot hold start-up in the open or the read, and only a
-// regular file is read: anything else (a FIFO, a device, a folder) is an
-// unreadable file.
-Result<std::optional<std::string>> read_settings(const std::filesystem::path& path) {
-  const util::Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0 && errno == ENOENT) return std::nullopt;
-  if (file.get() < 0) return std::unexpected(util::os_error_text(errno));
-  struct stat st {};
-  if (::fstat(file.get(), &st) != 0) return std::unexpected(util::os_error_text(errno));
-  if (!S_ISREG(st.st_mode))
-    return std::unexpected(path.filename().string() + " is not a regular file");
-  std::string out;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(util::os_error_text(errno));
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
-}  // namespace
-
 ConfigState::ConfigState(std::filesystem::path data_dir, StoredConfig loaded)
     : data_dir_(std::move(data_dir)),
       path_(data_dir_ / "config.json"),
@@ -215,7 +182,10 @@ ConfigState::ConfigState(std::filesystem::path data_dir, StoredConfig loaded)
       minimize_to_tray_(general_.minimize_to_tray) {}
 
 std::shared_ptr<ConfigState> ConfigState::load(const std::filesystem::path& data_dir) {
-  auto read = read_settings(data_dir / "config.json");
+  // Only a regular file is read, and without waiting: a FIFO at the name cannot
+  // hold start-up, and anything else (a FIFO, a device, a folder) is an unreadable
+  // file.
+  auto read = util::read_regular_file(data_dir / "config.json");
   const bool missing = read && !*read;
   std::optional<StoredConfig> stored;
   if (read && *read)
@@ -263,36 +233,44 @@ std::vector<std::string> ConfigState::take_load_warnings() {
   return std::exchange(load_warnings_, {});
 }
 
-Status ConfigState::persist_locked(const StoredConfig& config) {
+ConfigState::Saved ConfigState::persist_locked(const StoredConfig& config) {
+  const auto unchanged = [](std::string text) {
+    return std::unexpected(util::WriteFailure{std::move(text), false});
+  };
   // The empty text is what an unreadable stored password reads as, so a save that
   // carries it has not changed the password: the stored value goes back unchanged.
   const bool keep_unreadable = unreadable_password_ && config.aux.lobby_password.empty();
-  VORN_TRY(password, keep_unreadable
-                         ? Result<std::string>(*unreadable_password_)
-                         : platform::secret_store::protect(data_dir_, config.aux.lobby_password));
+  auto password = keep_unreadable
+                      ? Result<std::string>(*unreadable_password_)
+                      : platform::secret_store::protect(data_dir_, config.aux.lobby_password);
+  if (!password) return unchanged(std::move(password.error()));
   std::string text;
   try {
-    text = config.serialize(password);
+    text = config.serialize(*password);
   } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
+    return unchanged(e.what());
   }
   if (keep_bad_copy_) {
     // A file that could not be read at load is read again now: a file whose bytes
     // cannot be kept is not replaced, and one that has gone leaves nothing to keep.
     if (!bad_bytes_) {
-      VORN_TRY(now, read_settings(path_));
-      bad_bytes_ = std::move(now);
+      auto now = util::read_regular_file(path_);
+      if (!now) return unchanged(std::move(now.error()));
+      bad_bytes_ = std::move(*now);
     }
     if (bad_bytes_) {
       auto bad = path_;
       bad += ".bad";
-      VORN_TRY_VOID(util::write_atomic(bad, *bad_bytes_, {kConfigMode}));
+      // A copy in place whose folder did not reach the disk is kept all the same:
+      // config.json's own write syncs that folder again.
+      auto kept = util::write_atomic_detailed(bad, *bad_bytes_, {kConfigMode});
+      if (!kept && !kept.error().replaced) return std::unexpected(std::move(kept.error()));
     }
     keep_bad_copy_ = false;
     bad_bytes_.reset();
   }
-  auto written = util::write_atomic(path_, text, {kConfigMode});
-  if (written && !keep_unreadable) unreadable_password_.reset();
+  auto written = util::write_atomic_detailed(path_, text, {kConfigMode});
+  if ((written || written.error().replaced) && !keep_unreadable) unreadable_password_.reset();
   return written;
 }
 
@@ -300,9 +278,12 @@ Status ConfigState::update_aux_config(AuxConfig next) {
   VORN_TRY_VOID(next.validate());
   std::lock_guard save(save_lock_);
   GeneralSettings general = general_settings();
-  VORN_TRY_VOID(persist_locked(StoredConfig{next, general}));
+  auto saved = persist_locked(StoredConfig{next, general});
+  if (!saved && !saved.error().replaced) return std::unexpected(std::move(saved.error().text));
+  // config.json holds `next` (also when only its folder's sync failed): so does memory.
   std::unique_lock lock(aux_mutex_);
   aux_ = std::move(next);
+  if (!saved) return std::unexpected(std::move(saved.error().text));
   return {};
 }
 
@@ -310,11 +291,14 @@ Status ConfigState::update_general_settings(GeneralSettings next) {
   VORN_TRY_VOID(next.validate());
   std::lock_guard save(save_lock_);
   AuxConfig aux = aux_config();
-  VORN_TRY_VOID(persist_locked(StoredConfig{std::move(aux), next}));
+  auto saved = persist_locked(StoredConfig{std::move(aux), next});
+  if (!saved && !saved.error().replaced) return std::unexpected(std::move(saved.error().text));
+  // config.json holds `next` (also when only its folder's sync failed): so does memory.
   minimize_to_tray_.store(next.minimize_to_tray);
   logging::set_max_level(logging::parse_level(next.log_level));
   std::unique_lock lock(general_mutex_);
   general_ = std::move(next);
+  if (!saved) return std::unexpected(std::move(saved.error().text));
   return {};
 }
 

@@ -20,6 +20,7 @@
 #include "host/dispatcher.h"
 #include "util/fifo_mutex.h"
 #include "util/result.h"
+#include "util/write_atomic.h"
 
 namespace vorn::lcu::config {
 
@@ -96,7 +97,10 @@ class ConfigState {
   const std::filesystem::path& path() const { return path_; }
 
   // Validates, saves both halves to config.json and only then replaces the value
-  // in memory. A failure leaves file and memory as they were.
+  // in memory. A failure leaves file and memory as they were, but for one that
+  // comes after config.json was replaced (its folder could not be forced to disk):
+  // memory then takes the new value as the file has, and the error, which begins
+  // with util::kReplacedNotSynced, says the file was replaced.
   Result<void> update_aux_config(AuxConfig next);
   // The same for GeneralSettings; after the save it also applies the close-to-tray
   // flag and the process-wide log level.
@@ -108,8 +112,10 @@ class ConfigState {
 
  private:
   ConfigState(std::filesystem::path data_dir, StoredConfig loaded);
-  // Writes `config` to config.json; the caller holds save_lock_.
-  Result<void> persist_locked(const StoredConfig& config);
+  // Writes `config` to config.json; the caller holds save_lock_. The failure says
+  // whether config.json holds `config` all the same (`replaced`).
+  using Saved = std::expected<void, util::WriteFailure>;
+  Saved persist_locked(const StoredConfig& config);
 
   std::filesystem::path data_dir_;
   std::filesystem::path path_;

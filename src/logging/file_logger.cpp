@@ -23,12 +23,10 @@ FileLogger::FileLogger(std::filesystem::path path, std::uint64_t max_bytes,
   open_file();
 }
 
-FileLogger::~FileLogger() {
-  if (fd_ >= 0) ::close(fd_);
-}
+FileLogger::~FileLogger() = default;
 
 void FileLogger::open_file() {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  fd_ = util::Fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
 }
 
 void FileLogger::rotate_if_full() {
@@ -36,8 +34,7 @@ void FileLogger::rotate_if_full() {
   if (::stat(path_.c_str(), &st) != 0) return;
   if (static_cast<std::uint64_t>(st.st_size) < max_bytes_) return;
   ::unlink(backup_path_.c_str());
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_ = util::Fd(-1);
   ::rename(path_.c_str(), backup_path_.c_str());
   open_file();
 }
@@ -51,17 +48,6 @@ std::string record_line(const util::Clock& clock, Level level, std::string_view 
                      message);
 }
 
-bool write_all(int fd, std::string_view line) {
-  std::size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 void FileLogger::log(Level level, std::string_view target, std::string_view message) {
@@ -69,19 +55,16 @@ void FileLogger::log(Level level, std::string_view target, std::string_view mess
   std::lock_guard lock(file_mutex_);
   rotate_if_full();
   std::string line = record_line(clock_, level, target, message);
-  if (fd_ < 0) open_file();
-  if (fd_ < 0) return;
-  (void)write_all(fd_, line);
+  if (fd_.get() < 0) open_file();
+  if (fd_.get() < 0) return;
+  (void)util::write_all(fd_.get(), line);
 }
 
 bool append_to_existing(const std::filesystem::path& path, Level level, std::string_view target,
                         std::string_view message, const util::Clock& clock) {
   const util::Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  return fd.get() >= 0 && write_all(fd.get(), record_line(clock, level, target, message));
-}
-
-void FileLogger::flush() {
-  std::lock_guard lock(file_mutex_);
+  return fd.get() >= 0 &&
+         util::write_all(fd.get(), record_line(clock, level, target, message)).has_value();
 }
 
 Level parse_level(std::string_view text) {

@@ -15,6 +15,7 @@
 
 #include "logging/log.h"
 #include "util/clock.h"
+#include "util/fd.h"
 #include "util/result.h"
 
 namespace vorn::logging {
@@ -37,7 +38,6 @@ class FileLogger final : public Sink {
   bool enabled(Level level) const { return logging::enabled(level); }
   // Never fails and never reports: a line that cannot be written is dropped.
   void log(Level level, std::string_view target, std::string_view message) override;
-  void flush();
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -50,7 +50,7 @@ class FileLogger final : public Sink {
   std::uint64_t max_bytes_;
   const util::Clock& clock_;
   std::mutex file_mutex_;
-  int fd_ = -1;  // guarded by file_mutex_; -1 when not open
+  util::Fd fd_{-1};  // guarded by file_mutex_; -1 when not open
 };
 
 // Appends one record in the line format above to the log file `path`, which

@@ -13,31 +13,15 @@
 #include <system_error>
 
 #include "util/fd.h"
+#include "util/files.h"
 
 namespace vorn::platform {
 namespace {
 
 // Reads a file of a process's /proc folder whole. A process can end while it is
-// read; its files then fail with ESRCH, which reads as empty here (libstdc++'s
-// file streams throw on such a read error, so plain read(2) is used).
+// read; its files then fail with ESRCH, which reads as empty here.
 std::string read_all(int folder, const char* name) {
-  int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string out;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      out.append(buffer, static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      if (n < 0) out.clear();
-      break;
-    }
-  }
-  ::close(fd);
-  return out;
+  return util::read_file_at(folder, name).value_or(std::string());
 }
 
 std::optional<std::uint32_t> pid_of(std::string_view name) {

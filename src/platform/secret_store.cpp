@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <libsecret/secret.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "util/fd.h"
+#include "util/files.h"
 #include "util/result.h"
 
 namespace vorn::platform::secret_store {
@@ -60,30 +62,24 @@ std::optional<Bytes> base64_decode(std::string_view in) {
 // that says which, so it reads like a missing key.
 Result<Key> read_key_file(const std::filesystem::path& file) {
   const std::string name = kKeyFileName;
-  const util::Fd opened(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  const int fd = opened.get();
-  if (fd < 0 && errno == ELOOP) return std::unexpected(name + " is a symbolic link");
-  if (fd < 0) return std::unexpected(util::os_error_text(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::unexpected(util::os_error_text(errno));
-  if (!S_ISREG(st.st_mode)) return std::unexpected(name + " is not a regular file");
-  if (st.st_uid != ::geteuid())
-    return std::unexpected(fmt::format("{} belongs to another user (uid {})", name, st.st_uid));
-  if ((st.st_mode & 077) != 0)
-    return std::unexpected(
-        fmt::format("{} is open to the group or others (mode {:04o})", name, st.st_mode & 07777));
-  if (st.st_size != static_cast<off_t>(kKeyBytes))
-    return std::unexpected(
-        fmt::format("{} holds {} bytes, not a {}-byte key", name, st.st_size, kKeyBytes));
+  const auto ours_alone = [&](const struct stat& st) -> Result<void> {
+    if (st.st_uid != ::geteuid())
+      return std::unexpected(fmt::format("{} belongs to another user (uid {})", name, st.st_uid));
+    if ((st.st_mode & 077) != 0)
+      return std::unexpected(
+          fmt::format("{} is open to the group or others (mode {:04o})", name, st.st_mode & 07777));
+    if (st.st_size != static_cast<off_t>(kKeyBytes))
+      return std::unexpected(
+          fmt::format("{} holds {} bytes, not a {}-byte key", name, st.st_size, kKeyBytes));
+    return {};
+  };
+  VORN_TRY(read, util::read_regular_file(file, {.follow_links = false, .check = ours_alone}));
+  if (!read) return std::unexpected(util::os_error_text(ENOENT));
   Key key{};
-  std::size_t done = 0;
-  while (done < key.size()) {
-    ssize_t n = ::read(fd, key.data() + done, key.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(util::os_error_text(errno));
-    if (n == 0) return std::unexpected(name + " is damaged");
-    done += static_cast<std::size_t>(n);
-  }
+  const bool whole = read->size() == key.size();
+  if (whole) std::copy(read->begin(), read->end(), key.begin());
+  OPENSSL_cleanse(read->data(), read->size());
+  if (!whole) return std::unexpected(name + " is damaged");
   return key;
 }
 
@@ -104,16 +100,12 @@ Result<Key> file_key(const std::filesystem::path& data_dir, bool create) {
   std::string tmpl = (data_dir / ".secret.key.XXXXXX").string();
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return std::unexpected(util::os_error_text(errno));
-  // Each step's failure names its own cause: a short write sets no errno.
   bool made_elsewhere = false;  // another process linked its key first
   const auto written = [&]() -> Result<void> {
     const util::Fd temp(fd);
     if (::fchmod(fd, 0600) != 0) return std::unexpected(util::os_error_text(errno));
-    const ssize_t n = ::write(fd, key.data(), key.size());
-    if (n < 0) return std::unexpected(util::os_error_text(errno));
-    if (n != static_cast<ssize_t>(key.size()))
-      return std::unexpected(
-          fmt::format("{} was written short ({} of {} bytes)", kKeyFileName, n, kKeyBytes));
+    VORN_TRY_VOID(util::write_all(
+        fd, std::string_view(reinterpret_cast<const char*>(key.data()), key.size())));
     if (::fsync(fd) != 0) return std::unexpected(util::os_error_text(errno));
     if (::link(tmpl.c_str(), file.c_str()) != 0) {
       const int err = errno;

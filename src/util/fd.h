@@ -1,9 +1,13 @@
 #pragma once
-// An open file descriptor that closes itself. For the file code that works on
-// descriptors (openat, fstat, flock) rather than on paths.
+// An open file descriptor that closes itself, and the write every descriptor
+// writer needs. For the file code that works on descriptors (openat, fstat,
+// fsync) rather than on paths.
 #include <unistd.h>
 
+#include <string_view>
 #include <utility>
+
+#include "util/result.h"
 
 namespace vorn::util {
 
@@ -30,5 +34,12 @@ class Fd {
  private:
   int fd_;
 };
+
+inline constexpr const char* kWriteTookNothing = "failed to write whole buffer";
+
+// Writes every byte of `bytes` to `fd`, going on after a short write and an
+// interrupted one. The error is the system's text (util::os_error_text), or
+// kWriteTookNothing when a write takes no byte and sets no error.
+Result<void> write_all(int fd, std::string_view bytes);
 
 }  // namespace vorn::util

@@ -1,20 +1,36 @@
 #pragma once
-// Whole-file replacement: the new bytes go to ".NAME.tmp" beside the target, are
-// forced to disk, and are renamed over the target in one step, so a reader sees
-// either the old or the new content. A failure leaves the target as it was (the
-// temporary file may stay behind; the next call removes it and creates it anew).
-// Whatever stands at the temporary name is removed, not written through: a link
-// planted there never leads the write elsewhere, and the target ends up a regular
-// file.
+// Whole-file replacement. Each call writes its bytes to a temporary file of its
+// own beside the target (".NAME.XXXXXX.tmp", created anew and never opened
+// through a link), forces it to disk, renames it over the target in one step and
+// then forces the folder to disk. A reader sees the old or the new whole file,
+// never part of one; the target ends up a regular file and is never written in
+// place.
 //
-// Writers of one folder take turns, inside this process and across processes (an
-// advisory lock on the folder), because writers of one target share the one
-// temporary file: the target always holds one whole writer's bytes, and each
-// writer's result says what happened to its own. After the rename the folder is
-// forced to disk too. When that last step fails the new bytes are in place but
-// may not survive a crash: the error then begins with kReplacedNotSynced.
+// No lock, inside this process or across processes: writers of one target each
+// rename a whole file of their own, and the last rename stands. A caller that
+// needs an order among its own writers of a target keeps it (ConfigState's save
+// lock, the image cache's lock per image). Nothing another account or a network
+// file system does with locks can hold a write or fail it.
+//
+// Temporary files: a failed call removes its own. A writer killed between its
+// write and its rename leaves one behind (one per kill), which later writes into
+// the same folder remove: the first write into a folder in each process (so each
+// start of the program clears its folders as it first writes them), and again at
+// most every kStaleSweepInterval, lists the folder once and removes this user's
+// regular files there that are named like temporaries (a dot, a name, ".tmp":
+// also the ".NAME.tmp" of older versions) and have not been modified for
+// kStaleTemporaryAge, so that a write in flight (a tool's, another copy's) is
+// never taken. Links and other accounts' files are left alone.
+//
+// The folder's sync: where the file system does not offer it (EINVAL, EOPNOTSUPP:
+// VirtualBox shared folders, several FUSE file systems) the write succeeds, and
+// the first such folder of the process is reported once (util/failure_report.h).
+// Any other failure of it comes after the rename: the new bytes are in place but
+// may not outlive a crash. write_atomic_detailed says so with `replaced`;
+// write_atomic's error text then begins with kReplacedNotSynced.
 #include <sys/types.h>
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -34,6 +50,26 @@ struct WriteOptions {
 inline constexpr const char* kReplacedNotSynced =
     "file replaced, but its folder could not be forced to disk: ";
 
+// A temporary file untouched this long belongs to no write in flight: a write of
+// a few megabytes takes well under a second, even on a network home.
+inline constexpr std::chrono::minutes kStaleTemporaryAge{5};
+// How long a file left by a tool killed while the program runs can stay.
+inline constexpr std::chrono::minutes kStaleSweepInterval{5};
+
+struct WriteFailure {
+  std::string text;
+  // The target already holds the new bytes: only the folder's sync after the
+  // rename failed (the text begins with kReplacedNotSynced). False: the target is
+  // as it was.
+  bool replaced = false;
+};
+
+std::expected<void, WriteFailure> write_atomic_detailed(const std::filesystem::path& path,
+                                                        std::string_view bytes,
+                                                        WriteOptions options = {});
+
+// The same write, for callers to whom any failure is one: the failure's text.
+// Thread rule for both: any thread; no call waits for another.
 Result<void> write_atomic(const std::filesystem::path& path, std::string_view bytes,
                           WriteOptions options = {});
 

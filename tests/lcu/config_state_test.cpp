@@ -14,7 +14,9 @@
 #include "logging/file_logger.h"
 #include "platform/secret_store.h"
 #include "support/files.h"
+#include "support/sync_fault.h"
 #include "support/test_app.h"
+#include "util/write_atomic.h"
 
 namespace vorn::lcu::config {
 namespace {
@@ -152,13 +154,15 @@ TEST_F(ConfigStateTest, FailedSaveLeavesFileAndMemory) {
             "null");
   const auto before = read_text(file());
   const auto aux_before = state->aux_config();
-  fs::create_directories(data() / ".config.json.tmp");  // the next save cannot write
 
   auto aux = valid_aux();
   aux["autoAccept"] = true;
-  EXPECT_EQ(call("set_aux_config", json{{"cfg", aux}}), "Is a directory (os error 21)");
-  EXPECT_EQ(call("set_general_settings", json{{"cfg", {{"logLevel", "debug"}}}}),
-            "Is a directory (os error 21)");
+  {
+    testing::FileSizeLimit full_disk(16);  // the next saves cannot write
+    EXPECT_EQ(call("set_aux_config", json{{"cfg", aux}}), "File too large (os error 27)");
+    EXPECT_EQ(call("set_general_settings", json{{"cfg", {{"logLevel", "debug"}}}}),
+              "File too large (os error 27)");
+  }
   EXPECT_EQ(read_text(file()), before);
   EXPECT_EQ(state->aux_config(), aux_before);
   EXPECT_EQ(state->general_settings(), (GeneralSettings{false, "warn"}));
@@ -166,9 +170,9 @@ TEST_F(ConfigStateTest, FailedSaveLeavesFileAndMemory) {
   EXPECT_EQ(logging::max_level(), logging::Level::Warn);
 }
 
-// The temporary name is fixed, so anyone who can write the folder can plant a link
-// there; the save must replace the link, never write through it.
-TEST_F(ConfigStateTest, LinkAtTheTemporaryNameIsNotFollowed) {
+// Anyone who can write the folder can plant a link at a temporary name (here the
+// fixed one older versions used); the save must never write through it.
+TEST_F(ConfigStateTest, LinkAtATemporaryNameIsNotFollowed) {
   testing::TempDir outside;
   const auto victim = outside.path() / "victim.txt";
   write_text(victim, "not the settings");
@@ -182,6 +186,47 @@ TEST_F(ConfigStateTest, LinkAtTheTemporaryNameIsNotFollowed) {
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
   EXPECT_EQ(testing::file_mode(file()), 0600u);
   EXPECT_EQ(ConfigState::load(data())->general_settings().log_level, "warn");
+}
+
+// Where the file system has no folder sync (EINVAL, EOPNOTSUPP) a save that
+// replaced config.json has succeeded. Where the sync fails otherwise, config.json
+// already holds the new values: the reply says so, memory holds them too, and the
+// next save of the other half does not write the old ones back.
+TEST_F(ConfigStateTest, FolderSyncFailingAfterTheRenameKeepsMemoryEqualToTheFile) {
+  const std::string replaced_text = std::string(util::kReplacedNotSynced);
+  struct Case {
+    const char* name;
+    int err;
+    std::string want_reply;
+  };
+  const Case cases[] = {
+      {"not offered", EINVAL, "null"},
+      {"not supported", EOPNOTSUPP, "null"},
+      {"failed", EIO, replaced_text + "Input/output error (os error 5)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = data() / c.name;
+    auto state = ConfigState::load(folder);
+    logging::set_max_level(logging::Level::Info);
+    {
+      testing::FolderSyncFault fault(c.err);
+      const auto saved = state->update_general_settings(GeneralSettings{false, "warn"});
+      EXPECT_EQ(saved ? "null" : saved.error(), c.want_reply);
+      EXPECT_EQ(fault.refused(), 1);
+    }
+    EXPECT_EQ(ConfigState::load(folder)->general_settings(), (GeneralSettings{false, "warn"}));
+    EXPECT_EQ(state->general_settings(), (GeneralSettings{false, "warn"}));
+    EXPECT_FALSE(state->minimize_to_tray());
+    EXPECT_EQ(logging::max_level(), logging::Level::Warn);
+
+    AuxConfig next;
+    next.auto_accept = true;
+    ASSERT_TRUE(state->update_aux_config(next).has_value());
+    const auto on_disk = ConfigState::load(folder);
+    EXPECT_EQ(on_disk->general_settings(), (GeneralSettings{false, "warn"}));
+    EXPECT_TRUE(on_disk->aux_config().auto_accept);
+  }
 }
 
 TEST_F(ConfigStateTest, FolderThatIsAPlainFileFailsTheSave) {

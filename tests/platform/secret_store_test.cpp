@@ -34,17 +34,17 @@ TEST_F(SecretStoreTest, RoundTripsThroughTheKeyFile) {
   EXPECT_NE(protect(dir.path(), "same").value(), protect(dir.path(), "same").value());
 }
 
-// A full disk cuts the new key's write short; the failure says so instead of
-// quoting an errno that no failing call set, and leaves no key behind.
-TEST_F(SecretStoreTest, AKeyWrittenShortFailsWithItsOwnText) {
+// A full disk cuts the new key's write short and refuses the rest; the failure
+// quotes the write that failed, never an errno that no failing call set, and
+// leaves no key behind.
+TEST_F(SecretStoreTest, AKeyWrittenShortFailsWithTheWritesText) {
   Result<std::string> stored;
   {
     testing::FileSizeLimit limit(10);
     stored = protect(dir.path(), "hunter2");
   }
   ASSERT_FALSE(stored.has_value());
-  EXPECT_EQ(stored.error(),
-            "cannot protect lobbyPassword: secret.key was written short (10 of 32 bytes)");
+  EXPECT_EQ(stored.error(), "cannot protect lobbyPassword: File too large (os error 27)");
   EXPECT_TRUE(fs::is_empty(dir.path()));
   EXPECT_TRUE(protect(dir.path(), "hunter2").has_value());  // the next try makes the key
 }

@@ -3,9 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
 
 #include "support/files.h"
 #include "support/test_app.h"
+#include "util/fd.h"
 
 namespace vorn::util {
 namespace {
@@ -45,6 +51,66 @@ TEST(Files, FileInfoFollowsLinksAndTellsFolders) {
   EXPECT_FALSE(file_info(dir.path())->regular);
   EXPECT_FALSE(file_info(dir.path() / "dangling"));
   EXPECT_FALSE(file_info(dir.path() / "missing"));
+}
+
+// What read_regular_file gives for each thing that can stand at a name. A FIFO
+// is refused at once, never waited on; the check sees the file before a byte is
+// read and its refusal is the read's.
+TEST(Files, ReadRegularFileReadsOnlyARegularFileAndNeverWaits) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "settings.json";
+  testing::write_text(file, "{}");
+  std::filesystem::create_symlink(file, dir.path() / "link.json");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.json").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir.path() / "folder.json");
+  const auto too_big = [](const struct stat& st) -> Result<void> {
+    if (st.st_size > 1) return std::unexpected(std::string("too big"));
+    return {};
+  };
+  using Got = Result<std::optional<std::string>>;
+  struct Case {
+    const char* name;
+    std::string at;
+    RegularFileRead how;
+    Got want;
+  };
+  const Case cases[] = {
+      {"a file", "settings.json", {}, std::optional<std::string>("{}")},
+      {"nothing", "missing.json", {}, std::nullopt},
+      {"a link, followed", "link.json", {}, std::optional<std::string>("{}")},
+      {"a link, refused",
+       "link.json",
+       {.follow_links = false},
+       std::unexpected(std::string("link.json is a symbolic link"))},
+      {"a FIFO", "fifo.json", {}, std::unexpected(std::string("fifo.json is not a regular file"))},
+      {"a folder",
+       "folder.json",
+       {},
+       std::unexpected(std::string("folder.json is not a regular file"))},
+      {"refused by the check",
+       "settings.json",
+       {.check = too_big},
+       std::unexpected(std::string("too big"))},
+  };
+  for (const auto& c : cases) {
+    auto reading =
+        std::async(std::launch::async, [&] { return read_regular_file(dir.path() / c.at, c.how); });
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
+    EXPECT_EQ(reading.get(), c.want) << c.name;
+  }
+}
+
+// The files of /proc claim no size; read_file_at reads them to their end
+// through the folder handle it is given.
+TEST(Files, ReadFileAtReadsProcFilesWhole) {
+  const Fd self(::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_GE(self.get(), 0);
+  auto status = read_file_at(self.get(), "status");
+  ASSERT_TRUE(status.has_value()) << status.error();
+  EXPECT_NE(status->find("\nPid:\t" + std::to_string(::getpid()) + "\n"), std::string::npos);
+  EXPECT_TRUE(status->ends_with("\n"));
+  EXPECT_EQ(read_file_at(self.get(), "no-such-file"),
+            std::unexpected(std::string("No such file or directory (os error 2)")));
 }
 
 }  // namespace

@@ -1,17 +1,24 @@
 #include "util/write_atomic.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <future>
 #include <thread>
 #include <vector>
 
 #include "support/files.h"
+#include "support/sync_fault.h"
 #include "support/test_app.h"
+#include "util/failure_report.h"
 
 namespace vorn::util {
 namespace {
@@ -19,6 +26,27 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_text;
 using testing::write_text;
+
+// The names in `dir` shaped like a writer's temporary file, sorted.
+std::vector<std::string> temporaries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const auto name = entry.path().filename().string();
+    if (name.starts_with(".") && name.ends_with(".tmp")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Sets a file's modification time `age` into the past, as a writer killed that
+// long ago leaves it.
+void age_file(const fs::path& file, std::chrono::seconds age) {
+  timespec times[2];
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = ::time(nullptr) - age.count();
+  times[1].tv_nsec = 0;
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
 
 struct PathCase {
   const char* name;
@@ -68,10 +96,10 @@ TEST(WriteAtomic, FailedWriteLeavesTargetUntouched) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "File too large (os error 27)");
   EXPECT_EQ(read_text(target), "old content");
-  EXPECT_EQ(read_text(dir.path() / ".config.json.tmp"), "new ");  // left for the next call
+  EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});  // the writer took its own
 }
 
-TEST(WriteAtomic, FailedRenameLeavesTargetAndKeepsTemporary) {
+TEST(WriteAtomic, FailedRenameLeavesTargetAndNoTemporary) {
   testing::TempDir dir;
   const auto target = dir.path() / "cache.json";
   fs::create_directories(target / "inside");  // a folder cannot be replaced by a file
@@ -79,16 +107,15 @@ TEST(WriteAtomic, FailedRenameLeavesTargetAndKeepsTemporary) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(target / "inside"));
-  EXPECT_EQ(read_text(dir.path() / ".cache.json.tmp"), "payload");
+  EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
 
-  // A temporary that cannot be opened fails before anything is written.
+  // What stands at an older version's fixed temporary name is no obstacle.
   const auto other = dir.path() / "other.json";
   write_text(other, "kept");
   fs::create_directories(dir.path() / ".other.json.tmp");
-  r = write_atomic(other, "lost");
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
-  EXPECT_EQ(read_text(other), "kept");
+  EXPECT_TRUE(write_atomic(other, "new").has_value());
+  EXPECT_EQ(read_text(other), "new");
+  EXPECT_TRUE(fs::is_directory(dir.path() / ".other.json.tmp"));
 }
 
 TEST(WriteAtomic, ModeIsAppliedAlsoOverAnOldTemporary) {
@@ -100,10 +127,10 @@ TEST(WriteAtomic, ModeIsAppliedAlsoOverAnOldTemporary) {
   EXPECT_EQ(testing::file_mode(target), 0600u);
 }
 
-// The temporary name is fixed, so whoever can write the folder can plant a link
-// there: the write replaces the link and never writes through it, whether its
-// target exists or not.
-TEST(WriteAtomic, LinkAtTheTemporaryNameIsReplacedNotFollowed) {
+// Whoever can write the folder can plant a link at a temporary name (here the
+// fixed one older versions used): the write never writes through it, whether
+// its target exists or not.
+TEST(WriteAtomic, LinkAtATemporaryNameIsNotFollowed) {
   testing::TempDir dir, outside;
   const auto target = dir.path() / "cache.json";
   const auto temp = dir.path() / ".cache.json.tmp";
@@ -114,6 +141,7 @@ TEST(WriteAtomic, LinkAtTheTemporaryNameIsReplacedNotFollowed) {
   for (const auto& link_to : {victim, absent}) {
     SCOPED_TRACE(link_to.filename().string());
     fs::remove(target);
+    fs::remove(temp);
     fs::create_symlink(link_to, temp);
     ASSERT_TRUE(write_atomic(target, "new", {0600}).has_value());
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
@@ -156,8 +184,8 @@ TEST(WriteAtomic, ModeIsTheCallersOrTheUmasks) {
   }
 }
 
-// Writers of one target share one temporary name; each must still replace the
-// target with exactly its own bytes, and a reader must only ever see whole files.
+// Writers of one target at once: each must replace the target with exactly its
+// own bytes, and a reader must only ever see whole files.
 TEST(WriteAtomic, ConcurrentWritersOfOneTargetNeverMix) {
   testing::TempDir dir;
   const auto target = dir.path() / "shared.json";
@@ -195,12 +223,12 @@ TEST(WriteAtomic, ConcurrentWritersOfOneTargetNeverMix) {
   EXPECT_EQ(text.find_first_not_of(text[0]), std::string::npos);
 }
 
-// Two processes saving one large target in turn (a second instance of the
+// Two processes saving one large target many times (a second instance of the
 // program, a tool). Each save fills the file with one byte of its own, so a
 // reader can tell a whole file from a torn one; every save must succeed and
 // leave whole bytes in place, and the last one standing must be one writer's
 // last save.
-TEST(WriteAtomic, WritersInTwoProcessesTakeTurns) {
+TEST(WriteAtomic, WritersInTwoProcessesEachReplaceTheWholeFile) {
   testing::TempDir dir;
   const auto target = dir.path() / "shared.bin";
   constexpr int kWriters = 2;
@@ -266,6 +294,189 @@ TEST(WriteAtomic, WritersInTwoProcessesTakeTurns) {
   EXPECT_EQ(text.find_first_not_of(text[0]), std::string::npos);
   EXPECT_TRUE(text[0] == mark(0, kSaves - 1) || text[0] == mark(1, kSaves - 1))
       << "last save standing is byte " << int(text[0]);
+}
+
+// Another account (nobody) holding an flock lock on `path` while the object
+// lives: flock(1) under setpriv, which says "held" once it has the lock and
+// lets go when its input closes.
+class ForeignLock {
+ public:
+  explicit ForeignLock(const fs::path& path) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+              "--", "/usr/bin/flock", "-o", "-x", path.c_str(), "-c", "echo held; read line",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~ForeignLock() { release(); }
+  ForeignLock(const ForeignLock&) = delete;
+  ForeignLock& operator=(const ForeignLock&) = delete;
+
+  // Blocks until the holder has the lock (true) or has ended without it.
+  bool held() {
+    std::string said;
+    char c;
+    while (said.size() < 16 && ::read(from_, &c, 1) == 1 && c != '\n') said += c;
+    return said == "held";
+  }
+  void release() {
+    if (pid_ <= 0) return;
+    ::close(to_);
+    ::close(from_);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
+
+// A lock another local account takes on the folder or on the target (any
+// account that can read them can) must neither hold a save nor fail it.
+TEST(WriteAtomic, AnotherAccountsLockHoldsNoWrite) {
+  if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/flock"))
+    GTEST_SKIP() << "needs root, setpriv and flock to lock as another account";
+  struct Case {
+    const char* name;
+    bool on_target;  // false: on the folder
+  };
+  const Case cases[] = {{"lock on the folder", false}, {"lock on the target", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const auto target = dir.path() / "config.json";
+    write_text(target, "old");
+    ::chmod(target.c_str(), 0644);
+    ForeignLock lock(c.on_target ? target : dir.path());
+    ASSERT_TRUE(lock.held());
+
+    const auto start = std::chrono::steady_clock::now();
+    auto saving = std::async(std::launch::async, [&] { return write_atomic(target, "new"); });
+    if (saving.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "the write waits on the other account's lock";
+      lock.release();
+    }
+    const auto saved = saving.get();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(saved.has_value()) << saved.error();
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(read_text(target), "new");
+  }
+}
+
+// A writer killed between its write and its rename leaves its temporary file
+// behind. The next write into that folder (here the first of this process, as
+// at start-up) removes it and what older versions left, once they are too old
+// to be a write in flight; a fresh one is someone's write in flight and stays.
+TEST(WriteAtomic, TemporaryOfAKilledWriterGoesWithALaterWrite) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "config.json";
+  write_text(target, "old");
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    testing::kill_after_next_file_sync();
+    (void)write_atomic(target, "killed");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  const auto left = temporaries(dir.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(read_text(dir.path() / left[0]), "killed");
+  EXPECT_EQ(read_text(target), "old");
+
+  const auto stale = std::chrono::seconds(kStaleTemporaryAge) + std::chrono::seconds(60);
+  age_file(dir.path() / left[0], stale);
+  write_text(dir.path() / ".catalog.json.tmp", "an older version's");
+  age_file(dir.path() / ".catalog.json.tmp", stale);
+  write_text(dir.path() / ".config.json.Zz9Yy8.tmp", "in flight");
+
+  ASSERT_TRUE(write_atomic(target, "next").has_value());
+  EXPECT_EQ(read_text(target), "next");
+  EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{".config.json.Zz9Yy8.tmp"});
+}
+
+std::vector<std::string>& reported() {
+  static std::vector<std::string> reports;
+  return reports;
+}
+
+void record_report(std::string_view, std::string_view message) {
+  reported().emplace_back(message);
+}
+
+// Where the file system has no folder sync, a write that replaced its target has
+// succeeded; the missing sync is told once per process, not with every write.
+TEST(WriteAtomic, FolderSyncNotOfferedIsNoFailure) {
+  const FailureReporter before = failure_reporter();
+  set_failure_reporter(&record_report);
+  reported().clear();
+  struct Case {
+    const char* name;
+    int err;
+  };
+  const Case cases[] = {{"EINVAL", EINVAL}, {"EOPNOTSUPP", EOPNOTSUPP}, {"again", EINVAL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const auto target = dir.path() / "config.json";
+    write_text(target, "old");
+    testing::FolderSyncFault fault(c.err);
+    auto r = write_atomic(target, "new");
+    EXPECT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(fault.refused(), 1);
+    EXPECT_EQ(read_text(target), "new");
+    EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
+  }
+  set_failure_reporter(before);
+  EXPECT_LE(reported().size(), 1u);
+  for (const auto& report : reported())
+    EXPECT_NE(report.find("cannot force a folder to disk"), std::string::npos) << report;
+}
+
+// Any other failure of the folder's sync comes after the rename: the failure
+// says the new bytes are in place; one before the rename says nothing changed.
+TEST(WriteAtomic, FailureSaysWhetherTheTargetWasReplaced) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "config.json";
+  write_text(target, "old");
+  const std::string replaced_text =
+      std::string(kReplacedNotSynced) + "Input/output error (os error 5)";
+  {
+    testing::FolderSyncFault fault(EIO);
+    auto r = write_atomic(target, "new");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), replaced_text);
+    EXPECT_EQ(read_text(target), "new");
+    auto detailed = write_atomic_detailed(target, "newer");
+    ASSERT_FALSE(detailed.has_value());
+    EXPECT_EQ(detailed.error().text, replaced_text);
+    EXPECT_TRUE(detailed.error().replaced);
+    EXPECT_EQ(read_text(target), "newer");
+  }
+  {
+    testing::FileSizeLimit full_disk(2);
+    auto detailed = write_atomic_detailed(target, "lost");
+    ASSERT_FALSE(detailed.has_value());
+    EXPECT_EQ(detailed.error().text, "File too large (os error 27)");
+    EXPECT_FALSE(detailed.error().replaced);
+  }
+  EXPECT_EQ(read_text(target), "newer");
+  EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -258,11 +258,13 @@ TEST_F(RankedTierCommand, OneRefreshAtATime) {
 // the write's text; the older file is neither served nor touched.
 TEST_F(RankedTierCommand, AWriteFailureFailsEvenWithAnOlderFile) {
   const std::string old = store(1);
-  // A folder where the writer puts its temporary file.
-  std::filesystem::create_directories(file().parent_path() / ".ranked-champions.json.tmp");
-  auto got = get_ranked_rift_tiers(call());
+  Result<RankedChampionTierListDto> got = std::unexpected(std::string());
+  {
+    testing::FileSizeLimit full_disk(4);  // the write is cut short, then refused
+    got = get_ranked_rift_tiers(call());
+  }
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), util::os_error_text(EISDIR));
+  EXPECT_EQ(got.error(), util::os_error_text(EFBIG));
   EXPECT_EQ(requests(), 1u);
   EXPECT_EQ(testing::read_text(file()), old);
 }

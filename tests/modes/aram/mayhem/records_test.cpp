@@ -14,6 +14,7 @@
 #include <string>
 
 #include "modes/aram/mayhem/recommendations/cache_files.h"
+#include "support/files.h"
 #include "support/test_app.h"
 
 namespace vorn::modes::aram::mayhem::recommendations {
@@ -87,12 +88,12 @@ TEST_F(MayhemCacheFile, RoundTripsAndHoldsTheReplyText) {
 
 TEST_F(MayhemCacheFile, IsReplacedWholeSoAFailedWriteKeepsTheOldFile) {
   ASSERT_TRUE(write_ranking(file, sample_ranking()));
-  // A folder where the file's temporary stands makes the write fail.
-  fs::create_directory(dir.path() / ".ranking.json.tmp");
-  fs::create_directory(dir.path() / ".ranking.json.tmp" / "x");
   auto second = sample_ranking();
   second.champions.clear();
-  EXPECT_FALSE(write_ranking(file, second));
+  {
+    testing::FileSizeLimit full_disk(4);  // the write is cut short, then refused
+    EXPECT_FALSE(write_ranking(file, second));
+  }
   EXPECT_EQ(read_ranking(file).value(), sample_ranking());
 }
 

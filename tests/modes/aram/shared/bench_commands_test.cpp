@@ -173,9 +173,7 @@ TEST_F(BenchCommands, AFailedSettingsWriteChangesNothing) {
       {"clear", true, 0},
   };
   const auto data = t.dir.path() / "data";
-  const auto blocker = data / ".config.json.tmp";  // where the writer puts its temporary file
   for (const auto& c : cases) {
-    std::filesystem::remove_all(blocker);
     reset(*swap, kWaitingForQueue);
     ASSERT_TRUE(config->update_aux_config(lcu::config::AuxConfig{}));
     put("ChampSelect", 450, bench_session());
@@ -186,11 +184,14 @@ TEST_F(BenchCommands, AFailedSettingsWriteChangesNothing) {
     const SwapRecord record = swap->copy();
     const auto settings = config->aux_config();
     const std::string file = testing::read_text(data / "config.json");
-    std::filesystem::create_directories(blocker);
 
-    auto reply = call("set_mayhem_swap_target", {{"championId", c.champion}});
+    host::Reply reply;
+    {
+      testing::FileSizeLimit full_disk(4);  // the settings write is cut short, then refused
+      reply = call("set_mayhem_swap_target", {{"championId", c.champion}});
+    }
     ASSERT_FALSE(reply) << c.name;
-    EXPECT_EQ(reply.error(), util::os_error_text(EISDIR)) << c.name;
+    EXPECT_EQ(reply.error(), util::os_error_text(EFBIG)) << c.name;
     EXPECT_EQ(swap->copy(), record) << c.name;
     EXPECT_EQ(config->aux_config(), settings) << c.name;
     EXPECT_EQ(testing::read_text(data / "config.json"), file) << c.name;
