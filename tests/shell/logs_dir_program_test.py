@@ -31,6 +31,8 @@ def toasts(s):
 
 
 def click_open_logs(s):
+    wait_until("the sidebar", lambda: s.run(
+        "return !!document.querySelector('.nav-item[data-route=settings]')"), timeout=30)
     s.click(".nav-item[data-route=settings]")
     wait_until("the settings page", lambda: s.run(
         "return !!document.evaluate(arguments[0], document, null, 9, null).singleNodeValue",
