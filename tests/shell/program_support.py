@@ -6,7 +6,7 @@ takes the cases of a test file.
 
 The caller provides the display and a session bus:
 
-    dbus-run-session -- xvfb-run -a some_program_test.py --program build/src/shell/vorn CASE
+    dbus-run-session -- tests/shell/with_x_display.py python3 some_program_test.py --program build/src/shell/vorn CASE
 
 and each run's Env starts an accessibility bus of its own.
 """
