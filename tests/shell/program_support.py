@@ -6,7 +6,9 @@ takes the cases of a test file.
 
 The caller provides the display and a session bus:
 
-    dbus-run-session -- xvfb-run -a some_program_test.py --program build/src/shell/vorn CASE
+    dbus-run-session -- tests/shell/with_x_display.py python3 some_program_test.py --program build/src/shell/vorn CASE
+
+and each run's Env starts an accessibility bus of its own.
 """
 import argparse
 import contextlib
@@ -49,8 +51,66 @@ def png_bytes(width=1, height=1, rgba=(200, 30, 30, 255)):
             + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+class AccessibilityBus:
+    """An accessibility bus up before the program starts, as a desktop session
+    starts one at log-in; `address` goes in AT_SPI_BUS_ADDRESS. Without it,
+    WebKitGTK asks the session bus for org.a11y.Bus as the program starts its
+    first web view and waits on the main loop up to 30 s for the answer: the
+    session bus starts at-spi's launcher for it, late on a loaded machine, and the
+    launcher, which gets no display and no runtime folder from the session bus,
+    listens at ~/.cache/at-spi/bus, one path for every test on the machine, which
+    another test's launcher takes over or removes.
+
+    The socket is in `folder`; only the bus's user may connect (the daemon's
+    default), and nothing is started on demand: with no accessibility registry,
+    the web process notes once on its standard error that it found none (nothing
+    here reads the accessibility tree). `timeout` bounds the daemon's start."""
+
+    CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>accessibility</type>
+  <auth>EXTERNAL</auth>
+  <listen>unix:dir={folder}</listen>
+  <policy context="default">
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+    def __init__(self, folder, timeout=30):
+        config = os.path.join(folder, "a11y-bus.conf")
+        with open(config, "w") as f:
+            f.write(self.CONFIG.format(folder=dbus_address_value(folder)))
+        log = os.path.join(folder, "a11y-bus.log")
+        with open(log, "w") as err:
+            self.proc = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork",
+                                          "--print-address=1"], stdout=subprocess.PIPE,
+                                         stderr=err, text=True)
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        self.address = self.proc.stdout.readline().strip() if ready else ""
+        if not self.address:
+            self.close()
+            with open(log) as f:
+                raise AssertionError(f"the accessibility bus gave no address within {timeout} s: "
+                                     f"{f.read().strip()!r}")
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def dbus_address_value(text):
+    """`text` as a value in a D-Bus address: bytes other than [-0-9A-Za-z_/.\\*] as %XX."""
+    safe = b"-_/.\\*0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    return "".join(chr(b) if b in safe else f"%{b:02x}" for b in os.fsencode(text))
+
+
 class Env:
-    """A fresh home for one run: data, cache and runtime folders."""
+    """A fresh home for one run: data, cache and runtime folders, and an
+    accessibility bus of its own (`close` ends it)."""
 
     def __init__(self):
         self.root = tempfile.mkdtemp(prefix="vorn-shell-test-")
@@ -67,6 +127,8 @@ class Env:
         self.vars["NO_AT_BRIDGE"] = "1"
         self.data_dir = os.path.join(self.vars["XDG_DATA_HOME"], "local.quor.app")
         self.cache_dir = os.path.join(self.vars["XDG_CACHE_HOME"], "local.quor.app")
+        self.a11y_bus = AccessibilityBus(self.vars["XDG_RUNTIME_DIR"])
+        self.vars["AT_SPI_BUS_ADDRESS"] = self.a11y_bus.address
 
     def use_locale(self, name):
         """Runs the program under the locale `name` (such as "zh_CN.UTF-8"), made by
@@ -86,6 +148,7 @@ class Env:
         self.vars.update({"LOCPATH": folder, "LANG": name})
 
     def close(self):
+        self.a11y_bus.close()
         shutil.rmtree(self.root, ignore_errors=True)
 
 
