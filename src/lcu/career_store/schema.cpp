@@ -124,7 +124,7 @@ Result<bool> table_has_column(db::Database& db, std::string_view table, std::str
 // A batch inside its own transaction: it takes effect whole or not at all,
 // so a step that failed half-way runs again at the next start.
 Result<void> run_in_transaction(db::Database& db, const char* batch) {
-  VORN_TRY(tx, db::Transaction::begin(db));
+  VORN_TRY(tx, db::Transaction::begin_write(db));
   VORN_TRY_VOID(db.exec(batch));
   return tx.commit();
 }
