@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "util/utf8.h"
@@ -190,6 +192,19 @@ Result<void> Database::exec(const char* sql) {
   return {};
 }
 
+Result<void> Database::exec_retrying_busy(const char* sql, std::chrono::milliseconds budget) {
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    auto r = exec(sql);
+    if (r || sqlite3_errcode(db_) != SQLITE_BUSY ||
+        std::chrono::steady_clock::now() + pause > deadline)
+      return r;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
 Result<Statement> Database::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
@@ -206,8 +221,8 @@ bool Database::in_transaction() const {
 
 // ---- Transaction ----
 
-Result<Transaction> Transaction::begin(Database& db) {
-  VORN_TRY_VOID(db.exec("BEGIN DEFERRED"));
+Result<Transaction> Transaction::begin_write(Database& db) {
+  VORN_TRY_VOID(db.exec("BEGIN IMMEDIATE"));
   return Transaction(db);
 }
 

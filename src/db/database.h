@@ -3,6 +3,7 @@
 // an error value carrying SQLite's message; nothing here throws. Values always
 // travel as bound parameters: `prepare` and `exec` take only the program's own
 // fixed statement texts.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -100,6 +101,13 @@ class Database {
 
   // Runs a batch of statements; stops at the first failure.
   Result<void> exec(const char* sql);
+  // Runs `sql` as exec does, and again while SQLite answers busy, for up to
+  // `budget` in all. For a statement that SQLite cannot make wait for another
+  // connection's lock: the switch of a file to WAL reads the file's header
+  // before it takes the write lock, and from there SQLite answers busy at once
+  // (waiting could deadlock). The failed statement holds no lock, so running
+  // it again cannot.
+  Result<void> exec_retrying_busy(const char* sql, std::chrono::milliseconds budget);
   Result<Statement> prepare(std::string_view sql);
   // Prepares, binds and runs a statement without rows.
   template <class... Ts>
@@ -128,12 +136,18 @@ class Database {
   sqlite3* db_ = nullptr;
 };
 
-// An open transaction ("BEGIN DEFERRED"). Unless committed, it is rolled back
-// when the guard dies, on every path, but only while the connection is still
-// inside a transaction (SQLite may already have ended it after some errors).
+// An open transaction that writes ("BEGIN IMMEDIATE"): it takes the file's
+// write lock at its start, waiting for another connection to let it go for up
+// to the connection's busy time-out. Begun deferred, a transaction whose first
+// statement reads takes the lock only at its first write, and there it cannot
+// wait: while another connection holds the lock, or has committed since that
+// read, SQLite answers "database is locked" at once (waiting could deadlock).
+// Unless committed, it is rolled back when the guard dies, on every path, but
+// only while the connection is still inside a transaction (SQLite may already
+// have ended it after some errors).
 class Transaction {
  public:
-  static Result<Transaction> begin(Database& db);
+  static Result<Transaction> begin_write(Database& db);
   Transaction(Transaction&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

@@ -1,6 +1,11 @@
 #include "db/database.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "support/test_app.h"
 
@@ -23,14 +28,14 @@ class DatabaseTest : public ::testing::Test {
 
 TEST_F(DatabaseTest, GuardRollsBackUnlessCommitted) {
   {
-    auto tx = Transaction::begin(*db).value();
+    auto tx = Transaction::begin_write(*db).value();
     ASSERT_TRUE(db->run("INSERT INTO t VALUES (?1, ?2)", "a", 1));
     EXPECT_TRUE(db->in_transaction());
   }  // left by a failure path
   EXPECT_FALSE(db->in_transaction());
   EXPECT_EQ(rows(), 0);
   {
-    auto tx = Transaction::begin(*db).value();
+    auto tx = Transaction::begin_write(*db).value();
     ASSERT_TRUE(db->run("INSERT INTO t VALUES (?1, ?2)", "a", 1));
     auto failed = db->run("INSERT INTO t VALUES (?1, NULL)", "b");
     ASSERT_FALSE(failed);
@@ -39,11 +44,72 @@ TEST_F(DatabaseTest, GuardRollsBackUnlessCommitted) {
   EXPECT_FALSE(db->in_transaction());
   EXPECT_EQ(rows(), 0);
   {
-    auto tx = Transaction::begin(*db).value();
+    auto tx = Transaction::begin_write(*db).value();
     ASSERT_TRUE(db->run("INSERT INTO t VALUES (?1, ?2)", "a", 1));
     ASSERT_TRUE(tx.commit());
   }
   EXPECT_EQ(rows(), 1);
+}
+
+// A transaction that writes holds the write lock from its start, so no other
+// connection commits between its first read and its first write. Begun
+// deferred, that write would fail at once ("database is locked") after the other
+// connection's commit, busy time-out or not. Here the other connection has no
+// time-out, so it is told at once rather than waiting.
+TEST_F(DatabaseTest, WriteTransactionHoldsTheLockFromItsStart) {
+  ASSERT_TRUE(db->exec("PRAGMA journal_mode=WAL"));
+  auto other = Database::open(dir.path() / "t.db", Database::kDefaultFlags).value();
+  {
+    auto tx = Transaction::begin_write(*db).value();
+    EXPECT_EQ(rows(), 0);
+    auto meanwhile = other.run("INSERT INTO t VALUES (?1, ?2)", "other", 1);
+    ASSERT_FALSE(meanwhile);
+    EXPECT_EQ(meanwhile.error(), "database is locked");
+    ASSERT_TRUE(db->run("INSERT INTO t VALUES (?1, ?2)", "mine", 2));
+    ASSERT_TRUE(tx.commit());
+  }
+  EXPECT_TRUE(other.run("INSERT INTO t VALUES (?1, ?2)", "other", 1));
+  EXPECT_EQ(rows(), 2);
+}
+
+// The switch to WAL reads the file's header before it takes the write lock,
+// so it does not wait for another connection's lock, busy time-out or not.
+// Tried again, it passes once the other connection has committed (here: as
+// soon as the second try has begun).
+TEST_F(DatabaseTest, WalSwitchIsTriedAgainWhileAnotherConnectionWrites) {
+  ASSERT_TRUE(db->exec("PRAGMA busy_timeout=5000"));
+  auto other = Database::open(dir.path() / "t.db", Database::kDefaultFlags).value();
+  ASSERT_TRUE(
+      other.exec("PRAGMA busy_timeout=5000; BEGIN IMMEDIATE; INSERT INTO t VALUES ('o', 1)"));
+  EXPECT_EQ(db->exec("PRAGMA journal_mode=WAL").error(), "database is locked");
+
+  std::atomic<int> tries{0};
+  sqlite3_trace_v2(
+      db->handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* count, void*, void*) {
+        auto& n = *static_cast<std::atomic<int>*>(count);
+        n.fetch_add(1);
+        n.notify_all();
+        return 0;
+      },
+      &tries);
+  std::thread committer([&] {
+    for (int seen = tries.load(); seen < 2; seen = tries.load()) tries.wait(seen);
+    EXPECT_TRUE(other.exec("COMMIT"));
+  });
+  auto switched = db->exec_retrying_busy("PRAGMA journal_mode=WAL", std::chrono::seconds(5));
+  sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+  tries.fetch_add(2);  // a committer still waiting ends too
+  tries.notify_all();
+  committer.join();
+  ASSERT_TRUE(switched) << switched.error();
+  auto mode = db->prepare("PRAGMA journal_mode").value();
+  ASSERT_TRUE(mode.step().value());
+  EXPECT_EQ(mode.column_text(0).value(), "wal");
+  EXPECT_EQ(rows(), 1);
+  // Other failures are not tried again.
+  EXPECT_EQ(db->exec_retrying_busy("SELEC 1", std::chrono::seconds(5)).error(),
+            "near \"SELEC\": syntax error");
 }
 
 TEST_F(DatabaseTest, BindsAndReadsByType) {

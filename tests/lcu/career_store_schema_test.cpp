@@ -1,3 +1,7 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 
 #include "lcu/career_store/internal.h"
@@ -189,6 +193,104 @@ TEST(CareerSchema, UnreadableFileFailsOpen) {
   auto missing_folder = CareerStore::open(dir.path() / "no" / "such");
   ASSERT_FALSE(missing_folder);
   EXPECT_EQ(missing_folder.error(), "unable to open database file");
+}
+
+// What one process of the two does, as a vorn-invoke run would: open the store
+// (its set-up), then write. "" when every call answered, else the first failure.
+std::string open_and_write(const std::filesystem::path& dir, const std::string& puuid) {
+  auto store = CareerStore::open(dir);
+  if (!store) return "open: " + store.error();
+  if (auto saved = (*store)->save_career(summary(puuid, {match(1, 420, true)}), true); !saved)
+    return "save_career: " + saved.error();
+  if (auto finished = (*store)->finish_sync(puuid, true, std::nullopt); !finished)
+    return "finish_sync: " + finished.error();
+  return "";
+}
+
+std::string read_all(int fd) {
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;)
+    if (n > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
+    else if (errno != EINTR)
+      break;
+  ::close(fd);
+  return text;
+}
+
+// Two processes open one database at the same moment (both wait on a pipe that
+// the parent then closes) and write to it, in many rounds, on a new file and on
+// an old one that needs every later column. Each must wait its turn for the
+// other's lock: every call answers, none with "database is locked" (nor with
+// "duplicate column name" from both adding the same column).
+TEST(CareerSchema, TwoProcessesOpeningAtOnceBothAnswer) {
+  struct Case {
+    std::string name;
+    bool old_file;
+  };
+  const Case cases[] = {{"a new file", false}, {"an old file", true}};
+  constexpr int kRounds = 40;
+  for (const auto& c : cases) {
+    int failed = 0, both_failed = 0;
+    std::string failures;
+    for (int round = 0; round < kRounds; ++round) {
+      vorn::testing::TempDir dir;
+      if (c.old_file) build_old(dir.path(), "", "");  // closed again: no connection is forked
+      int go[2];
+      ASSERT_EQ(::pipe(go), 0);
+      struct Opener {
+        pid_t pid = -1;
+        int result = -1;  // the child's failure text, empty when all answered
+      };
+      Opener openers[2];
+      for (int i = 0; i < 2; ++i) {
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+          ::close(go[1]);
+          ::close(out[0]);
+          char byte;
+          while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+          }
+          const std::string failure = open_and_write(dir.path(), "p" + std::to_string(i));
+          const bool sent = ::write(out[1], failure.data(), failure.size()) ==
+                            static_cast<ssize_t>(failure.size());
+          ::_exit(sent ? 0 : 2);
+        }
+        ::close(out[1]);
+        openers[i] = {pid, out[0]};
+      }
+      ::close(go[0]);
+      ::close(go[1]);  // both start now
+      int round_failed = 0;
+      for (const auto& opener : openers) {
+        const std::string failure = read_all(opener.result);
+        int status = 0;
+        ASSERT_EQ(::waitpid(opener.pid, &status, 0), opener.pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+        if (failure.empty()) continue;
+        ++round_failed;
+        if (failures.size() < 400)
+          failures += "\n  round " + std::to_string(round) + ": " + failure;
+      }
+      failed += round_failed;
+      if (round_failed == 2) ++both_failed;
+      if (round_failed == 0) {
+        auto db = raw_connection(dir.path());
+        EXPECT_EQ(count(db,
+                        "SELECT COUNT(*) FROM sync_state WHERE status='complete' AND "
+                        "puuid IN ('p0','p1')"),
+                  2)
+            << c.name;
+      }
+    }
+    EXPECT_EQ(failed, 0) << c.name << ": " << failed << " of " << 2 * kRounds
+                         << " calls failed, both in " << both_failed << " of " << kRounds
+                         << " rounds" << failures;
+  }
 }
 
 TEST(CareerSchema, PoisonedConnectionFailsEveryOperation) {

@@ -50,7 +50,7 @@ Result<void> CareerStore::hydrate_awards(const api::MatchDetailDto& detail) {
   // Only award and award_checked change: no page totals read them, so the
   // kept totals stay (the page rows, which show the award, are always read).
   return with_db([&](db::Database& db) -> Result<void> {
-    VORN_TRY(tx, db::Transaction::begin(db));
+    VORN_TRY(tx, db::Transaction::begin_write(db));
     VORN_TRY_VOID(
         db.run("UPDATE player_matches SET award=NULL, award_checked=1 WHERE game_id=?1", *id));
     if (detail.game_duration >= 300) {

@@ -50,7 +50,7 @@ Result<std::vector<ChampionRow>> CareerStore::list_champions() {
 
 Result<void> CareerStore::upsert_champions(const std::vector<ChampionRow>& rows) {
   return with_db([&](db::Database& db) -> Result<void> {
-    VORN_TRY(tx, db::Transaction::begin(db));
+    VORN_TRY(tx, db::Transaction::begin_write(db));
     const std::int64_t now = now_ms();
     VORN_TRY(stmt,
              db.prepare("INSERT INTO champions(champion_id,zh_name,updated_at) VALUES(?1,?2,?3) "
@@ -75,7 +75,7 @@ Result<std::vector<CatalogRow>> CareerStore::list_catalog_rows(Catalog catalog) 
 Result<void> CareerStore::upsert_catalog_rows(Catalog catalog,
                                               const std::vector<CatalogRow>& rows) {
   return with_db([&](db::Database& db) -> Result<void> {
-    VORN_TRY(tx, db::Transaction::begin(db));
+    VORN_TRY(tx, db::Transaction::begin_write(db));
     const std::int64_t now = now_ms();
     VORN_TRY(stmt, db.prepare(statements_for(catalog).upsert));
     for (const auto& row : rows) {

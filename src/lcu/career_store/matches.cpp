@@ -98,7 +98,7 @@ Result<void> CareerStore::save_matches(std::string_view puuid,
                                        const std::vector<api::CareerMatchDto>& matches) {
   return with_db([&](db::Database& db) -> Result<void> {
     page_totals_.forget_player(puuid);
-    VORN_TRY(tx, db::Transaction::begin(db));
+    VORN_TRY(tx, db::Transaction::begin_write(db));
     VORN_TRY_VOID(upsert_matches(db, puuid, matches));
     return tx.commit();
   });

@@ -182,7 +182,7 @@ Result<void> CareerStore::clear() {
     {
       // A failure inside leaves no transaction open: the guard rolls it back,
       // so later writes are not stuck behind it.
-      VORN_TRY(tx, db::Transaction::begin(db));
+      VORN_TRY(tx, db::Transaction::begin_write(db));
       VORN_TRY_VOID(
           db.exec("DELETE FROM match_details; DELETE FROM player_matches; "
                   "DELETE FROM sync_state; DELETE FROM players;"));

@@ -69,7 +69,7 @@ Result<std::optional<CachedPlayer>> CareerStore::get_player(std::string_view puu
 
 Result<void> CareerStore::set_current_player(std::string_view puuid) {
   return with_db([&](db::Database& db) -> Result<void> {
-    VORN_TRY(tx, db::Transaction::begin(db));
+    VORN_TRY(tx, db::Transaction::begin_write(db));
     VORN_TRY_VOID(db.run("UPDATE players SET is_current=0"));
     VORN_TRY_VOID(db.run("UPDATE players SET is_current=1 WHERE puuid=?1", puuid));
     return tx.commit();
@@ -80,7 +80,7 @@ Result<void> CareerStore::save_career(const api::CareerSummaryDto& summary, bool
   VORN_TRY(rank_json, api::compact(nlohmann::ordered_json(summary.rank)));
   return with_db([&](db::Database& db) -> Result<void> {
     page_totals_.forget_player(summary.profile.puuid);
-    VORN_TRY(tx, db::Transaction::begin(db));
+    VORN_TRY(tx, db::Transaction::begin_write(db));
     if (is_current) {
       VORN_TRY_VOID(db.run("UPDATE players SET is_current=0"));
     }

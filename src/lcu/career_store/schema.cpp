@@ -1,6 +1,7 @@
 // Opening the career database: connection settings, schema, queue-key
 // back-fill and the later columns.
 #include <array>
+#include <chrono>
 #include <system_error>
 
 #include "lcu/career_store/internal.h"
@@ -8,8 +9,13 @@
 namespace vorn::lcu::career_store {
 namespace {
 
-constexpr const char* kPragmas =
-    "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;";
+// How long a statement waits for another connection's lock (another process
+// opening or writing the same file) before it answers "database is locked".
+constexpr std::chrono::milliseconds kBusyWait{5000};
+// The busy time-out is set first, so that every statement after it waits.
+// The switch to WAL (once per file) cannot wait through the time-out: it is
+// run again while it answers busy, for as long.
+constexpr const char* kWal = "PRAGMA journal_mode=WAL;";
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS players (
@@ -121,11 +127,23 @@ Result<bool> table_has_column(db::Database& db, std::string_view table, std::str
   return false;
 }
 
-// A batch inside its own transaction: it takes effect whole or not at all,
-// so a step that failed half-way runs again at the next start.
+// Each batch runs inside a transaction of its own: it takes effect whole or
+// not at all, so a step that failed half-way runs again at the next start.
 Result<void> run_in_transaction(db::Database& db, const char* batch) {
-  VORN_TRY(tx, db::Transaction::begin(db));
+  VORN_TRY(tx, db::Transaction::begin_write(db));
   VORN_TRY_VOID(db.exec(batch));
+  return tx.commit();
+}
+
+// The column is looked for inside the step's transaction: another process
+// opening the file at the same time may have added it since this one last
+// looked (its ALTER TABLE would then fail with "duplicate column name").
+Result<void> run_upgrade(db::Database& db, const Upgrade& step) {
+  VORN_TRY(tx, db::Transaction::begin_write(db));
+  VORN_TRY(exists, table_has_column(db, step.table, step.column));
+  if (!exists) {
+    VORN_TRY_VOID(db.exec(step.batch));
+  }
   return tx.commit();
 }
 
@@ -154,12 +172,12 @@ Result<std::shared_ptr<CareerStore>> CareerStore::open(const std::filesystem::pa
   try {
     std::filesystem::path path = data_dir / kFileName;
     VORN_TRY(db, db::Database::open(path, db::Database::kDefaultFlags));
-    VORN_TRY_VOID(db.exec(kPragmas));
+    VORN_TRY_VOID(db.exec(
+        fmt::format("PRAGMA busy_timeout={}; PRAGMA foreign_keys=ON;", kBusyWait.count()).c_str()));
+    VORN_TRY_VOID(db.exec_retrying_busy(kWal, kBusyWait));
     VORN_TRY_VOID(run_in_transaction(db, kSchema));
     for (const Upgrade& step : kUpgrades) {
-      VORN_TRY(exists, table_has_column(db, step.table, step.column));
-      if (exists) continue;
-      VORN_TRY_VOID(run_in_transaction(db, step.batch));
+      VORN_TRY_VOID(run_upgrade(db, step));
     }
     return std::make_shared<CareerStore>(std::move(path), std::move(db), clock);
   } catch (const std::exception& e) {
