@@ -12,6 +12,10 @@ import { fail, kConnected, kDefer, ok, pageHarness, settleNewest, toasts } from 
 
 const harness = pageHarness();
 
+const kDisconnected = ok({ connected: false, pid: null, port: null, platform: null, summonerName: null, error: null });
+/** The classic page's loadout of champion 103 in the middle lane, with `change`. */
+const modeLoadout = (change: Record<string, unknown>) => ok({ ...(modeReply(103, "MIDDLE").data as Record<string, unknown>), ...change });
+
 const kReplies: Record<string, Reply> = {
   get_lcu_status: kConnected,
   list_champions: ok(kChampions),
@@ -241,7 +245,19 @@ describe("the clear-data confirm", () => {
 
 describe("a button the page cannot use for want of data", () => {
   const aux = { route: "auxiliary", ready: ".aux-champion-chip" };
-  const cases: { name: string; language: string; route: string; ready: string; replies: Record<string, Reply>; control: string; reason: string }[] = [
+  const noClient = { get_lcu_status: kDisconnected };
+  const option = (id: number) => `.champion-picker-option[data-champion-id='${id}']`;
+  const cases: {
+    name: string;
+    language: string;
+    route: string;
+    ready: string;
+    replies: Record<string, Reply>;
+    /** Clicked in turn before the Tabs: what brings the button onto the page. */
+    clicks?: string[];
+    control: string;
+    reason: string;
+  }[] = [
     {
       name: "an add-champion button without the champion list",
       language: "zh-CN",
@@ -275,10 +291,43 @@ describe("a button the page cannot use for want of data", () => {
       control: ".ranked-rift-apply button.primary",
       reason: "进入选人阶段后才能一键应用",
     },
+    { name: "a client tool without a client", language: "zh-CN", ...aux, replies: noClient, control: "[data-tool='restart']", reason: "请先连接客户端。" },
+    { name: "a chat availability without a client", language: "en", ...aux, replies: noClient, control: "[data-availability='chat']", reason: "Connect the client first." },
+    { name: "the status message's apply without a client", language: "zh-CN", ...aux, replies: noClient, control: ".aux-status-field button", reason: "请先连接客户端。" },
+    {
+      name: "the ranked page's follow-the-client button without a live champion",
+      language: "en",
+      route: "rift",
+      ready: ".ranked-rift-champion",
+      replies: { get_ranked_rift_loadout: rankedReply() },
+      clicks: [".ranked-rift-champion", option(1)],
+      control: ".ranked-rift-follow",
+      reason: "尚未识别英雄",
+    },
+    {
+      name: "the classic page's apply button without a rune page from the client",
+      language: "zh-CN",
+      route: "classic",
+      ready: ".mode-loadout-actions",
+      replies: { get_mode_loadout: modeLoadout({ runeRecommendations: [], runeError: "客户端没有返回这个英雄的位置符文" }) },
+      control: ".mode-loadout-actions .mode-apply-button",
+      reason: "客户端没有返回这个英雄的位置符文",
+    },
+    {
+      name: "the classic page's apply button while the rune pages are read",
+      language: "en",
+      route: "classic",
+      ready: ".mode-champion-select",
+      replies: { get_mode_loadout: kDefer },
+      clicks: [".mode-champion-select", option(103)],
+      control: ".mode-loadout-actions .mode-apply-button",
+      reason: "正在读取客户端推荐符文",
+    },
   ];
   it.each(cases)("$name is reached by Tab, says why, and does nothing", async (c) => {
     const p = await harness.open({ language: c.language, replies: { ...kReplies, ...c.replies } }, { route: c.route });
     await p.page.locator(c.ready).first().waitFor();
+    for (const selector of c.clicks ?? []) await p.page.locator(selector).click();
     await tabTo(p, c.control);
     expect(await focusAt(p, c.control)).toBe("there, shown");
     const said = await p.page.evaluate(() => {
@@ -328,7 +377,7 @@ describe("an arrow of the career pager pressed to an end", () => {
 describe("the classic page's refresh without a client", () => {
   it("is reached by Tab and described by the status beside it", async () => {
     const p = await harness.open(
-      { language: "zh-CN", replies: { ...kReplies, get_lcu_status: ok({ connected: false, pid: null, port: null, platform: null, summonerName: null, error: null }) } },
+      { language: "zh-CN", replies: { ...kReplies, get_lcu_status: kDisconnected } },
       { route: "classic" },
     );
     const control = ".mode-refresh-button";

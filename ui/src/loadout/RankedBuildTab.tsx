@@ -38,6 +38,9 @@ export function RankedBuildTab(props: RankedBuildTabProps) {
   // The apply buttons wait while one applies; out of a champion select of the shown champion
   // they are inactive too, described by the line that says why.
   const applyReason = useId();
+  // Without a champion in the client there is nothing to follow: that button waits, described by
+  // the line under it.
+  const noLive = useId();
   const lockedOut = apply.applying === "" && !loadout?.canApply && loadout?.lockReason ? applyReason : undefined;
   const previewText = `预览 · ${laneLabel(loadout?.previewPosition) ?? "常用位置"}`;
   const roleValue = assigned
@@ -84,10 +87,13 @@ export function RankedBuildTab(props: RankedBuildTabProps) {
           ))}
         </div>
         {previewing && (
-          <button type="button" className="ranked-rift-follow" disabled={live <= 0} onClick={props.onFollowClient}>
-            跟随客户端英雄
-            <ChevronRight size={14} aria-hidden="true" />
-          </button>
+          <div className="ranked-rift-follow-box">
+            <button type="button" className="ranked-rift-follow" {...inactiveButton(live <= 0, props.onFollowClient, noLive)}>
+              跟随客户端英雄
+              <ChevronRight size={14} aria-hidden="true" />
+            </button>
+            {live <= 0 && <small id={noLive}>尚未识别英雄</small>}
+          </div>
         )}
       </div>
       {!entry ? (

@@ -39,6 +39,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
   const [index, setIndex] = useState(0);
   const [applying, setApplying] = useState(false);
   const statusId = useId();
+  const noPageId = useId();
   const [pickerOpen, setPickerOpen] = useState(false);
   const [refreshCount, setRefreshCount] = useState(0);
 
@@ -93,7 +94,9 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
   const recommendations = loadout?.recommendations ?? [];
   const shownIndex = recommendations[index] ? index : 0;
   const current = recommendations[shownIndex];
-  // Without a client, a champion or a page the apply buttons are disabled; while one applies they wait.
+  // Without a client or a champion the page shows no apply button. Without a rune page (being
+  // read, or none from the client) the one that shows waits, described by the line that says so;
+  // while one applies both wait.
   const applicable = connected && entry !== undefined && current !== undefined;
   const canApply = applicable && !applying;
 
@@ -109,6 +112,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
       setApplying(false);
     }
   };
+  const applyButton = inactiveButton(!canApply, () => void apply(), applicable ? undefined : noPageId);
 
   const choose = (id: number) => {
     setManual(id);
@@ -251,12 +255,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
                         );
                       })}
                     </div>
-                    <button
-                      type="button"
-                      className="mode-apply-button secondary"
-                      disabled={!applicable}
-                      {...inactiveButton(applying, () => void apply())}
-                    >
+                    <button type="button" className="mode-apply-button secondary" {...applyButton}>
                       <WandSparkles size={14} aria-hidden="true" />
                       {applying ? "正在写入…" : "仅应用符文"}
                     </button>
@@ -264,7 +263,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
                 ) : (
                   <div className="mode-panel-empty">
                     <RefreshCw size={16} className={loading ? kSpinning : undefined} aria-hidden="true" />
-                    <span>{loadout?.runeError || "正在读取客户端推荐符文"}</span>
+                    <span id={noPageId}>{loadout?.runeError || "正在读取客户端推荐符文"}</span>
                   </div>
                 )}
               </section>
@@ -275,7 +274,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
                 <strong>只更新 沃恩助手 管理的符文页</strong>
                 <span>不删除你的其他页面，也不会在游戏中自动购买装备。</span>
               </div>
-              <button type="button" className="mode-apply-button" disabled={!applicable} {...inactiveButton(applying, () => void apply())}>
+              <button type="button" className="mode-apply-button" {...applyButton}>
                 <WandSparkles size={14} aria-hidden="true" />
                 {applying ? "正在应用…" : "一键应用符文"}
               </button>
