@@ -1,8 +1,10 @@
 // Where keyboard focus is after a key that starts a save or a run, in headless Chromium on the
 // scripted backend: on the control the person went to (leaving a field that saves) or pressed
 // (a switch, a button, a champion in the picker, the clear-data confirm), with its ring shown,
-// both while the backend's answer is held and after it came. And the buttons the page cannot use
-// for want of data: still reached by Tab, saying why beside them and to a screen reader.
+// both while the backend's answer is held and after it came; where the pressed button goes with
+// its press (the bench reservation's clear), on the control that does it again. And the buttons
+// the page cannot use for want of data: still reached by Tab, saying why beside them and to a
+// screen reader.
 import { describe, expect, it } from "vitest";
 import { auxConfig, benchView, kChampions } from "./support/aramFixtures";
 import { careerPage } from "./support/careerFixtures";
@@ -239,6 +241,37 @@ describe("the clear-data confirm", () => {
     }
     expect(await focusAt(p, button)).toBe("there, shown");
     expect(await p.calls("clear_career_cache")).toHaveLength(c.cleared);
+    await p.close();
+  });
+});
+
+describe("clearing the bench reservation, whose button goes with it", () => {
+  const clear = ".mayhem-clear-target";
+  const reserved = { targetChampionId: 103, activeTargetId: 103, swapStatus: "armed" };
+  const cases = [
+    { name: "the reserved champion on the bench", bench: benchView(reserved), want: ".mayhem-candidate-grid button[data-champion-id='103']" },
+    {
+      name: "the reserved champion taken from the bench",
+      bench: benchView({ ...reserved, championIds: [1, 2], activeTargetId: 0, swapStatus: "target_taken" }),
+      want: ".mayhem-switch input",
+    },
+  ];
+  it.each(cases)("with $name leaves focus, shown, on the control that reserves again", async (c) => {
+    // The clock stands still: no later poll of the bench brings the reservation back.
+    const p = await harness.open(
+      { language: "zh-CN", replies: { ...kReplies, get_mayhem_bench: ok(c.bench), set_mayhem_swap_target: kDefer } },
+      { route: "aram", fakeClock: true },
+    );
+    await p.page.locator(clear).waitFor();
+    await tabTo(p, clear);
+    await p.page.keyboard.press("Enter");
+    await expect.poll(() => pending(p, "set_mayhem_swap_target"), { message: "the clearing is on its way" }).toBe(true);
+    expect(await focusAt(p, clear), "while it clears").toBe("there, shown");
+    await settleNewest(p, "set_mayhem_swap_target", ok(null));
+    await expect.poll(() => p.page.locator(clear).count()).toBe(0);
+    expect(await focusAt(p, c.want), "after it").toBe("there, shown");
+    expect((await p.calls("set_mayhem_swap_target")).map((call) => call.args)).toEqual([{ championId: 0 }]);
+    expect(p.pageErrors).toEqual([]);
     await p.close();
   });
 });
