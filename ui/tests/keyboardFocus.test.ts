@@ -276,6 +276,31 @@ describe("clearing the bench reservation, whose button goes with it", () => {
   });
 });
 
+describe("a follow-the-client button, which goes with its press", () => {
+  const option = (id: number) => `.champion-picker-option[data-champion-id='${id}']`;
+  const cases: { name: string; route: string; replies: Record<string, Reply>; opener: string; press: string }[] = [
+    {
+      name: "the ranked page's",
+      route: "rift",
+      replies: { get_ranked_rift_loadout: rankedReply({ liveChampionId: 103 }) },
+      opener: ".ranked-rift-champion",
+      press: ".ranked-rift-follow",
+    },
+    { name: "the classic page's", route: "classic", replies: { get_mode_loadout: modeReply(103, "MIDDLE") }, opener: ".mode-champion-select", press: ".mode-follow-live" },
+  ];
+  it.each(cases)("$name leaves focus, shown, on the champion button, which shows the client's champion", async (c) => {
+    const p = await openAt(c.route, c.opener, "zh-CN", c.replies);
+    await p.page.locator(c.opener).click();
+    await p.page.locator(option(1)).click();
+    await tabTo(p, c.press);
+    await p.page.keyboard.press("Enter");
+    await expect.poll(() => p.page.locator(c.press).count()).toBe(0);
+    expect(await focusAt(p, c.opener)).toBe("there, shown");
+    expect(await p.page.locator(c.opener).textContent()).toContain("阿狸");
+    await p.close();
+  });
+});
+
 describe("a button the page cannot use for want of data", () => {
   const aux = { route: "auxiliary", ready: ".aux-champion-chip" };
   const noClient = { get_lcu_status: kDisconnected };

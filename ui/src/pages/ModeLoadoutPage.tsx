@@ -2,7 +2,7 @@
 // champion select, or one chosen by hand, and the button that writes one as a rune page.
 // Fixed Chinese texts in both interface languages.
 import { CircleCheck, Dot, RefreshCw, Sparkles, WandSparkles } from "lucide-react";
-import { useId, useMemo, useState } from "react";
+import { useId, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { listChampions } from "../champions/commands";
 import { ChampionPicker } from "../champions/ChampionPicker";
@@ -124,6 +124,13 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
     setLaneState({ lane: "", source: "" });
     setPickerOpen(false);
   };
+  // The follow button goes with its press: focus goes first to the champion button, which shows
+  // the live champion then.
+  const championButton = useRef<HTMLButtonElement>(null);
+  const followLiveHere = () => {
+    championButton.current?.focus();
+    followLive();
+  };
 
   const contextLine = manual !== undefined ? "手动选择" : detected > 0 ? "选人阶段已识别" : "英雄上下文";
 
@@ -151,7 +158,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
       </header>
       <div className="mode-loadout-scroll">
         <div className="mode-champion-context">
-          <button type="button" className="mode-champion-select" onClick={() => setPickerOpen(true)}>
+          <button ref={championButton} type="button" className="mode-champion-select" onClick={() => setPickerOpen(true)}>
             {entry ? (
               <CachedAssetImage
                 assetKind="champion"
@@ -188,7 +195,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
             ))}
           </div>
           {manual !== undefined && (
-            <button type="button" className="mode-follow-live" onClick={followLive}>
+            <button type="button" className="mode-follow-live" onClick={followLiveHere}>
               跟随实时选人
             </button>
           )}
