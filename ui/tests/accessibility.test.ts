@@ -103,6 +103,16 @@ const kStates: { name: string; open: (language: Language) => Promise<ScriptedPag
       return p;
     },
   },
+  // The client tools and the presence buttons inactive, described by the line that asks for a client.
+  {
+    name: "auxiliary without a client",
+    open: async (l) => {
+      const disconnected = ok({ connected: false, pid: null, port: null, platform: null, summonerName: null, error: null });
+      const p = await harness.open({ language: l, replies: { ...kReplies, get_lcu_status: disconnected } }, { route: "auxiliary" });
+      await p.page.locator(".aux-client-note").first().waitFor();
+      return p;
+    },
+  },
   { name: "settings", open: (l) => openAt(l, "settings", ".settings-cache-stat") },
   { name: "patch", open: (l) => openAt(l, "patch", ".patch-mode-tabs button") },
   {

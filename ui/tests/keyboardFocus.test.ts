@@ -1,8 +1,10 @@
 // Where keyboard focus is after a key that starts a save or a run, in headless Chromium on the
 // scripted backend: on the control the person went to (leaving a field that saves) or pressed
 // (a switch, a button, a champion in the picker, the clear-data confirm), with its ring shown,
-// both while the backend's answer is held and after it came. And the buttons the page cannot use
-// for want of data: still reached by Tab, saying why beside them and to a screen reader.
+// both while the backend's answer is held and after it came; where the pressed button goes with
+// its press (the bench reservation's clear), on the control that does it again. And the buttons
+// the page cannot use for want of data: still reached by Tab, saying why beside them and to a
+// screen reader.
 import { describe, expect, it } from "vitest";
 import { auxConfig, benchView, kChampions } from "./support/aramFixtures";
 import { careerPage } from "./support/careerFixtures";
@@ -11,6 +13,10 @@ import type { Reply, ScriptedPage } from "./support/scriptedBridge";
 import { fail, kConnected, kDefer, ok, pageHarness, settleNewest, toasts } from "./support/pageHarness";
 
 const harness = pageHarness();
+
+const kDisconnected = ok({ connected: false, pid: null, port: null, platform: null, summonerName: null, error: null });
+/** The classic page's loadout of champion 103 in the middle lane, with `change`. */
+const modeLoadout = (change: Record<string, unknown>) => ok({ ...(modeReply(103, "MIDDLE").data as Record<string, unknown>), ...change });
 
 const kReplies: Record<string, Reply> = {
   get_lcu_status: kConnected,
@@ -239,9 +245,77 @@ describe("the clear-data confirm", () => {
   });
 });
 
+describe("clearing the bench reservation, whose button goes with it", () => {
+  const clear = ".mayhem-clear-target";
+  const reserved = { targetChampionId: 103, activeTargetId: 103, swapStatus: "armed" };
+  const cases = [
+    { name: "the reserved champion on the bench", bench: benchView(reserved), want: ".mayhem-candidate-grid button[data-champion-id='103']" },
+    {
+      name: "the reserved champion taken from the bench",
+      bench: benchView({ ...reserved, championIds: [1, 2], activeTargetId: 0, swapStatus: "target_taken" }),
+      want: ".mayhem-switch input",
+    },
+  ];
+  it.each(cases)("with $name leaves focus, shown, on the control that reserves again", async (c) => {
+    // The clock stands still: no later poll of the bench brings the reservation back.
+    const p = await harness.open(
+      { language: "zh-CN", replies: { ...kReplies, get_mayhem_bench: ok(c.bench), set_mayhem_swap_target: kDefer } },
+      { route: "aram", fakeClock: true },
+    );
+    await p.page.locator(clear).waitFor();
+    await tabTo(p, clear);
+    await p.page.keyboard.press("Enter");
+    await expect.poll(() => pending(p, "set_mayhem_swap_target"), { message: "the clearing is on its way" }).toBe(true);
+    expect(await focusAt(p, clear), "while it clears").toBe("there, shown");
+    await settleNewest(p, "set_mayhem_swap_target", ok(null));
+    await expect.poll(() => p.page.locator(clear).count()).toBe(0);
+    expect(await focusAt(p, c.want), "after it").toBe("there, shown");
+    expect((await p.calls("set_mayhem_swap_target")).map((call) => call.args)).toEqual([{ championId: 0 }]);
+    expect(p.pageErrors).toEqual([]);
+    await p.close();
+  });
+});
+
+describe("a follow-the-client button, which goes with its press", () => {
+  const option = (id: number) => `.champion-picker-option[data-champion-id='${id}']`;
+  const cases: { name: string; route: string; replies: Record<string, Reply>; opener: string; press: string }[] = [
+    {
+      name: "the ranked page's",
+      route: "rift",
+      replies: { get_ranked_rift_loadout: rankedReply({ liveChampionId: 103 }) },
+      opener: ".ranked-rift-champion",
+      press: ".ranked-rift-follow",
+    },
+    { name: "the classic page's", route: "classic", replies: { get_mode_loadout: modeReply(103, "MIDDLE") }, opener: ".mode-champion-select", press: ".mode-follow-live" },
+  ];
+  it.each(cases)("$name leaves focus, shown, on the champion button, which shows the client's champion", async (c) => {
+    const p = await openAt(c.route, c.opener, "zh-CN", c.replies);
+    await p.page.locator(c.opener).click();
+    await p.page.locator(option(1)).click();
+    await tabTo(p, c.press);
+    await p.page.keyboard.press("Enter");
+    await expect.poll(() => p.page.locator(c.press).count()).toBe(0);
+    expect(await focusAt(p, c.opener)).toBe("there, shown");
+    expect(await p.page.locator(c.opener).textContent()).toContain("阿狸");
+    await p.close();
+  });
+});
+
 describe("a button the page cannot use for want of data", () => {
   const aux = { route: "auxiliary", ready: ".aux-champion-chip" };
-  const cases: { name: string; language: string; route: string; ready: string; replies: Record<string, Reply>; control: string; reason: string }[] = [
+  const noClient = { get_lcu_status: kDisconnected };
+  const option = (id: number) => `.champion-picker-option[data-champion-id='${id}']`;
+  const cases: {
+    name: string;
+    language: string;
+    route: string;
+    ready: string;
+    replies: Record<string, Reply>;
+    /** Clicked in turn before the Tabs: what brings the button onto the page. */
+    clicks?: string[];
+    control: string;
+    reason: string;
+  }[] = [
     {
       name: "an add-champion button without the champion list",
       language: "zh-CN",
@@ -275,10 +349,43 @@ describe("a button the page cannot use for want of data", () => {
       control: ".ranked-rift-apply button.primary",
       reason: "进入选人阶段后才能一键应用",
     },
+    { name: "a client tool without a client", language: "zh-CN", ...aux, replies: noClient, control: "[data-tool='restart']", reason: "请先连接客户端。" },
+    { name: "a chat availability without a client", language: "en", ...aux, replies: noClient, control: "[data-availability='chat']", reason: "Connect the client first." },
+    { name: "the status message's apply without a client", language: "zh-CN", ...aux, replies: noClient, control: ".aux-status-field button", reason: "请先连接客户端。" },
+    {
+      name: "the ranked page's follow-the-client button without a live champion",
+      language: "en",
+      route: "rift",
+      ready: ".ranked-rift-champion",
+      replies: { get_ranked_rift_loadout: rankedReply() },
+      clicks: [".ranked-rift-champion", option(1)],
+      control: ".ranked-rift-follow",
+      reason: "尚未识别英雄",
+    },
+    {
+      name: "the classic page's apply button without a rune page from the client",
+      language: "zh-CN",
+      route: "classic",
+      ready: ".mode-loadout-actions",
+      replies: { get_mode_loadout: modeLoadout({ runeRecommendations: [], runeError: "客户端没有返回这个英雄的位置符文" }) },
+      control: ".mode-loadout-actions .mode-apply-button",
+      reason: "客户端没有返回这个英雄的位置符文",
+    },
+    {
+      name: "the classic page's apply button while the rune pages are read",
+      language: "en",
+      route: "classic",
+      ready: ".mode-champion-select",
+      replies: { get_mode_loadout: kDefer },
+      clicks: [".mode-champion-select", option(103)],
+      control: ".mode-loadout-actions .mode-apply-button",
+      reason: "正在读取客户端推荐符文",
+    },
   ];
   it.each(cases)("$name is reached by Tab, says why, and does nothing", async (c) => {
     const p = await harness.open({ language: c.language, replies: { ...kReplies, ...c.replies } }, { route: c.route });
     await p.page.locator(c.ready).first().waitFor();
+    for (const selector of c.clicks ?? []) await p.page.locator(selector).click();
     await tabTo(p, c.control);
     expect(await focusAt(p, c.control)).toBe("there, shown");
     const said = await p.page.evaluate(() => {
@@ -328,7 +435,7 @@ describe("an arrow of the career pager pressed to an end", () => {
 describe("the classic page's refresh without a client", () => {
   it("is reached by Tab and described by the status beside it", async () => {
     const p = await harness.open(
-      { language: "zh-CN", replies: { ...kReplies, get_lcu_status: ok({ connected: false, pid: null, port: null, platform: null, summonerName: null, error: null }) } },
+      { language: "zh-CN", replies: { ...kReplies, get_lcu_status: kDisconnected } },
       { route: "classic" },
     );
     const control = ".mode-refresh-button";

@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { inactiveButton } from "../shared/inactive";
 import { Spinner } from "../shared/Spinner";
 import { toolPlayAgain, toolReconnect, toolRemoveChallengeTokens, toolRestartUx } from "./commands";
+import { useNoClientNote } from "./noClientNote";
 import type { ToolRunner } from "./useToolRunner";
 import "./auxiliary.css";
 
@@ -14,28 +15,38 @@ const kTools: { id: string; icon: LucideIcon; title: string; desc: string; warni
   { id: "tokens", icon: Trophy, title: "auxiliary.removeTokens", desc: "auxiliary.removeTokensDesc", warning: true, call: toolRemoveChallengeTokens, done: "auxiliary.tokensRemoved" },
 ];
 
-/** Disabled without a client; while one tool runs, every tool waits for it (inactive). */
+/**
+ * Inactive while one tool runs (every tool waits for it), and without a client, described then by
+ * the line above them that says so.
+ */
 export function ClientTools({ connected, tools }: { connected: boolean; tools: ToolRunner }) {
   const { t } = useTranslation();
+  const { note, reason } = useNoClientNote(connected);
   return (
-    <div className="aux-tool-grid">
-      {kTools.map((tool) => {
-        const Icon = tool.icon;
-        return (
-          <button
-            key={tool.id}
-            type="button"
-            className={`aux-tool-action${tool.warning ? " warning" : ""}`}
-            data-tool={tool.id}
-            disabled={!connected}
-            {...inactiveButton(tools.running !== undefined, () => void tools.run(tool.id, t(tool.done), tool.call))}
-          >
-            {tools.running === tool.id ? <Spinner size={16} /> : <Icon size={16} aria-hidden="true" />}
-            <strong>{t(tool.title)}</strong>
-            <small>{t(tool.desc)}</small>
-          </button>
-        );
-      })}
-    </div>
+    <>
+      {note}
+      <div className="aux-tool-grid">
+        {kTools.map((tool) => {
+          const Icon = tool.icon;
+          return (
+            <button
+              key={tool.id}
+              type="button"
+              className={`aux-tool-action${tool.warning ? " warning" : ""}`}
+              data-tool={tool.id}
+              {...inactiveButton(
+                !connected || tools.running !== undefined,
+                () => void tools.run(tool.id, t(tool.done), tool.call),
+                reason,
+              )}
+            >
+              {tools.running === tool.id ? <Spinner size={16} /> : <Icon size={16} aria-hidden="true" />}
+              <strong>{t(tool.title)}</strong>
+              <small>{t(tool.desc)}</small>
+            </button>
+          );
+        })}
+      </div>
+    </>
   );
 }

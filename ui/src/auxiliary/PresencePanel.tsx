@@ -6,6 +6,7 @@ import { inactiveButton } from "../shared/inactive";
 import { Spinner } from "../shared/Spinner";
 import { cutText } from "./auxKeys";
 import { toolSetAvailability, toolSetStatusMessage } from "./commands";
+import { useNoClientNote } from "./noClientNote";
 import type { ToolRunner } from "./useToolRunner";
 import "./auxiliary.css";
 
@@ -13,14 +14,19 @@ const kAvailabilities = ["chat", "away", "offline"] as const;
 type Availability = (typeof kAvailabilities)[number];
 const kStatusMax = 256;
 
-/** Disabled without a client; while a tool runs the buttons wait for it (inactive), the field stays editable. */
+/**
+ * While a tool runs the buttons wait for it (inactive) and the field stays editable. Without a
+ * client the buttons are inactive too, described by the line above them, and the field disabled.
+ */
 export function PresencePanel({ connected, tools }: { connected: boolean; tools: ToolRunner }) {
   const { t } = useTranslation();
-  const waiting = tools.running !== undefined;
   const [statusText, setStatusText] = useState("");
   const [availability, setAvailability] = useState<Availability | undefined>(undefined);
+  const { note, reason } = useNoClientNote(connected);
+  const inactive = !connected || tools.running !== undefined;
   return (
     <div className="aux-presence-layout">
+      {note}
       <div>
         <span className="aux-field-label">{t("auxiliary.availability")}</span>
         <div className="aux-segmented">
@@ -31,13 +37,13 @@ export function PresencePanel({ connected, tools }: { connected: boolean; tools:
               className={availability === value ? "active" : ""}
               aria-pressed={availability === value}
               data-availability={value}
-              disabled={!connected}
               {...inactiveButton(
-                waiting,
+                inactive,
                 () =>
                   void tools
                     .run(`availability-${value}`, t("auxiliary.availabilitySet"), () => toolSetAvailability(value))
                     .then((done) => done && setAvailability(value)),
+                reason,
               )}
             >
               <span className={`aux-presence-dot ${value}`} />
@@ -62,8 +68,7 @@ export function PresencePanel({ connected, tools }: { connected: boolean; tools:
         </span>
         <button
           type="button"
-          disabled={!connected}
-          {...inactiveButton(waiting, () => void tools.run("status", t("auxiliary.statusSet"), () => toolSetStatusMessage(statusText)))}
+          {...inactiveButton(inactive, () => void tools.run("status", t("auxiliary.statusSet"), () => toolSetStatusMessage(statusText)), reason)}
         >
           {tools.running === "status" && <Spinner size={13} />}
           {t("auxiliary.apply")}

@@ -1,9 +1,9 @@
 // The ranked page's build tab: the shown champion with its lane and figures, its rune and item
 // panels, and the apply bar.
 import { Check, ChevronRight, ShieldCheck, Sparkles, Sword, TriangleAlert, WandSparkles } from "lucide-react";
-import { useId } from "react";
+import { useId, useRef } from "react";
 import { CachedAssetImage } from "../shared/CachedAssetImage";
-import { inactiveButton } from "../shared/inactive";
+import { inactiveButton, inactiveProps } from "../shared/inactive";
 import { championIconUrl } from "../services/images";
 import type { CatalogEntry, ChampionEntry } from "../services/types";
 import { kLaneLabels, laneLabel } from "./loadoutText";
@@ -38,6 +38,16 @@ export function RankedBuildTab(props: RankedBuildTabProps) {
   // The apply buttons wait while one applies; out of a champion select of the shown champion
   // they are inactive too, described by the line that says why.
   const applyReason = useId();
+  // Without a champion in the client there is nothing to follow: that button waits, described by
+  // the line under it. Its press ends the preview and so removes it: focus goes first to the
+  // champion button, which shows the client's champion then.
+  const noLive = useId();
+  const championButton = useRef<HTMLButtonElement>(null);
+  const followClient = () => {
+    if (live <= 0) return;
+    championButton.current?.focus();
+    props.onFollowClient();
+  };
   const lockedOut = apply.applying === "" && !loadout?.canApply && loadout?.lockReason ? applyReason : undefined;
   const previewText = `预览 · ${laneLabel(loadout?.previewPosition) ?? "常用位置"}`;
   const roleValue = assigned
@@ -51,7 +61,7 @@ export function RankedBuildTab(props: RankedBuildTabProps) {
   return (
     <>
       <div className="ranked-rift-context">
-        <button type="button" className="ranked-rift-champion" onClick={props.onOpenPicker}>
+        <button ref={championButton} type="button" className="ranked-rift-champion" onClick={props.onOpenPicker}>
           {entry ? (
             <CachedAssetImage assetKind="champion" assetId={entry.id} remoteUrl={championIconUrl(entry.id)} width={64} height={64} />
           ) : (
@@ -84,10 +94,13 @@ export function RankedBuildTab(props: RankedBuildTabProps) {
           ))}
         </div>
         {previewing && (
-          <button type="button" className="ranked-rift-follow" disabled={live <= 0} onClick={props.onFollowClient}>
-            跟随客户端英雄
-            <ChevronRight size={14} aria-hidden="true" />
-          </button>
+          <div className="ranked-rift-follow-box">
+            <button type="button" className="ranked-rift-follow" {...inactiveProps(live <= 0, noLive)} onClick={followClient}>
+              跟随客户端英雄
+              <ChevronRight size={14} aria-hidden="true" />
+            </button>
+            {live <= 0 && <small id={noLive}>尚未识别英雄</small>}
+          </div>
         )}
       </div>
       {!entry ? (

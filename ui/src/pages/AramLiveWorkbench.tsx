@@ -1,5 +1,5 @@
 import { Check, CircleCheck, Gauge, ShieldCheck, Swords, Timer, X } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 import {
   attemptsText,
@@ -113,6 +113,20 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
     }
   };
 
+  // The clear button goes with the reservation it clears, and focus on it with it: once it has
+  // gone, focus moves to the cleared champion on the bench (which reserves it again), else to the
+  // switch. `cleared` is the champion whose clearing is on its way from that button.
+  const box = useRef<HTMLElement>(null);
+  const cleared = useRef(0);
+  useLayoutEffect(() => {
+    if (!cleared.current || view.targetChampionId > 0) return;
+    const id = cleared.current;
+    cleared.current = 0;
+    if (document.activeElement && document.activeElement !== document.body) return;
+    const again = box.current?.querySelector<HTMLElement>(`.mayhem-candidate-grid button[data-champion-id='${id}']:not(:disabled)`);
+    (again ?? box.current?.querySelector<HTMLElement>(".mayhem-switch input"))?.focus();
+  });
+
   const reserve = async (championId: number) => {
     if (busy) return;
     const request = championId === view.targetChampionId ? 0 : championId;
@@ -135,6 +149,7 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
         lastError: "",
       }));
     } catch (failure) {
+      cleared.current = 0;
       toast.error(errorText(failure));
     } finally {
       setBusy(false);
@@ -143,6 +158,11 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
 
   const switchOn = settings?.autoMayhemBenchSwap === true;
   const target = view.targetChampionId;
+  const clearTarget = () => {
+    if (busy) return;
+    cleared.current = target;
+    void reserve(target);
+  };
   const targetLabel = championLabel(target, names, kChampionPlaceholder);
   const attempts = attemptsText(view);
   const showCandidates = view.active && view.championIds.length > 0;
@@ -152,7 +172,7 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
   else candidateLine = "连接英雄联盟客户端后开始读取";
 
   return (
-    <section className="mayhem-live-section aram-live-workbench">
+    <section ref={box} className="mayhem-live-section aram-live-workbench">
       <header className="aram-live-workbench-head">
         <div>
           <span className="aram-live-caption">LIVE DRAFT · {queueCaption(view.queueId)}</span>
@@ -216,7 +236,7 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
           )}
         </div>
         {target > 0 && (
-          <button type="button" className="mayhem-clear-target" {...inactiveProps(busy)} onClick={() => void reserve(target)}>
+          <button type="button" className="mayhem-clear-target" {...inactiveProps(busy)} onClick={clearTarget}>
             <X size={13} aria-hidden="true" />
             清除预定
           </button>
@@ -240,6 +260,7 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
               <button
                 type="button"
                 key={id}
+                data-champion-id={id}
                 className={classes || undefined}
                 disabled={held}
                 // reserve() itself does nothing while busy.

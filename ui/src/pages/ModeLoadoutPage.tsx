@@ -2,7 +2,7 @@
 // champion select, or one chosen by hand, and the button that writes one as a rune page.
 // Fixed Chinese texts in both interface languages.
 import { CircleCheck, Dot, RefreshCw, Sparkles, WandSparkles } from "lucide-react";
-import { useId, useMemo, useState } from "react";
+import { useId, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { listChampions } from "../champions/commands";
 import { ChampionPicker } from "../champions/ChampionPicker";
@@ -39,6 +39,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
   const [index, setIndex] = useState(0);
   const [applying, setApplying] = useState(false);
   const statusId = useId();
+  const noPageId = useId();
   const [pickerOpen, setPickerOpen] = useState(false);
   const [refreshCount, setRefreshCount] = useState(0);
 
@@ -93,7 +94,9 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
   const recommendations = loadout?.recommendations ?? [];
   const shownIndex = recommendations[index] ? index : 0;
   const current = recommendations[shownIndex];
-  // Without a client, a champion or a page the apply buttons are disabled; while one applies they wait.
+  // Without a client or a champion the page shows no apply button. Without a rune page (being
+  // read, or none from the client) the one that shows waits, described by the line that says so;
+  // while one applies both wait.
   const applicable = connected && entry !== undefined && current !== undefined;
   const canApply = applicable && !applying;
 
@@ -109,6 +112,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
       setApplying(false);
     }
   };
+  const applyButton = inactiveButton(!canApply, () => void apply(), applicable ? undefined : noPageId);
 
   const choose = (id: number) => {
     setManual(id);
@@ -119,6 +123,13 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
     setManual(undefined);
     setLaneState({ lane: "", source: "" });
     setPickerOpen(false);
+  };
+  // The follow button goes with its press: focus goes first to the champion button, which shows
+  // the live champion then.
+  const championButton = useRef<HTMLButtonElement>(null);
+  const followLiveHere = () => {
+    championButton.current?.focus();
+    followLive();
   };
 
   const contextLine = manual !== undefined ? "手动选择" : detected > 0 ? "选人阶段已识别" : "英雄上下文";
@@ -147,7 +158,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
       </header>
       <div className="mode-loadout-scroll">
         <div className="mode-champion-context">
-          <button type="button" className="mode-champion-select" onClick={() => setPickerOpen(true)}>
+          <button ref={championButton} type="button" className="mode-champion-select" onClick={() => setPickerOpen(true)}>
             {entry ? (
               <CachedAssetImage
                 assetKind="champion"
@@ -184,7 +195,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
             ))}
           </div>
           {manual !== undefined && (
-            <button type="button" className="mode-follow-live" onClick={followLive}>
+            <button type="button" className="mode-follow-live" onClick={followLiveHere}>
               跟随实时选人
             </button>
           )}
@@ -251,12 +262,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
                         );
                       })}
                     </div>
-                    <button
-                      type="button"
-                      className="mode-apply-button secondary"
-                      disabled={!applicable}
-                      {...inactiveButton(applying, () => void apply())}
-                    >
+                    <button type="button" className="mode-apply-button secondary" {...applyButton}>
                       <WandSparkles size={14} aria-hidden="true" />
                       {applying ? "正在写入…" : "仅应用符文"}
                     </button>
@@ -264,7 +270,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
                 ) : (
                   <div className="mode-panel-empty">
                     <RefreshCw size={16} className={loading ? kSpinning : undefined} aria-hidden="true" />
-                    <span>{loadout?.runeError || "正在读取客户端推荐符文"}</span>
+                    <span id={noPageId}>{loadout?.runeError || "正在读取客户端推荐符文"}</span>
                   </div>
                 )}
               </section>
@@ -275,7 +281,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
                 <strong>只更新 沃恩助手 管理的符文页</strong>
                 <span>不删除你的其他页面，也不会在游戏中自动购买装备。</span>
               </div>
-              <button type="button" className="mode-apply-button" disabled={!applicable} {...inactiveButton(applying, () => void apply())}>
+              <button type="button" className="mode-apply-button" {...applyButton}>
                 <WandSparkles size={14} aria-hidden="true" />
                 {applying ? "正在应用…" : "一键应用符文"}
               </button>
