@@ -178,12 +178,16 @@ class TrayHost:
         self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_tray_host.py")],
                                      stdout=subprocess.PIPE, text=True, env=env.vars)
         assert self.proc.stdout.readline().strip() == "ready"
+        self.env = env
         self.item = None
 
     # A margin for a busy machine: the tray icon comes only after GTK's start-up.
     def wait_item(self, timeout=45):
         ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
-        check(ready, "the program registered no tray icon")
+        if not ready:
+            said = [line for line in log_text(self.env).splitlines() if "tray" in line.lower()]
+            raise AssertionError(f"the program registered no tray icon in {timeout} s "
+                                 f"(its log on the tray: {said})")
         line = self.proc.stdout.readline().split()
         assert len(line) == 2, f"no tray item registered: {line}"
         self.item = tuple(line)
@@ -241,12 +245,70 @@ def free_port():
 class Session:
     """One WebKitWebDriver session with the program."""
 
-    def __init__(self, program, env):
-        self._start_driver(env)
+    # The driver picks the port of the program's inspector server itself (bind to
+    # port 0, close, pass the number on) and then connects to that port until
+    # something answers. When another process takes the number in between, the
+    # program runs without its inspector server, the driver waits on the other
+    # process for ever and the new session never answers. Nothing outside the
+    # driver can choose that port, so a session start that outlasts its bound
+    # ends this driver and its program and starts both again on new numbers.
+    START_TIMEOUT = 40
+
+    def __init__(self, program, env, attempts=3, binary=None):
         caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": program, "args": ["--automation"]}}}}
-        self.id = self.request("POST", "/session", caps)["value"]["sessionId"]
+            "webkitgtk:browserOptions": {"binary": binary or program, "args": ["--automation"]}}}}
+        for attempt in range(1, attempts + 1):
+            self._start_driver(env)
+            try:
+                self.id = self.request("POST", "/session", caps,
+                                       timeout=self.START_TIMEOUT)["value"]["sessionId"]
+                break
+            except TimeoutError:
+                seen = self._inspector_port_owner(program)
+                self._end_driver(program)
+                print(f"note: session start {attempt} of {attempts} timed out after "
+                      f"{self.START_TIMEOUT} s ({seen})", file=sys.stderr, flush=True)
+        else:
+            raise AssertionError(f"no driver session started in {attempts} tries")
         wait_until("the page", lambda: self.run("return document.readyState") == "complete")
+
+    def _inspector_port_owner(self, program):
+        """Who listens on the inspector port the driver gave the program: for the note
+        a timed-out start leaves."""
+        pids = self.program_pids(program)
+        if not pids:
+            return "the program is not running"
+        try:
+            with open(f"/proc/{pids[0]}/environ", "rb") as f:
+                vars_ = dict(v.split(b"=", 1) for v in f.read().split(b"\0") if b"=" in v)
+            port = int(vars_[b"WEBKIT_INSPECTOR_SERVER"].rsplit(b":", 1)[1])
+        except (OSError, KeyError, ValueError):
+            return "the program's inspector port is unknown"
+        inodes = set()
+        with open("/proc/net/tcp") as f:
+            for line in f.readlines()[1:]:
+                fields = line.split()
+                if int(fields[1].split(":")[1], 16) == port and fields[3] == "0A":
+                    inodes.add(fields[9])
+        if not inodes:
+            return f"nothing listens on the inspector port {port}"
+        mine = set()
+        with contextlib.suppress(OSError):
+            for fd in os.listdir(f"/proc/{pids[0]}/fd"):
+                with contextlib.suppress(OSError):
+                    mine.add(os.readlink(f"/proc/{pids[0]}/fd/{fd}"))
+        if any(f"socket:[{i}]" in mine for i in inodes):
+            return f"the program listens on the inspector port {port}"
+        return f"another process listens on the inspector port {port}"
+
+    def _end_driver(self, program):
+        # The driver leaves a program whose session never started running when it
+        # is stopped, so the program goes first.
+        for pid in self.program_pids(program):
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, 9)
+        self.driver.kill()
+        self.driver.wait()
 
     def _start_driver(self, env, attempts=3):
         # The free port can be taken by another test's server before the driver binds
@@ -267,15 +329,19 @@ class Session:
                 return
         raise AssertionError(f"the driver exited at start on {attempts} ports")
 
-    def request(self, method, path, body=None):
+    def request(self, method, path, body=None, timeout=30):
         data = json.dumps(body).encode() if body is not None else None
         req = urllib.request.Request(self.base + path, data=data, method=method,
                                      headers={"Content-Type": "application/json"})
         try:
-            with urllib.request.urlopen(req, timeout=30) as r:
+            with urllib.request.urlopen(req, timeout=timeout) as r:
                 return json.loads(r.read())
         except urllib.error.HTTPError as e:
             raise AssertionError(f"{method} {path}: {e.read().decode()}") from None
+        except urllib.error.URLError as e:
+            if isinstance(e.reason, TimeoutError):
+                raise e.reason from None
+            raise
 
     def run(self, script, *args):
         return self.request("POST", f"/session/{self.id}/execute/sync",
