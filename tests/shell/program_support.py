@@ -174,24 +174,64 @@ class TrayHost:
     """The fake status-notifier watcher; `item` is (bus name, object path) once
     the program registered its tray icon."""
 
-    def __init__(self, env):
+    def __init__(self, env, timeout=30):
         self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_tray_host.py")],
                                      stdout=subprocess.PIPE, text=True, env=env.vars)
-        assert self.proc.stdout.readline().strip() == "ready"
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        if not ready or self.proc.stdout.readline().strip() != "ready":
+            self.close()
+            raise AssertionError(f"the tray host owned no name within {timeout} s")
         self.env = env
         self.item = None
 
     # A margin for a busy machine: the tray icon comes only after GTK's start-up.
-    def wait_item(self, timeout=45):
+    # `pids`: the program's processes, whose main thread a failed wait shows on
+    # stderr.
+    def wait_item(self, timeout=45, pids=()):
         ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
         if not ready:
-            said = [line for line in log_text(self.env).splitlines() if "tray" in line.lower()]
             raise AssertionError(f"the program registered no tray icon in {timeout} s "
-                                 f"(its log on the tray: {said})")
+                                 f"({self._why_no_item(pids)})")
         line = self.proc.stdout.readline().split()
         assert len(line) == 2, f"no tray item registered: {line}"
         self.item = tuple(line)
         return self.item
+
+    def _why_no_item(self, pids):
+        """What the log, the bus and the program's main thread say about a tray icon
+        that never registered."""
+        from gi.repository import Gio, GLib
+        said = [line for line in log_text(self.env).splitlines() if "tray" in line.lower()]
+        notes = [f"its log on the tray: {said}"]
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+        def ask(name, path, iface, method, args):
+            return bus.call_sync(name, path, iface, method, args, None,
+                                 Gio.DBusCallFlags.NO_AUTO_START, 5000, None).unpack()
+        try:
+            ask("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                "org.freedesktop.DBus.Properties", "Get",
+                GLib.Variant("(ss)", ("org.kde.StatusNotifierWatcher", "ProtocolVersion")))
+            notes.append("the tray host answers")
+        except GLib.Error as e:
+            notes.append(f"the tray host does not answer: {e.message}")
+        for name in ask("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                        "ListNames", None)[0]:
+            if not name.startswith(":"):
+                continue
+            with contextlib.suppress(GLib.Error):
+                pid = ask("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)))[0]
+                if pid in pids:
+                    xml = ask(name, "/org/ayatana/NotificationItem", "org.freedesktop.DBus."
+                              "Introspectable", "Introspect", None)[0]
+                    notes.append(f"the program's connection {name} exports an item: "
+                                 f"{'<node name=' in xml}")
+        for pid in pids:
+            stack = subprocess.run(["timeout", "60", "gdb", "-p", str(pid), "-batch", "-ex", "bt"],
+                                   capture_output=True, text=True).stdout
+            print(f"the program's main thread ({pid}):\n{stack}", file=sys.stderr, flush=True)
+        return "; ".join(notes)
 
     def close(self):
         self.proc.kill()
@@ -255,6 +295,7 @@ class Session:
     START_TIMEOUT = 40
 
     def __init__(self, program, env, attempts=3, binary=None):
+        self.program = program
         caps = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": binary or program, "args": ["--automation"]}}}}
         for attempt in range(1, attempts + 1):
@@ -265,6 +306,8 @@ class Session:
                 break
             except TimeoutError:
                 seen = self._inspector_port_owner(program)
+                if seen == "the program is not running":
+                    seen += f"; its log ends: {log_text(env).splitlines()[-3:]}"
                 self._end_driver(program)
                 print(f"note: session start {attempt} of {attempts} timed out after "
                       f"{self.START_TIMEOUT} s ({seen})", file=sys.stderr, flush=True)
@@ -414,13 +457,34 @@ class Session:
                     pass
         return out
 
-    def close(self):
+    def close(self, timeout=5):
+        """Ends the session, the driver and the program. The program can outlive
+        both (the driver does not wait for it), and a next start on the same
+        folders would hand over to it and end at once; so its processes get
+        `timeout` seconds to end, and are then killed."""
+        pids = self.program_pids(self.program)
         try:
             self.request("DELETE", f"/session/{self.id}")
         except Exception:
             pass
         self.driver.terminate()
         self.driver.wait(timeout=10)
+        end = time.monotonic() + timeout
+        while (left := [p for p in pids if is_program(p, self.program)]) and time.monotonic() < end:
+            time.sleep(0.05)
+        for pid in left:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, 9)
+
+
+def is_program(pid, program):
+    """Whether `pid` is a live (not ended) process of the executable `program`."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        return state != "Z" and os.readlink(f"/proc/{pid}/exe") == os.path.realpath(program)
+    except OSError:
+        return False
 
 
 def check(cond, text):
@@ -435,7 +499,7 @@ def with_tray(program, env):
     s = None
     try:
         s = Session(program, env)
-        yield s, TrayMenu(host.wait_item())
+        yield s, TrayMenu(host.wait_item(pids=s.program_pids(program)))
     finally:
         if s:
             s.close()
