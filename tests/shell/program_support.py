@@ -16,6 +16,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -485,6 +486,22 @@ def is_program(pid, program):
         return state != "Z" and os.readlink(f"/proc/{pid}/exe") == os.path.realpath(program)
     except OSError:
         return False
+
+
+def stop_process(pid, timeout=5):
+    """SIGSTOP to `pid`, and back once each of its threads has stopped: kill()
+    returns before the threads stop, and on a loaded machine one of them went on
+    to append to the log after the caller had read it."""
+    os.kill(pid, signal.SIGSTOP)
+
+    def stopped():
+        for tid in os.listdir(f"/proc/{pid}/task"):
+            with contextlib.suppress(FileNotFoundError):
+                with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                    if f.read().rsplit(")", 1)[1].split()[0] not in ("T", "t"):
+                        return False
+        return True
+    wait_until(f"process {pid} to stop", stopped, timeout=timeout, step=0.01)
 
 
 def check(cond, text):
