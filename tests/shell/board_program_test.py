@@ -247,9 +247,14 @@ def case_board_waiting_panel(program, env):
         wait_until("both clients in the waiting panel", listed, timeout=30)
         check(s.texts(".start-disconnected-title") == ["Waiting for the League client"],
               f"title: {s.texts('.start-disconnected-title')}")
-        s.click_xpath("//details[contains(@class,'start-diagnostics')]/summary")
-        wait_until("the open diagnostics", lambda: s.run(
-            "return document.querySelector('details.start-diagnostics').open"))
+        # The panel follows each status round; on a loaded machine one click left
+        # it folded, so a folded panel is clicked again.
+        def open_diagnostics():
+            if s.run("return document.querySelector('details.start-diagnostics')?.open === true"):
+                return True
+            s.click_xpath("//details[contains(@class,'start-diagnostics')]/summary")
+            return False
+        wait_until("the open diagnostics", open_diagnostics, timeout=30, step=0.5)
         shown = lambda: s.run(
             "const d = document.querySelector('details.start-diagnostics');"
             "return [[...d.querySelectorAll('dd')].map(e => e.innerText),"

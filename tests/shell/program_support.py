@@ -16,6 +16,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -174,20 +175,64 @@ class TrayHost:
     """The fake status-notifier watcher; `item` is (bus name, object path) once
     the program registered its tray icon."""
 
-    def __init__(self, env):
+    def __init__(self, env, timeout=30):
         self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_tray_host.py")],
                                      stdout=subprocess.PIPE, text=True, env=env.vars)
-        assert self.proc.stdout.readline().strip() == "ready"
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        if not ready or self.proc.stdout.readline().strip() != "ready":
+            self.close()
+            raise AssertionError(f"the tray host owned no name within {timeout} s")
+        self.env = env
         self.item = None
 
     # A margin for a busy machine: the tray icon comes only after GTK's start-up.
-    def wait_item(self, timeout=45):
+    # `pids`: the program's processes, whose main thread a failed wait shows on
+    # stderr.
+    def wait_item(self, timeout=45, pids=()):
         ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
-        check(ready, "the program registered no tray icon")
+        if not ready:
+            raise AssertionError(f"the program registered no tray icon in {timeout} s "
+                                 f"({self._why_no_item(pids)})")
         line = self.proc.stdout.readline().split()
         assert len(line) == 2, f"no tray item registered: {line}"
         self.item = tuple(line)
         return self.item
+
+    def _why_no_item(self, pids):
+        """What the log, the bus and the program's main thread say about a tray icon
+        that never registered."""
+        from gi.repository import Gio, GLib
+        said = [line for line in log_text(self.env).splitlines() if "tray" in line.lower()]
+        notes = [f"its log on the tray: {said}"]
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+        def ask(name, path, iface, method, args):
+            return bus.call_sync(name, path, iface, method, args, None,
+                                 Gio.DBusCallFlags.NO_AUTO_START, 5000, None).unpack()
+        try:
+            ask("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                "org.freedesktop.DBus.Properties", "Get",
+                GLib.Variant("(ss)", ("org.kde.StatusNotifierWatcher", "ProtocolVersion")))
+            notes.append("the tray host answers")
+        except GLib.Error as e:
+            notes.append(f"the tray host does not answer: {e.message}")
+        for name in ask("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                        "ListNames", None)[0]:
+            if not name.startswith(":"):
+                continue
+            with contextlib.suppress(GLib.Error):
+                pid = ask("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)))[0]
+                if pid in pids:
+                    xml = ask(name, "/org/ayatana/NotificationItem", "org.freedesktop.DBus."
+                              "Introspectable", "Introspect", None)[0]
+                    notes.append(f"the program's connection {name} exports an item: "
+                                 f"{'<node name=' in xml}")
+        for pid in pids:
+            stack = subprocess.run(["timeout", "60", "gdb", "-p", str(pid), "-batch", "-ex", "bt"],
+                                   capture_output=True, text=True).stdout
+            print(f"the program's main thread ({pid}):\n{stack}", file=sys.stderr, flush=True)
+        return "; ".join(notes)
 
     def close(self):
         self.proc.kill()
@@ -241,12 +286,73 @@ def free_port():
 class Session:
     """One WebKitWebDriver session with the program."""
 
-    def __init__(self, program, env):
-        self._start_driver(env)
+    # The driver picks the port of the program's inspector server itself (bind to
+    # port 0, close, pass the number on) and then connects to that port until
+    # something answers. When another process takes the number in between, the
+    # program runs without its inspector server, the driver waits on the other
+    # process for ever and the new session never answers. Nothing outside the
+    # driver can choose that port, so a session start that outlasts its bound
+    # ends this driver and its program and starts both again on new numbers.
+    START_TIMEOUT = 40
+
+    def __init__(self, program, env, attempts=3, binary=None):
+        self.program = program
         caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": program, "args": ["--automation"]}}}}
-        self.id = self.request("POST", "/session", caps)["value"]["sessionId"]
+            "webkitgtk:browserOptions": {"binary": binary or program, "args": ["--automation"]}}}}
+        for attempt in range(1, attempts + 1):
+            self._start_driver(env)
+            try:
+                self.id = self.request("POST", "/session", caps,
+                                       timeout=self.START_TIMEOUT)["value"]["sessionId"]
+                break
+            except TimeoutError:
+                seen = self._inspector_port_owner(program)
+                if seen == "the program is not running":
+                    seen += f"; its log ends: {log_text(env).splitlines()[-3:]}"
+                self._end_driver(program)
+                print(f"note: session start {attempt} of {attempts} timed out after "
+                      f"{self.START_TIMEOUT} s ({seen})", file=sys.stderr, flush=True)
+        else:
+            raise AssertionError(f"no driver session started in {attempts} tries")
         wait_until("the page", lambda: self.run("return document.readyState") == "complete")
+
+    def _inspector_port_owner(self, program):
+        """Who listens on the inspector port the driver gave the program: for the note
+        a timed-out start leaves."""
+        pids = self.program_pids(program)
+        if not pids:
+            return "the program is not running"
+        try:
+            with open(f"/proc/{pids[0]}/environ", "rb") as f:
+                vars_ = dict(v.split(b"=", 1) for v in f.read().split(b"\0") if b"=" in v)
+            port = int(vars_[b"WEBKIT_INSPECTOR_SERVER"].rsplit(b":", 1)[1])
+        except (OSError, KeyError, ValueError):
+            return "the program's inspector port is unknown"
+        inodes = set()
+        with open("/proc/net/tcp") as f:
+            for line in f.readlines()[1:]:
+                fields = line.split()
+                if int(fields[1].split(":")[1], 16) == port and fields[3] == "0A":
+                    inodes.add(fields[9])
+        if not inodes:
+            return f"nothing listens on the inspector port {port}"
+        mine = set()
+        with contextlib.suppress(OSError):
+            for fd in os.listdir(f"/proc/{pids[0]}/fd"):
+                with contextlib.suppress(OSError):
+                    mine.add(os.readlink(f"/proc/{pids[0]}/fd/{fd}"))
+        if any(f"socket:[{i}]" in mine for i in inodes):
+            return f"the program listens on the inspector port {port}"
+        return f"another process listens on the inspector port {port}"
+
+    def _end_driver(self, program):
+        # The driver leaves a program whose session never started running when it
+        # is stopped, so the program goes first.
+        for pid in self.program_pids(program):
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, 9)
+        self.driver.kill()
+        self.driver.wait()
 
     def _start_driver(self, env, attempts=3):
         # The free port can be taken by another test's server before the driver binds
@@ -267,15 +373,19 @@ class Session:
                 return
         raise AssertionError(f"the driver exited at start on {attempts} ports")
 
-    def request(self, method, path, body=None):
+    def request(self, method, path, body=None, timeout=30):
         data = json.dumps(body).encode() if body is not None else None
         req = urllib.request.Request(self.base + path, data=data, method=method,
                                      headers={"Content-Type": "application/json"})
         try:
-            with urllib.request.urlopen(req, timeout=30) as r:
+            with urllib.request.urlopen(req, timeout=timeout) as r:
                 return json.loads(r.read())
         except urllib.error.HTTPError as e:
             raise AssertionError(f"{method} {path}: {e.read().decode()}") from None
+        except urllib.error.URLError as e:
+            if isinstance(e.reason, TimeoutError):
+                raise e.reason from None
+            raise
 
     def run(self, script, *args):
         return self.request("POST", f"/session/{self.id}/execute/sync",
@@ -348,13 +458,50 @@ class Session:
                     pass
         return out
 
-    def close(self):
+    def close(self, timeout=5):
+        """Ends the session, the driver and the program. The program can outlive
+        both (the driver does not wait for it), and a next start on the same
+        folders would hand over to it and end at once; so its processes get
+        `timeout` seconds to end, and are then killed."""
+        pids = self.program_pids(self.program)
         try:
             self.request("DELETE", f"/session/{self.id}")
         except Exception:
             pass
         self.driver.terminate()
         self.driver.wait(timeout=10)
+        end = time.monotonic() + timeout
+        while (left := [p for p in pids if is_program(p, self.program)]) and time.monotonic() < end:
+            time.sleep(0.05)
+        for pid in left:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, 9)
+
+
+def is_program(pid, program):
+    """Whether `pid` is a live (not ended) process of the executable `program`."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        return state != "Z" and os.readlink(f"/proc/{pid}/exe") == os.path.realpath(program)
+    except OSError:
+        return False
+
+
+def stop_process(pid, timeout=5):
+    """SIGSTOP to `pid`, and back once each of its threads has stopped: kill()
+    returns before the threads stop, and on a loaded machine one of them went on
+    to append to the log after the caller had read it."""
+    os.kill(pid, signal.SIGSTOP)
+
+    def stopped():
+        for tid in os.listdir(f"/proc/{pid}/task"):
+            with contextlib.suppress(FileNotFoundError):
+                with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                    if f.read().rsplit(")", 1)[1].split()[0] not in ("T", "t"):
+                        return False
+        return True
+    wait_until(f"process {pid} to stop", stopped, timeout=timeout, step=0.01)
 
 
 def check(cond, text):
@@ -369,7 +516,7 @@ def with_tray(program, env):
     s = None
     try:
         s = Session(program, env)
-        yield s, TrayMenu(host.wait_item())
+        yield s, TrayMenu(host.wait_item(pids=s.program_pids(program)))
     finally:
         if s:
             s.close()

@@ -14,7 +14,7 @@ import sys
 import time
 import urllib.request
 
-from program_support import (TITLE, FakeLeagueClient, Session, StallServer, TrayHost, TrayMenu,
+from program_support import (HERE, TITLE, FakeLeagueClient, Session, StallServer, TrayHost, TrayMenu,
                              check, log_text, main_window_mapped, png_bytes, post_close, read_config,
                              run_cases, wait_until, with_tray)
 
@@ -28,6 +28,24 @@ def case_page_loads(program, env):
         check(s.run("return typeof window.__VORN_IPC__?.dispatch") == "function", "page bridge")
     finally:
         s.close()
+
+
+def case_session_start_port_taken(program, env):
+    """Another process takes the inspector port the driver chose before the program
+    binds it (inspector_port_taker.py does so on the first start): the session
+    starts all the same, with a second driver and program."""
+    mark = os.path.join(env.root, "taken")
+    env.vars.update({"TAKEN_MARK": mark, "TAKEN_PROGRAM": program})
+    try:
+        s = Session(program, env, binary=os.path.join(HERE, "inspector_port_taker.py"))
+        try:
+            check(os.path.exists(mark), "the inspector port was never taken")
+            check(s.run("return document.title") == TITLE, "title")
+        finally:
+            s.close()
+    finally:
+        with open(mark) as f:
+            os.kill(int(f.read()), 9)
 
 
 def case_bridge_replies(program, env):

@@ -19,7 +19,8 @@ import sys
 import time
 
 from program_support import (Env, Session, TrayHost, WindowManager, bridge_call, check, log_text,
-                             main_windows, post_close, read_config, run_cases, wait_until)
+                             main_windows, post_close, read_config, run_cases, stop_process,
+                             wait_until)
 
 # A second start ends long before this even on a loaded machine; a start that
 # opens a copy of its own never ends by itself.
@@ -197,7 +198,7 @@ def case_unreachable_copy_refuses(program, env):
         wait_until("the first copy's log", lambda: starts(env) == 1)
         (pid,) = s.program_pids(program)
         for name, extra in cases:
-            os.kill(pid, signal.SIGSTOP)
+            stop_process(pid)
             try:
                 before, log_before = folder_files(env), log_text(env)
                 code, _, err, _ = start_again(program, env, extra)
@@ -225,7 +226,7 @@ def case_unanswered_copy_refuses(program, env):
         wait_until("the first copy's window", one_mapped_window, timeout=60)
         wait_until("the first copy's log", lambda: starts(env) == 1)
         (pid,) = s.program_pids(program)
-        os.kill(pid, signal.SIGSTOP)
+        stop_process(pid)
         try:
             before, log_before = folder_files(env), log_text(env)
             code, _, err, seconds = start_again(program, env)
