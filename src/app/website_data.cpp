@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/folders.h"
+
 namespace vorn::app {
 
 namespace fs = std::filesystem;
@@ -47,8 +49,8 @@ Result<bool> move_website_data(const fs::path& old_dir, const fs::path& new_dir)
   std::error_code ec;
   if (!fs::is_directory(old_dir, ec)) return false;
   if (fs::exists(fs::symlink_status(new_dir, ec))) return false;
-  fs::create_directories(new_dir.parent_path(), ec);
-  if (ec) return std::unexpected(failure("cannot make", new_dir.parent_path(), ec));
+  if (auto made = platform::create_private_dirs(new_dir.parent_path()); !made)
+    return std::unexpected("cannot make " + new_dir.parent_path().string() + ": " + made.error());
   fs::rename(old_dir, new_dir, ec);
   if (!ec) return true;
   if (ec.value() != EXDEV) return std::unexpected(failure("cannot move", old_dir, ec));

@@ -19,8 +19,8 @@ std::filesystem::path website_data_dir(const std::filesystem::path& data_dir);
 std::filesystem::path website_cache_dir(const std::filesystem::path& cache_dir);
 
 // Moves the folder `old_dir` to `new_dir` while `new_dir` does not exist yet
-// (its parent is made when missing): true when it moved, false when there was
-// nothing to move (no folder at `old_dir`, or `new_dir` already there, which
+// (its parent is made when missing, for the user alone: platform/folders.h): true when it moved,
+// false when there was nothing to move (no folder at `old_dir`, or `new_dir` already there, which
 // then stays as it is). Across file systems the folder is copied under a
 // temporary name beside `new_dir`, renamed to it and only then removed from
 // its old place. On failure the text says what failed; `new_dir` is absent

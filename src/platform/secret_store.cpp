@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/folders.h"
 #include "util/fd.h"
 #include "util/files.h"
 #include "util/result.h"
@@ -91,9 +92,7 @@ Result<Key> file_key(const std::filesystem::path& data_dir, bool create) {
   std::lock_guard lock(mutex);
   const auto file = data_dir / kKeyFileName;
   if (auto key = read_key_file(file); key || !create) return key;
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  if (ec) return std::unexpected(util::os_error_text(ec.value()));
+  VORN_TRY_VOID(create_private_dirs(data_dir));
   Key key{};
   if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
     return std::unexpected(std::string("no random bytes for a secret key"));

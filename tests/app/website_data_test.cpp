@@ -7,6 +7,7 @@
 
 #include "support/files.h"
 #include "support/test_app.h"
+#include "support/umask.h"
 
 namespace vorn::app {
 namespace {
@@ -44,6 +45,9 @@ TEST(WebsiteData, MovesTheOldFolderOnce) {
       // The new folder is what the program used since; the old one stays untouched.
       {"both there", true, true, false, "zh-CN"},
   };
+  // The program's folder that a first start's move makes is the user's own, as
+  // every folder the program makes for its files.
+  testing::Umask usual(022);
   for (const auto& c : cases) {
     testing::TempDir dir;
     const auto old_dir = dir.path() / "data" / "vorn";
@@ -64,6 +68,7 @@ TEST(WebsiteData, MovesTheOldFolderOnce) {
       EXPECT_EQ(testing::file_mode(new_dir / "localstorage" / "vorn_localhost_0.localstorage"),
                 0600u)
           << c.name;
+      if (!c.new_there) EXPECT_EQ(testing::file_mode(new_dir.parent_path()), 0700u) << c.name;
     }
   }
 }
