@@ -153,6 +153,23 @@ class Env:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def use_refusal_shim(env, flock=None, symlink=None, rename=None):
+    """From the next start on, the program's calls fail as a file system that
+    cannot do them says (tests/shell/refusal_shim.c, its path in
+    VORN_TEST_REFUSAL_SHIM): `flock` and `symlink` name the error of every such
+    call ("ENOLCK"), `rename` is (path, error name) for the renames of that one
+    path."""
+    shim = os.environ.get("VORN_TEST_REFUSAL_SHIM", "")
+    check(os.path.isfile(shim), f"VORN_TEST_REFUSAL_SHIM names no shim: {shim!r}")
+    env.vars["LD_PRELOAD"] = shim
+    if flock:
+        env.vars["VORN_TEST_FLOCK_ERRNO"] = flock
+    if symlink:
+        env.vars["VORN_TEST_SYMLINK_ERRNO"] = symlink
+    if rename:
+        env.vars["VORN_TEST_REFUSED_RENAME"], env.vars["VORN_TEST_REFUSED_RENAME_ERRNO"] = rename
+
+
 class WindowManager:
     """Openbox on the test's display, up once it published its EWMH check window:
     it stacks the windows and gives the keyboard focus, as a desktop does. On a
