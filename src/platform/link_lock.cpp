@@ -148,9 +148,9 @@ Result<LinkLock::Outcome> LinkLock::take(const std::filesystem::path& link, cons
     // Stale: replaced in this host's turn, only while it still names that copy.
     VORN_TRY(turn, host_turn(link));
     if (turn.get() < 0)
-      return std::unexpected(fmt::format(
-          "another start on this computer kept the stale lock {} for over {} s", link.string(),
-          std::chrono::duration<double>(kTurnWait).count()));
+      return std::unexpected(
+          fmt::format("another start on this computer kept the stale lock {} for over {} s",
+                      link.string(), std::chrono::duration<double>(kTurnWait).count()));
     auto again = read_target(link, err);
     if (err == ENOENT) continue;
     if (!again || *again != *found) continue;  // changed: judge the new one

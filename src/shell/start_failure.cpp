@@ -36,13 +36,15 @@ StartFailureText start_failure_text(StartFailure kind, DialogLanguage language,
       break;
     case StartFailure::Setup:
       text.advice =
-          zh ? fmt::format("请检查文件夹 {} 能否写入（所有者、权限、磁盘剩余空间），然后重新启动"
-                           "沃恩助手。若有日志，{} 中有更多信息。",
-                           data, logs)
-             : fmt::format("Check that the folder {} can be written (its owner, its permissions, "
-                           "free space on the disk), then start VORN again. Where there is a log, "
-                           "{} tells more.",
-                           data, logs);
+          zh ? fmt::format(
+                   "请检查文件夹 {} 能否写入（所有者、权限、磁盘剩余空间），然后重新启动"
+                   "沃恩助手。若有日志，{} 中有更多信息。",
+                   data, logs)
+             : fmt::format(
+                   "Check that the folder {} can be written (its owner, its permissions, "
+                   "free space on the disk), then start VORN again. Where there is a log, "
+                   "{} tells more.",
+                   data, logs);
       break;
     case StartFailure::Window:
       text.advice = zh ? "无法创建窗口。请在终端中启动沃恩助手，查看显示和图形库给出的信息，"
@@ -83,9 +85,8 @@ void notify_refused_start(GDBusConnection* bus, std::string_view text) {
   g_variant_builder_add(&hints, "{sv}", "desktop-entry",
                         g_variant_new_string(platform::kAppIdentifier));
   g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
-  const char* app_name = system_language() == DialogLanguage::Chinese
-                             ? app::kProductTitle
-                             : app::kEnglishProductTitle;
+  const char* app_name =
+      system_language() == DialogLanguage::Chinese ? app::kProductTitle : app::kEnglishProductTitle;
   const char* const no_actions[] = {nullptr};
   GVariant* args = g_variant_new("(susss^asa{sv}i)", app_name, 0u, platform::kAppIdentifier,
                                  summary.c_str(), body.c_str(), no_actions, &hints, -1);

@@ -70,8 +70,10 @@ TEST(LinkLock, TakenHeldOrReplacedAsTheLinkSays) {
       {"its id reused by a later process", other, {{200, 7001}}, true},
       {"a copy of another boot", CopyName{"here", "boot-b", 200, 7000}, {{200, 7000}}, true},
       {"a copy on another host", CopyName{"there", "boot-a", 200, 7000}, {}, false},
-      {"another host with this host's boot and a live pid", CopyName{"there", "boot-a", 200, 7000},
-       {{200, 7000}}, false},
+      {"another host with this host's boot and a live pid",
+       CopyName{"there", "boot-a", 200, 7000},
+       {{200, 7000}},
+       false},
   };
   for (const auto& c : cases) {
     testing::TempDir dir;
@@ -199,9 +201,8 @@ TEST(ProcStat, FieldsAfterTheCommandName) {
   const Case cases[] = {
       {"the parent", "42 (cat) S 7 1 1", kStatParent, 7},
       {"a name with spaces and ')'", "42 (a) b) c) S 7 1", kStatParent, 7},
-      {"the start time",
-       "42 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 987654321 20\n", kStatStartTime,
-       987654321},
+      {"the start time", "42 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 987654321 20\n",
+       kStatStartTime, 987654321},
       {"a field the line lacks", "42 (x) S 1 2", kStatStartTime, std::nullopt},
       {"no command name", "42 x S 1", kStatParent, std::nullopt},
       {"the state is no number", "42 (x) S 1", 3, std::nullopt},

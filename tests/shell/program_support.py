@@ -256,6 +256,35 @@ class TrayHost:
         self.proc.wait()
 
 
+class Notifications:
+    """The fake notification server (fake_notifications.py) on the session bus
+    of `address` (the run's own when None), up once it owns its name."""
+
+    def __init__(self, env, address=None, timeout=30):
+        bus = {"DBUS_SESSION_BUS_ADDRESS": address} if address else {}
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_notifications.py")],
+                                     stdout=subprocess.PIPE, text=True, env=dict(env.vars, **bus))
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        if not ready or self.proc.stdout.readline().strip() != "ready":
+            self.close()
+            raise AssertionError(f"the notification server owned no name within {timeout} s")
+
+    def calls(self):
+        """The Notify calls received so far and not yet read. The server prints a
+        call before it answers it, so a caller that has its answer finds it here."""
+        out = []
+        while select.select([self.proc.stdout], [], [], 0)[0]:
+            line = self.proc.stdout.readline()
+            if not line:
+                break
+            out.append(json.loads(line))
+        return out
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
 class TrayMenu:
     """Reads and clicks the tray icon's menu over the session bus."""
 

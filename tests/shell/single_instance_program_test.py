@@ -19,9 +19,9 @@ import subprocess
 import sys
 import time
 
-from program_support import (Env, Session, TrayHost, WindowManager, bridge_call, check, log_text,
-                             is_program, main_windows, post_close, read_config, run_cases,
-                             stop_process, use_refusal_shim, wait_until)
+from program_support import (Env, Notifications, Session, TrayHost, WindowManager, bridge_call,
+                             check, is_program, log_text, main_windows, post_close, read_config,
+                             run_cases, stop_process, use_refusal_shim, wait_until)
 
 # A second start ends long before this even on a loaded machine; a start that
 # opens a copy of its own never ends by itself.
@@ -184,15 +184,30 @@ def check_refusal_left_trace(name, env, before, after, log_before, log_after, li
     check(not changed, f"{name}: files changed: {changed}")
 
 
+def check_notified(desktop, env, line):
+    """The refused start told the desktop once, with its refusal's text, as the
+    program of the start's language."""
+    zh = env.vars.get("LANG", "").startswith("zh")
+    calls = desktop.calls()
+    check(len(calls) == 1, f"notifications {calls}")
+    (got,) = calls
+    want = ("沃恩助手", "沃恩助手已在运行") if zh else ("VORN", "VORN is already running")
+    check((got["app_name"], got["summary"]) == want and got["body"] == line and
+          got["hints"].get("desktop-entry") == "local.quor.app", f"notification {got}")
+
+
 def case_unreachable_copy_refuses(program, env):
     """A start that finds the folder's lock taken by a copy its bus cannot reach
     (another session, or no bus at all) says so and ends non-zero. The running
     copy is stopped meanwhile, so any change in the folders is the start's."""
     other = OtherSession()
+    # The desktop of each start: a notification server on its bus (none without one).
+    desktops = {"another session": Notifications(env, other.address), "no session bus": None}
     cases = [
         ("another session", {"DBUS_SESSION_BUS_ADDRESS": other.address}),
         ("no session bus", {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={env.root}/no-bus"}),
     ]
+    own_desktop = Notifications(env)
     s = Session(program, env)
     try:
         wait_until("the first copy's window", one_mapped_window, timeout=60)
@@ -212,9 +227,16 @@ def case_unreachable_copy_refuses(program, env):
                   f"{name}: stderr {err!r}")
             check_refusal_left_trace(name, env, before, after, log_before, log_after, lines[0])
             check(one_mapped_window(), f"{name}: main windows {main_windows()}")
+            if desktops[name]:
+                check_notified(desktops[name], env, lines[0])
+            check(not own_desktop.calls(), f"{name}: a notification on the running copy's bus")
     finally:
         s.close()
         other.close()
+        own_desktop.close()
+        for desktop in desktops.values():
+            if desktop:
+                desktop.close()
 
 
 def case_unanswered_copy_refuses(program, env):
@@ -222,6 +244,7 @@ def case_unanswered_copy_refuses(program, env):
     debugger): a second start ends within a few seconds, non-zero, with the
     copy's process id and what the user can do, in place of D-Bus's 25 s and a
     text about another session."""
+    desktop = Notifications(env)
     s = Session(program, env)
     try:
         wait_until("the first copy's window", one_mapped_window, timeout=60)
@@ -241,11 +264,14 @@ def case_unanswered_copy_refuses(program, env):
               "did not answer" in lines[0] and f"(kill {pid})" in lines[0] and
               "another session" not in lines[0], f"stderr {err!r}")
         check_refusal_left_trace("unanswered", env, before, after, log_before, log_after, lines[0])
+        check_notified(desktop, env, lines[0])
         # Going on again, the copy answers the next start.
         check(start_again(program, env).code == 0, "a start after SIGCONT did not hand over")
         check(one_mapped_window(), f"main windows {main_windows()}")
+        check(not desktop.calls(), "a notification for a start that handed over")
     finally:
         s.close()
+        desktop.close()
 
 
 def case_other_data_folder_is_another_copy(program, env):
