@@ -227,8 +227,8 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
   if (!taken->link_refused.empty() && !owns_name) {
     text_ = "The data folder " + data_dir.string() + " can be locked neither with flock (" +
             taken->unlockable + ") nor with a link (" + taken->link_refused +
-            "), and without a session bus this start cannot tell whether another copy of VORN "
-            "runs on it, so it ends here rather than run beside one.";
+            "), and without its name on a session bus this start cannot tell whether another "
+            "copy of VORN runs on it, so it ends here rather than run beside one.";
     return Outcome::Refused;
   }
   if (!taken->link_refused.empty())
