@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/proc_stat.h"
 #include "util/fd.h"
 #include "util/files.h"
 
@@ -31,14 +32,9 @@ std::optional<std::uint32_t> pid_of(std::string_view name) {
   return pid;
 }
 
-// The parent id from /proc/PID/stat: "pid (comm) state ppid ..."; comm may hold ')'.
+// The parent id from /proc/PID/stat; 0 when unreadable.
 std::uint32_t parent_of(const std::string& stat) {
-  auto close = stat.rfind(')');
-  if (close == std::string::npos || close + 4 > stat.size()) return 0;
-  std::size_t pos = close + 4;  // skip ") S "
-  std::uint32_t ppid = 0;
-  std::from_chars(stat.data() + pos, stat.data() + stat.size(), ppid);
-  return ppid;
+  return static_cast<std::uint32_t>(proc_stat_number(stat, kStatParent).value_or(0));
 }
 
 }  // namespace

@@ -153,6 +153,23 @@ class Env:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def use_refusal_shim(env, flock=None, symlink=None, rename=None):
+    """From the next start on, the program's calls fail as a file system that
+    cannot do them says (tests/shell/refusal_shim.c, its path in
+    VORN_TEST_REFUSAL_SHIM): `flock` and `symlink` name the error of every such
+    call ("ENOLCK"), `rename` is (path, error name) for the renames of that one
+    path."""
+    shim = os.environ.get("VORN_TEST_REFUSAL_SHIM", "")
+    check(os.path.isfile(shim), f"VORN_TEST_REFUSAL_SHIM names no shim: {shim!r}")
+    env.vars["LD_PRELOAD"] = shim
+    if flock:
+        env.vars["VORN_TEST_FLOCK_ERRNO"] = flock
+    if symlink:
+        env.vars["VORN_TEST_SYMLINK_ERRNO"] = symlink
+    if rename:
+        env.vars["VORN_TEST_REFUSED_RENAME"], env.vars["VORN_TEST_REFUSED_RENAME_ERRNO"] = rename
+
+
 class WindowManager:
     """Openbox on the test's display, up once it published its EWMH check window:
     it stacks the windows and gives the keyboard focus, as a desktop does. On a
@@ -233,6 +250,35 @@ class TrayHost:
                                    capture_output=True, text=True).stdout
             print(f"the program's main thread ({pid}):\n{stack}", file=sys.stderr, flush=True)
         return "; ".join(notes)
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+class Notifications:
+    """The fake notification server (fake_notifications.py) on the session bus
+    of `address` (the run's own when None), up once it owns its name."""
+
+    def __init__(self, env, address=None, timeout=30):
+        bus = {"DBUS_SESSION_BUS_ADDRESS": address} if address else {}
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_notifications.py")],
+                                     stdout=subprocess.PIPE, text=True, env=dict(env.vars, **bus))
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        if not ready or self.proc.stdout.readline().strip() != "ready":
+            self.close()
+            raise AssertionError(f"the notification server owned no name within {timeout} s")
+
+    def calls(self):
+        """The Notify calls received so far and not yet read. The server prints a
+        call before it answers it, so a caller that has its answer finds it here."""
+        out = []
+        while select.select([self.proc.stdout], [], [], 0)[0]:
+            line = self.proc.stdout.readline()
+            if not line:
+                break
+            out.append(json.loads(line))
+        return out
 
     def close(self):
         self.proc.kill()
