@@ -24,7 +24,6 @@ Result<std::shared_ptr<MayhemRecommendationState>> MayhemRecommendationState::cr
   std::error_code ec;
   std::filesystem::create_directories(cache_dir, ec);
   if (ec) return std::unexpected(util::os_error_text(ec.value()));
-  strip_source_urls(cache_dir);
   return std::make_shared<MayhemRecommendationState>(std::move(cache_dir), clock, std::move(stop),
                                                      std::move(options));
 }
