@@ -208,9 +208,10 @@ def case_career_search_detail_refresh(program, env):
 
 
 def case_career_database_after_quit(program, env):
-    """A searched player's 60 games stored, then quit from the tray: the
-    database file alone (as a backup copies it) holds them, no write-ahead log
-    is left beside it, and the size the settings page showed counted the log."""
+    """A searched player's 60 games stored (the page, then a sync), then quit
+    from the tray: the database file alone (as a backup copies it) holds them,
+    no write-ahead log is left beside it, and the size the settings page showed
+    counted the log."""
     check(env.fake_lcu, "needs --fake-lcu")
     lcu = FakeLeagueClient(env.fake_lcu, env, name="lcu-career-quit")
     env.vars.update({"VORN_LCU_ROOT_CA": lcu.root_ca, "VORN_ASSET_MAIN_HOST": "127.0.0.1",
@@ -220,10 +221,14 @@ def case_career_database_after_quit(program, env):
     try:
         with with_tray(program, env) as (s, menu):
             use_client(s, lcu)
-            page = lambda: bridge_call(s, "get_career_page", {
-                "name": "Night Owl#EUW", "page": 1, "pageSize": 10})["data"]
+            # The first page stores the newest 50; the sync stores the other 10.
+            first = bridge_call(s, "get_career_page", {"name": "Night Owl#EUW"})
+            check(first["ok"] and first["data"]["total"] == 50, f"first page: {first}")
+            got = bridge_call(s, "refresh_career", {"targetPuuid": PLAYER[2]})
+            check(got["ok"], f"refresh: {got}")
             wait_until("all 60 games stored and the sync ended", lambda: (
-                p := page()) and p["total"] == 60 and p["syncStatus"] != "syncing", timeout=60)
+                p := bridge_call(s, "get_career_page", {"targetPuuid": PLAYER[2]})["data"])
+                and p["total"] == 60 and p["syncStatus"] != "syncing", timeout=60)
             shown = bridge_call(s, "get_career_cache_status")["data"]["bytes"]
             sizes = {name: os.path.getsize(db + name) for name in ("", "-wal")
                      if os.path.exists(db + name)}
