@@ -184,8 +184,11 @@ int main(int argc, char** argv) {
   // and tearing the web views and states down costs more than the rest of quit.
   // Nothing is lost: the log is written unbuffered line by line, files are
   // written whole through atomic renames, and a SQLite transaction cut short
-  // is rolled back from its journal at the next open.
+  // is rolled back from its journal at the next open. The career database is
+  // closed before the end, so that SQLite moves its write-ahead log into the
+  // file.
   runtime.stop();
+  app::close_stores(application);
   // The link that locks a folder whose file system refuses flock: no
   // destructor removes it after _Exit.
   instance.release();
