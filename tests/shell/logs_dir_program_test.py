@@ -1,10 +1,9 @@
 #!/usr/bin/python3
 """The settings page's "open logs folder" in the real program, with a stand-in
 for xdg-open (VORN_OPEN_FOLDER_COMMAND): an opener that fails says so in the
-page's toast. The caller provides the display
-and a session bus:
+page's toast.
 
-    dbus-run-session -- xvfb-run -a logs_dir_program_test.py --program build/src/shell/vorn CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
 import os
 import sys
