@@ -8,7 +8,8 @@ The one way to run a case of a real-program test file is its ctest:
 
     ctest --test-dir build -R shell.program.CASE --output-on-failure
 
-(shell.program.zh.CASE under zh_CN.UTF-8). ctest gives the case what its line
+(shell.program.zh.CASE under zh_CN.UTF-8; -R takes a regular expression, so
+`-R 'shell.program.CASE$'` runs that case alone). ctest gives the case what its line
 in tests/shell/CMakeLists.txt names: a session bus of its own, an Xvfb of its
 own (with_x_display.py, which picks a free display; never xvfb-run -a, which
 races other tests for one), the peers' paths, a locale, and for some cases a
