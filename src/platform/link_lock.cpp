@@ -118,15 +118,18 @@ Result<CopyName> this_copy() {
   if (!boot) return std::unexpected("the boot id: " + boot.error());
   while (!boot->empty() && (boot->back() == '\n' || boot->back() == ' ')) boot->pop_back();
   CopyName copy{host, *boot, static_cast<std::uint32_t>(::getpid()), 0};
-  const auto start = process_start_time(copy.pid);
-  if (!start) return std::unexpected(std::string("the start time of this process is unknown"));
-  copy.start_time = *start;
+  const auto stat = read_proc_stat(copy.pid);
+  if (!stat) return std::unexpected(std::string("the start time of this process is unknown"));
+  copy.start_time = stat->start_time;
   return copy;
 }
 
 Result<LinkLock::Outcome> LinkLock::take(const std::filesystem::path& link) {
   VORN_TRY(self, this_copy());
-  return take(link, self, [](std::uint32_t pid) { return process_start_time(pid); });
+  return take(link, self, [](std::uint32_t pid) -> std::optional<std::uint64_t> {
+    if (auto stat = read_proc_stat(pid)) return stat->start_time;
+    return std::nullopt;
+  });
 }
 
 Result<LinkLock::Outcome> LinkLock::take(const std::filesystem::path& link, const CopyName& self,

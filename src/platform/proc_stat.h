@@ -1,28 +1,31 @@
 #pragma once
-// Fields of /proc/PID/stat: "pid (comm) state ppid ...", where the command
-// name may hold spaces and ')'; the fields are counted as proc(5) counts them
-// (1 the pid, 3 the state, 4 the parent, 22 the start time in clock ticks
-// after boot).
+// One process's /proc/PID/stat line, the fields of it that are read here. The
+// line is "pid (comm) state ppid pgrp ... starttime ..." (proc(5)): comm is the
+// name the process gave itself, up to 15 bytes that may hold spaces and ')',
+// so the fields are counted from the line's last ')'.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 
 namespace vorn::platform {
 
-inline constexpr int kStatParent = 4;
-inline constexpr int kStatStartTime = 22;
+struct ProcStat {
+  char state = 0;                // field 3: 'R', 'S', 'T', 'Z', ...
+  std::uint32_t parent_pid = 0;  // field 4
+  // Field 22: when the process started, in clock ticks after boot. With the pid
+  // it names one process: a pid passed on to a later process has a later start.
+  std::uint64_t start_time = 0;
+};
 
-// Field `number` (3 or more) of a stat line; empty when the line has none.
-std::string_view proc_stat_field(std::string_view stat, int number);
+// None for a text that is no such line: no ')', cut short before the start
+// time, a field that is not a number.
+std::optional<ProcStat> parse_proc_stat(std::string_view line);
 
-// A whole-number field; nullopt when missing or not a number.
-std::optional<std::uint64_t> proc_stat_number(std::string_view stat, int number);
+// "stat" in `folder`, an open /proc/PID (or /proc/PID/task/TID) folder: for
+// code that checked that folder's handle. None once the process has ended.
+std::optional<ProcStat> read_proc_stat_at(int folder);
 
-// The start time of process `pid` under `proc_root`; nullopt when there is
-// no such process (or its stat cannot be read). With the boot it tells one
-// process from a later one that reuses its id.
-std::optional<std::uint64_t> process_start_time(std::uint32_t pid,
-                                                const std::filesystem::path& proc_root = "/proc");
+// /proc/PID/stat of `pid`; none when no such process is (or it ended meanwhile).
+std::optional<ProcStat> read_proc_stat(std::uint32_t pid);
 
 }  // namespace vorn::platform

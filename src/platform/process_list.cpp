@@ -32,11 +32,6 @@ std::optional<std::uint32_t> pid_of(std::string_view name) {
   return pid;
 }
 
-// The parent id from /proc/PID/stat; 0 when unreadable.
-std::uint32_t parent_of(const std::string& stat) {
-  return static_cast<std::uint32_t>(proc_stat_number(stat, kStatParent).value_or(0));
-}
-
 }  // namespace
 
 std::vector<std::string> split_cmdline(const std::string& raw) {
@@ -95,7 +90,9 @@ std::vector<ProcessInfo> ProcProcessList::snapshot() const {
     info.pid = *pid;
     info.args = split_cmdline(file("cmdline"));
     info.name = process_name_of(info.args, [&] { return file("comm"); });
-    if (with_parents_) info.parent_pid = parent_of(file("stat"));
+    if (with_parents_) {
+      if (auto stat = read_proc_stat_at(folder.get())) info.parent_pid = stat->parent_pid;
+    }
     // A process that ended between listing and reading leaves nothing to show.
     if (info.name.empty() && info.args.empty()) continue;
     out.push_back(std::move(info));

@@ -4,14 +4,15 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <future>
 #include <map>
 #include <thread>
 
 #include "app/command_table.h"
+#include "platform/proc_stat.h"
 #include "support/fake_lcu.h"
 #include "support/files.h"
 #include "support/test_app.h"
@@ -24,17 +25,13 @@ namespace fs = std::filesystem;
 // Count of this process's children that ended and were not collected.
 int zombie_children() {
   int zombies = 0;
-  const auto self = std::to_string(::getpid());
+  const auto self = static_cast<std::uint32_t>(::getpid());
   for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    auto close = line.rfind(')');
-    if (close == std::string::npos || close + 4 > line.size()) continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string state, ppid;
-    rest >> state >> ppid;
-    if (state == "Z" && ppid == self) ++zombies;
+    std::uint32_t pid = 0;
+    const auto name = entry.path().filename().string();
+    if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc()) continue;
+    const auto stat = platform::read_proc_stat(pid);
+    if (stat && stat->state == 'Z' && stat->parent_pid == self) ++zombies;
   }
   return zombies;
 }

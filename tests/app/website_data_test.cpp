@@ -68,7 +68,9 @@ TEST(WebsiteData, MovesTheOldFolderOnce) {
       EXPECT_EQ(testing::file_mode(new_dir / "localstorage" / "vorn_localhost_0.localstorage"),
                 0600u)
           << c.name;
-      if (!c.new_there) EXPECT_EQ(testing::file_mode(new_dir.parent_path()), 0700u) << c.name;
+      if (!c.new_there) {
+        EXPECT_EQ(testing::file_mode(new_dir.parent_path()), 0700u) << c.name;
+      }
     }
   }
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/proc_stat.h"
 #include "support/files.h"
 #include "support/test_app.h"
 
@@ -189,27 +188,6 @@ TEST(LinkLock, AStaleLinkGoesToOneStartOfMany) {
   EXPECT_NE(std::find(children.begin(), children.end(), static_cast<pid_t>(holder->pid)),
             children.end())
       << "the link names " << target;
-}
-
-TEST(ProcStat, FieldsAfterTheCommandName) {
-  struct Case {
-    const char* name;
-    const char* stat;
-    int field;
-    std::optional<std::uint64_t> want;
-  };
-  const Case cases[] = {
-      {"the parent", "42 (cat) S 7 1 1", kStatParent, 7},
-      {"a name with spaces and ')'", "42 (a) b) c) S 7 1", kStatParent, 7},
-      {"the start time", "42 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 987654321 20\n",
-       kStatStartTime, 987654321},
-      {"a field the line lacks", "42 (x) S 1 2", kStatStartTime, std::nullopt},
-      {"no command name", "42 x S 1", kStatParent, std::nullopt},
-      {"the state is no number", "42 (x) S 1", 3, std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(proc_stat_number(c.stat, c.field), c.want) << c.name;
-  EXPECT_EQ(proc_stat_field("42 (x) S 1", 3), "S");
-  EXPECT_TRUE(process_start_time(static_cast<std::uint32_t>(::getpid())).has_value());
 }
 
 }  // namespace

@@ -2,11 +2,9 @@
 """The career pages of the real program beside the fake League client: a
 player searched by Name#Tag, their history paged from the career database the
 program fills, a match's detail, a participant's career and the way back, and
-a refresh that brings new games. The caller provides the display and a session
-bus:
+a refresh that brings new games.
 
-    dbus-run-session -- xvfb-run -a career_program_test.py --program build/src/shell/vorn \
-        --fake-lcu build/tests/peers/LeagueClientUx --fake-web build/tests/peers/fake_web CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
 import os
 import shutil

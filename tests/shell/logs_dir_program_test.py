@@ -2,10 +2,9 @@
 """The settings page's "open logs folder" in the real program, with a stand-in
 for xdg-open (VORN_OPEN_FOLDER_COMMAND): an opener that fails says so in the
 page's toast, one that fails after the command's wait in the log, and presses
-while an opener runs start none. The caller provides the display
-and a session bus:
+while an opener runs start none.
 
-    dbus-run-session -- xvfb-run -a logs_dir_program_test.py --program build/src/shell/vorn CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
 import os
 import subprocess

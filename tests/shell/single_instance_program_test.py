@@ -5,9 +5,9 @@ session bus: a second start with the same home hands over to the running copy
 whose copy does not answer, ends non-zero and leaves the folders as they were;
 another data folder is another copy; a copy killed with SIGKILL leaves nothing
 behind that stops the next; where the file system refuses flock, the bus alone
-decides. The caller provides the display and the session bus:
+decides.
 
-    dbus-run-session -- xvfb-run -a single_instance_program_test.py --program build/src/shell/vorn CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
 import collections
 import errno

@@ -3,9 +3,8 @@
 storage (the chosen language) and WebKit's caches in the folders `webkit` of
 the program's data and cache folders, and what an earlier build left in
 WebKit's default folders (named after the binary) moved there at the start.
-The caller provides the display and a session bus:
 
-    dbus-run-session -- xvfb-run -a website_data_program_test.py --program build/src/shell/vorn CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
 import glob
 import os

@@ -49,7 +49,7 @@ Result<std::vector<ChampionEntry>> load_champion_list(const CatalogCall& call,
     auto entries = parse_champion_list(*document);
     if (!entries) return util::final_failure(entries.error());
     summary_text = compact_json(*document);
-    return std::move(entries);
+    return entries;
   });
 }
 
@@ -76,7 +76,7 @@ Result<PositionMap> load_positions(const CatalogCall& call) {
     auto map = parse_position_rates(*extracted);
     if (!map) return util::final_failure(map.error());
     payload = std::move(*extracted);
-    return std::move(map);
+    return map;
   });
 }
 
