@@ -117,53 +117,62 @@ export function PriorityPanel({ kind, edited, locked, saving, change, names, can
           const key: ListKey = `auto${kind}${row.suffix}`;
           const ids = edited[key];
           const label = t(row.label);
+          // Twelve lists draw the same buttons: each name says which list and lane, and which
+          // champion a chip's button moves or removes.
+          const place = t("auxiliary.listPlace", { list: heading, lane: label });
+          const chipName = (action: string, name: string) =>
+            t("auxiliary.actionOn", { action: t(action), target: t("auxiliary.championPlace", { name, list: heading, lane: label }) });
           return (
             <div key={key} className="aux-priority-row" data-list={key}>
               <span className="aux-priority-label">{label}</span>
               <div className="aux-champion-queue">
                 {ids.length === 0 && <span className="aux-priority-empty">{t("auxiliary.noChampionConfigured")}</span>}
-                {ids.map((id, index) => (
-                  <span key={id} className="aux-champion-chip" data-champion-id={id}>
-                    <small>{index + 1}</small>
-                    <CachedAssetImage assetKind="champion" assetId={id} remoteUrl={championIconUrl(id)} width={30} height={30} />
-                    <span>{names.get(id) ?? String(id)}</span>
-                    <span className="aux-chip-actions">
-                      <button
-                        type="button"
-                        aria-label={t("auxiliary.moveEarlier")}
-                        data-chip-action="earlier"
-                        disabled={locked || index === 0}
-                        {...inactiveProps(saving)}
-                        onClick={() => moveChip(key, index, -1)}
-                      >
-                        <ChevronLeft size={12} aria-hidden="true" />
-                      </button>
-                      <button
-                        type="button"
-                        aria-label={t("auxiliary.moveLater")}
-                        data-chip-action="later"
-                        disabled={locked || index === ids.length - 1}
-                        {...inactiveProps(saving)}
-                        onClick={() => moveChip(key, index, 1)}
-                      >
-                        <ChevronRight size={12} aria-hidden="true" />
-                      </button>
-                      <button
-                        type="button"
-                        aria-label={t("auxiliary.removeChampion")}
-                        data-chip-action="remove"
-                        disabled={locked}
-                        {...inactiveProps(saving)}
-                        onClick={() => removeChip(key, index)}
-                      >
-                        <X size={12} aria-hidden="true" />
-                      </button>
+                {ids.map((id, index) => {
+                  const name = names.get(id) ?? String(id);
+                  return (
+                    <span key={id} className="aux-champion-chip" data-champion-id={id}>
+                      <small>{index + 1}</small>
+                      <CachedAssetImage assetKind="champion" assetId={id} remoteUrl={championIconUrl(id)} width={30} height={30} />
+                      <span>{name}</span>
+                      <span className="aux-chip-actions">
+                        <button
+                          type="button"
+                          aria-label={chipName("auxiliary.moveEarlier", name)}
+                          data-chip-action="earlier"
+                          disabled={locked || index === 0}
+                          {...inactiveProps(saving)}
+                          onClick={() => moveChip(key, index, -1)}
+                        >
+                          <ChevronLeft size={12} aria-hidden="true" />
+                        </button>
+                        <button
+                          type="button"
+                          aria-label={chipName("auxiliary.moveLater", name)}
+                          data-chip-action="later"
+                          disabled={locked || index === ids.length - 1}
+                          {...inactiveProps(saving)}
+                          onClick={() => moveChip(key, index, 1)}
+                        >
+                          <ChevronRight size={12} aria-hidden="true" />
+                        </button>
+                        <button
+                          type="button"
+                          aria-label={chipName("auxiliary.removeChampion", name)}
+                          data-chip-action="remove"
+                          disabled={locked}
+                          {...inactiveProps(saving)}
+                          onClick={() => removeChip(key, index)}
+                        >
+                          <X size={12} aria-hidden="true" />
+                        </button>
+                      </span>
                     </span>
-                  </span>
-                ))}
+                  );
+                })}
                 <button
                   type="button"
                   className="aux-add-champion"
+                  aria-label={t("auxiliary.actionOn", { action: t("auxiliary.addChampion"), target: place })}
                   disabled={locked || ids.length >= MAX_PRIORITY_IDS}
                   {...inactiveButton(saving || !canAdd, () => onAdd({ key, label, kind }), saysNoCatalogue ? noCatalogue : undefined)}
                 >
