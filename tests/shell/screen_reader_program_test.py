@@ -195,6 +195,18 @@ def case_screen_reader(program, env):
         press("Escape")
         wait_page(s, ".auxiliary-page:not([inert]) .aux-add-champion")
 
+        # A field Tab reaches shows whole in its page, not cut off at the bottom.
+        focus_on(s, "[data-list=autoBanSup] .aux-add-champion")
+        since = events.mark()
+        press("Tab")
+        events.wait("focus on the lobby name", since, "object:state-changed:focused", "entry")
+        cut = s.run("const e = document.querySelector('input[name=lobbyName]');"
+                    "if (document.activeElement !== e) return 'not focused';"
+                    "const r = e.getBoundingClientRect(), v = e.closest('.page').getBoundingClientRect();"
+                    "return r.top >= v.top && r.bottom <= v.bottom ? '' :"
+                    " `field ${r.top}..${r.bottom}, page ${v.top}..${v.bottom}`")
+        check(not cut, f"the focused lobby name is not whole in its page: {cut}")
+
         # The window's last control: Tab comes round to its first, never to the
         # web view's own widget.
         last = s.run("const all = [...document.querySelectorAll('button, input, [tabindex]')]"

@@ -2,8 +2,9 @@
 // the accessible names of the buttons twelve priority lists share, the picked state of the
 // picker's champions as a choice changes it, the names and descriptions of the settings' choice
 // groups and the start page's switches, where focus goes on a page change from the side
-// navigation, that Tab from the window's last control comes round to its first, and that a
-// focused field is scrolled fully into view.
+// navigation, and that Tab from the window's last control comes round to its first. (Headless
+// Chromium scrolls a focused field into view by itself; WebKit's cut-off field is the real
+// program's test.)
 import { describe, expect, it } from "vitest";
 import { auxConfig, benchView, kChampions } from "./support/aramFixtures";
 import type { Reply, ScriptedPage } from "./support/scriptedBridge";
@@ -157,21 +158,5 @@ describe.each(["en", "zh-CN"] as const)("%s", (language) => {
     expect(first, `Tab from ${last} reaches the top bar`).toBe(true);
     await p.page.keyboard.press("Shift+Tab");
     expect(await p.page.evaluate(() => document.activeElement?.outerHTML.slice(0, 60))).toBe(last);
-  });
-
-  it("scrolls a field that Tab reaches fully into its page", async () => {
-    const p = await openAt("auxiliary", "input[name='lobbyName']", language);
-    await p.page.locator(".nav-item[data-route='auxiliary']").focus();
-    const field = "input[name='lobbyName']";
-    for (let i = 0; i < 200 && !(await p.page.evaluate((sel) => document.activeElement?.matches(sel), field)); i++) await p.page.keyboard.press("Tab");
-    const box = await p.page.evaluate((sel) => {
-      const el = document.querySelector(sel)!;
-      const page = el.closest(".page")!;
-      const r = el.getBoundingClientRect();
-      const v = page.getBoundingClientRect();
-      return { top: r.top - v.top, bottom: v.bottom - r.bottom };
-    }, field);
-    expect(box.top, "below the page's top edge").toBeGreaterThanOrEqual(0);
-    expect(box.bottom, "above the page's bottom edge").toBeGreaterThanOrEqual(0);
   });
 });

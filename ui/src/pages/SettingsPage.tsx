@@ -163,7 +163,8 @@ export function SettingsPage() {
               {kLanguageChoices.map((option) => {
                 const [titleKey, subKey, fixedSub] = kLanguageText[option];
                 const active = option === choice;
-                // Named by its title alone; the line under it is its description.
+                // Named by its title alone; the line under it is its description (hidden from the
+                // name, still read as the description: a screen reader said both as one name).
                 return (
                   <button
                     type="button"
@@ -171,13 +172,12 @@ export function SettingsPage() {
                     data-choice={option}
                     className={active ? "settings-choice active" : "settings-choice"}
                     aria-pressed={active}
-                    aria-labelledby={`${ids}-${option}-name`}
                     aria-describedby={`${ids}-${option}-desc`}
                     onClick={() => chooseLanguage(option)}
                   >
                     <span className="settings-choice-check">{active && <Check size={13} aria-hidden="true" />}</span>
-                    <strong id={`${ids}-${option}-name`}>{t(titleKey)}</strong>
-                    <small id={`${ids}-${option}-desc`}>{subKey ? t(subKey) : fixedSub}</small>
+                    <strong>{t(titleKey)}</strong>
+                    <small id={`${ids}-${option}-desc`} aria-hidden="true">{subKey ? t(subKey) : fixedSub}</small>
                   </button>
                 );
               })}
@@ -214,14 +214,13 @@ export function SettingsPage() {
             <button
               type="button"
               className="settings-action-row"
-              aria-labelledby={`${ids}-logs-name`}
               aria-describedby={`${ids}-logs-desc`}
               onClick={() => void openLogs()}
             >
               <FileText size={16} aria-hidden="true" />
               <div>
-                <strong id={`${ids}-logs-name`}>{t("settings.openLogs")}</strong>
-                <p id={`${ids}-logs-desc`}>{t("settings.openLogsDesc")}</p>
+                <strong>{t("settings.openLogs")}</strong>
+                <p id={`${ids}-logs-desc`} aria-hidden="true">{t("settings.openLogsDesc")}</p>
               </div>
             </button>
           </Section>
