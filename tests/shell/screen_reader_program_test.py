@@ -22,10 +22,9 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 from dialog_program_test import CLEAR_BUTTON  # noqa: E402
-from pages_program_test import AHRI, Peers  # noqa: E402
-from program_support import (TITLE, Session, WindowManager, check, run_cases,  # noqa: E402
-                             use_client)
-from typing_program_test import Screen, wait_page  # noqa: E402
+from pages_program_test import AHRI  # noqa: E402
+from program_support import TITLE, check, run_cases  # noqa: E402
+from typing_program_test import program_window, wait_page  # noqa: E402
 
 REGISTRY = "/usr/libexec/at-spi2-registryd"
 # What the page says in each language, as the interface's text tables have it.
@@ -148,107 +147,101 @@ def case_screen_reader(program, env):
     os.environ["AT_SPI_BUS_ADDRESS"] = env.vars["AT_SPI_BUS_ADDRESS"]
     Atspi.init()
     registry = Registry(env)
-    events = Events()
-    peers = Peers(env)
-    wm = s = None
     try:
-        wm = WindowManager()
-        s = Session(program, env)
-        use_client(s, peers.lcu)
-        screen = Screen(s)
-        wait_page(s, ".nav-item[data-route=auxiliary]")
-        lang = s.run("return document.documentElement.lang")
-        check(lang in TEXTS, f"the page's lang is {lang!r}")
-        texts = TEXTS[lang]
-
-        # The application is called by the program's name, not its binary's.
-        pids = s.program_pids(program)
-        app = application(pids[0])
-        check(app.get_name() == "VORN", f"the application is called {app.get_name()!r}")
-
-        # A page change from the side navigation: focus goes to the page's heading.
-        since = events.mark()
-        screen.click(".nav-item[data-route=auxiliary]")
-        wait_page(s, ".auxiliary-page h1")
-        heading = s.text(".auxiliary-page h1")
-        events.wait(f"focus on the heading {heading!r}", since, "object:state-changed:focused",
-                    "heading", heading)
-
-        # A priority list's add button says its list and lane; the picker's
-        # champion says it is pressed once picked (the picker stays open).
-        add = "[data-list=autoPickTop] .aux-add-champion"
-        pump_until("the add buttons usable", lambda: s.run(
-            "const e = document.querySelector(arguments[0]); return !!e && !e.disabled &&"
-            " e.getAttribute('aria-disabled') !== 'true'", add))
-        since = events.mark()
-        focus_on(s, add)
-        events.wait("focus on the add button", since, "object:state-changed:focused", None,
-                    texts["add_top"])
-        press("Return")
-        option = f".champion-picker-option[data-champion-id='{AHRI}']"
-        wait_page(s, option)
-        name = s.text(f"{option} .champion-picker-name")
-        focus_on(s, option)
-        since = events.mark()
-        press("Return")
-        events.wait(f"{name!r} pressed", since, "object:state-changed:pressed", None, name)
-        press("Escape")
-        wait_page(s, ".auxiliary-page:not([inert]) .aux-add-champion")
-
-        # A field Tab reaches shows whole in its page, not cut off at the bottom.
-        focus_on(s, "[data-list=autoBanSup] .aux-add-champion")
-        since = events.mark()
-        press("Tab")
-        events.wait("focus on the lobby name", since, "object:state-changed:focused", "entry")
-        cut = s.run("const e = document.querySelector('input[name=lobbyName]');"
-                    "if (document.activeElement !== e) return 'not focused';"
-                    "const r = e.getBoundingClientRect(), v = e.closest('.page').getBoundingClientRect();"
-                    "return r.top >= v.top && r.bottom <= v.bottom ? '' :"
-                    " `field ${r.top}..${r.bottom}, page ${v.top}..${v.bottom}`")
-        check(not cut, f"the focused lobby name is not whole in its page: {cut}")
-
-        # The window's last control: Tab comes round to its first, never to the
-        # web view's own widget.
-        last = s.run("const all = [...document.querySelectorAll('button, input, [tabindex]')]"
-                     ".filter(e => e.tabIndex >= 0 && !e.disabled && e.getClientRects().length);"
-                     "all.at(-1).focus(); return all.length")
-        check(last > 0, "no control to Tab through")
-        since = events.mark()
-        press("Tab")
-        got = events.wait("a focus after the last control", since, "object:state-changed:focused")
-        check(got[2] not in ("filler", "panel"), f"Tab from the last control went to {got}")
-        check(s.run("return !!document.activeElement.closest('.topbar')"),
-              "Tab from the last control did not come to the top bar")
-
-        # The program's confirm: named as the program's window, and when it goes
-        # focus comes back to the button it was asked from, with a focus event.
-        since = events.mark()
-        screen.click(".nav-item[data-route=settings]")
-        wait_page(s, CLEAR_BUTTON)
-        events.wait("focus on the settings heading", since, "object:state-changed:focused",
-                    "heading", s.text(".settings-page h1"))
-        clear = s.text(CLEAR_BUTTON)
-        focus_on(s, CLEAR_BUTTON)
-        press("Return")
-        # The window manager gives the new dialog the keyboard focus, as a desktop does.
-        dialog = pump_until("the confirm, active, in the accessibility tree", lambda: [
-            w for w in windows_of(app) if w and w.get_role_name() in ("alert", "dialog")
-            and w.get_state_set().contains(Atspi.StateType.ACTIVE)])
-        shown = [w.get_name() for w in dialog]
-        check(shown == [texts["dialog"]], f"the confirm is announced as {shown}")
-        since = events.mark()
-        press("Escape")
-        pump_until("the confirm to close", lambda: not any(
-            w and w.get_role_name() in ("alert", "dialog") for w in windows_of(app)))
-        events.wait(f"focus back on {clear!r}", since, "object:state-changed:focused",
-                    "push button", clear)
+        events = Events()
+        with program_window(program, env) as (s, screen):
+            hear(program, s, screen, events)
     finally:
-        if s:
-            s.close()
-        if wm:
-            wm.close()
-        peers.close()
         registry.close()
+
+
+def hear(program, s, screen, events):
+    """The checks of the case, on the program's main window."""
+    lang = s.run("return document.documentElement.lang")
+    check(lang in TEXTS, f"the page's lang is {lang!r}")
+    texts = TEXTS[lang]
+
+    # The application is called by the program's name, not its binary's.
+    pids = s.program_pids(program)
+    app = application(pids[0])
+    check(app.get_name() == "VORN", f"the application is called {app.get_name()!r}")
+
+    # A page change from the side navigation: focus goes to the page's heading.
+    since = events.mark()
+    screen.click(".nav-item[data-route=auxiliary]")
+    wait_page(s, ".auxiliary-page h1")
+    heading = s.text(".auxiliary-page h1")
+    events.wait(f"focus on the heading {heading!r}", since, "object:state-changed:focused",
+                "heading", heading)
+
+    # A priority list's add button says its list and lane; the picker's
+    # champion says it is pressed once picked (the picker stays open).
+    add = "[data-list=autoPickTop] .aux-add-champion"
+    pump_until("the add buttons usable", lambda: s.run(
+        "const e = document.querySelector(arguments[0]); return !!e && !e.disabled &&"
+        " e.getAttribute('aria-disabled') !== 'true'", add))
+    since = events.mark()
+    focus_on(s, add)
+    events.wait("focus on the add button", since, "object:state-changed:focused", None,
+                texts["add_top"])
+    press("Return")
+    option = f".champion-picker-option[data-champion-id='{AHRI}']"
+    wait_page(s, option)
+    name = s.text(f"{option} .champion-picker-name")
+    focus_on(s, option)
+    since = events.mark()
+    press("Return")
+    events.wait(f"{name!r} pressed", since, "object:state-changed:pressed", None, name)
+    press("Escape")
+    wait_page(s, ".auxiliary-page:not([inert]) .aux-add-champion")
+
+    # A field Tab reaches shows whole in its page, not cut off at the bottom.
+    focus_on(s, "[data-list=autoBanSup] .aux-add-champion")
+    since = events.mark()
+    press("Tab")
+    events.wait("focus on the lobby name", since, "object:state-changed:focused", "entry")
+    cut = s.run("const e = document.querySelector('input[name=lobbyName]');"
+                "if (document.activeElement !== e) return 'not focused';"
+                "const r = e.getBoundingClientRect(), v = e.closest('.page').getBoundingClientRect();"
+                "return r.top >= v.top && r.bottom <= v.bottom ? '' :"
+                " `field ${r.top}..${r.bottom}, page ${v.top}..${v.bottom}`")
+    check(not cut, f"the focused lobby name is not whole in its page: {cut}")
+
+    # The window's last control: Tab comes round to its first, never to the
+    # web view's own widget.
+    last = s.run("const all = [...document.querySelectorAll('button, input, [tabindex]')]"
+                 ".filter(e => e.tabIndex >= 0 && !e.disabled && e.getClientRects().length);"
+                 "all.at(-1).focus(); return all.length")
+    check(last > 0, "no control to Tab through")
+    since = events.mark()
+    press("Tab")
+    got = events.wait("a focus after the last control", since, "object:state-changed:focused")
+    check(got[2] not in ("filler", "panel"), f"Tab from the last control went to {got}")
+    check(s.run("return !!document.activeElement.closest('.topbar')"),
+          "Tab from the last control did not come to the top bar")
+
+    # The program's confirm: named as the program's window, and when it goes
+    # focus comes back to the button it was asked from, with a focus event.
+    since = events.mark()
+    screen.click(".nav-item[data-route=settings]")
+    wait_page(s, CLEAR_BUTTON)
+    events.wait("focus on the settings heading", since, "object:state-changed:focused",
+                "heading", s.text(".settings-page h1"))
+    clear = s.text(CLEAR_BUTTON)
+    focus_on(s, CLEAR_BUTTON)
+    press("Return")
+    # The window manager gives the new dialog the keyboard focus, as a desktop does.
+    dialog = pump_until("the confirm, active, in the accessibility tree", lambda: [
+        w for w in windows_of(app) if w and w.get_role_name() in ("alert", "dialog")
+        and w.get_state_set().contains(Atspi.StateType.ACTIVE)])
+    shown = [w.get_name() for w in dialog]
+    check(shown == [texts["dialog"]], f"the confirm is announced as {shown}")
+    since = events.mark()
+    press("Escape")
+    pump_until("the confirm to close", lambda: not any(
+        w and w.get_role_name() in ("alert", "dialog") for w in windows_of(app)))
+    events.wait(f"focus back on {clear!r}", since, "object:state-changed:focused",
+                "push button", clear)
 
 
 CASES = {"screen_reader": case_screen_reader}
