@@ -120,55 +120,55 @@ export function PriorityPanel({ kind, edited, locked, saving, change, names, can
           // Twelve lists draw the same buttons: each name says which list and lane, and which
           // champion a chip's button moves or removes.
           const place = t("auxiliary.listPlace", { list: heading, lane: label });
-          const chipName = (action: string, name: string) =>
-            t("auxiliary.actionOn", { action: t(action), target: t("auxiliary.championPlace", { name, list: heading, lane: label }) });
+          const chipName = (action: string, id: number) =>
+            t("auxiliary.actionOn", {
+              action: t(action),
+              target: t("auxiliary.championPlace", { name: names.get(id) ?? String(id), list: heading, lane: label }),
+            });
           return (
             <div key={key} className="aux-priority-row" data-list={key}>
               <span className="aux-priority-label">{label}</span>
               <div className="aux-champion-queue">
                 {ids.length === 0 && <span className="aux-priority-empty">{t("auxiliary.noChampionConfigured")}</span>}
-                {ids.map((id, index) => {
-                  const name = names.get(id) ?? String(id);
-                  return (
-                    <span key={id} className="aux-champion-chip" data-champion-id={id}>
-                      <small>{index + 1}</small>
-                      <CachedAssetImage assetKind="champion" assetId={id} remoteUrl={championIconUrl(id)} width={30} height={30} />
-                      <span>{name}</span>
-                      <span className="aux-chip-actions">
-                        <button
-                          type="button"
-                          aria-label={chipName("auxiliary.moveEarlier", name)}
-                          data-chip-action="earlier"
-                          disabled={locked || index === 0}
-                          {...inactiveProps(saving)}
-                          onClick={() => moveChip(key, index, -1)}
-                        >
-                          <ChevronLeft size={12} aria-hidden="true" />
-                        </button>
-                        <button
-                          type="button"
-                          aria-label={chipName("auxiliary.moveLater", name)}
-                          data-chip-action="later"
-                          disabled={locked || index === ids.length - 1}
-                          {...inactiveProps(saving)}
-                          onClick={() => moveChip(key, index, 1)}
-                        >
-                          <ChevronRight size={12} aria-hidden="true" />
-                        </button>
-                        <button
-                          type="button"
-                          aria-label={chipName("auxiliary.removeChampion", name)}
-                          data-chip-action="remove"
-                          disabled={locked}
-                          {...inactiveProps(saving)}
-                          onClick={() => removeChip(key, index)}
-                        >
-                          <X size={12} aria-hidden="true" />
-                        </button>
-                      </span>
+                {ids.map((id, index) => (
+                  <span key={id} className="aux-champion-chip" data-champion-id={id}>
+                    <small>{index + 1}</small>
+                    <CachedAssetImage assetKind="champion" assetId={id} remoteUrl={championIconUrl(id)} width={30} height={30} />
+                    <span>{names.get(id) ?? String(id)}</span>
+                    <span className="aux-chip-actions">
+                      <button
+                        type="button"
+                        aria-label={chipName("auxiliary.moveEarlier", id)}
+                        data-chip-action="earlier"
+                        disabled={locked || index === 0}
+                        {...inactiveProps(saving)}
+                        onClick={() => moveChip(key, index, -1)}
+                      >
+                        <ChevronLeft size={12} aria-hidden="true" />
+                      </button>
+                      <button
+                        type="button"
+                        aria-label={chipName("auxiliary.moveLater", id)}
+                        data-chip-action="later"
+                        disabled={locked || index === ids.length - 1}
+                        {...inactiveProps(saving)}
+                        onClick={() => moveChip(key, index, 1)}
+                      >
+                        <ChevronRight size={12} aria-hidden="true" />
+                      </button>
+                      <button
+                        type="button"
+                        aria-label={chipName("auxiliary.removeChampion", id)}
+                        data-chip-action="remove"
+                        disabled={locked}
+                        {...inactiveProps(saving)}
+                        onClick={() => removeChip(key, index)}
+                      >
+                        <X size={12} aria-hidden="true" />
+                      </button>
                     </span>
-                  );
-                })}
+                  </span>
+                ))}
                 <button
                   type="button"
                   className="aux-add-champion"
