@@ -54,7 +54,9 @@ TEST(CareerJournal, FuseHomeWithoutSharedMemoryOpensAndSyncs) {
     vorn::testing::BindfsMount mount(source.path(), "direct_io");
     if (!mount.mounted()) GTEST_SKIP() << mount.why_not();
     const fs::path file = source.path() / CareerStore::kFileName;
-    if (c.made_in_wal) ASSERT_EQ(journal_byte(file), 2);
+    if (c.made_in_wal) {
+      ASSERT_EQ(journal_byte(file), 2);
+    }
 
     auto opened = CareerStore::open(mount.path());
     ASSERT_TRUE(opened) << opened.error();

@@ -212,7 +212,9 @@ TEST(CareerSchema, DamagedFileIsKeptAsideAndANewOneMade) {
     EXPECT_TRUE(log.contains(c.error));
     EXPECT_EQ(std::filesystem::exists(dir.path() / (kept_name + "-wal")), c.companions);
     std::ifstream wal(dir.path() / (kept_name + "-wal"));
-    if (c.companions) EXPECT_EQ(std::string(std::istreambuf_iterator<char>(wal), {}), "-wal");
+    if (c.companions) {
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(wal), {}), "-wal");
+    }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / (kept_name + "-shm")));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "quor-career.db-journal"));
   }
