@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "logging/file_logger.h"
+#include "util/private_dirs.h"
 #include "util/result.h"
 
 extern char** environ;
@@ -74,10 +75,9 @@ Result<void> open_folder(const std::string& program, const std::filesystem::path
 
 void register_logs_dir_commands(host::CommandTable& table) {
   table.add("open_logs_dir", host::Runs::Task, [](const host::Args& args) -> host::Reply {
-    const auto folder = args.app().data_dir() / logging::kLogFolderName;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return host::reply_error(util::os_error_text(ec.value()));
+    const auto folder = logging::log_dir(args.app().data_dir());
+    if (auto made = util::create_private_dirs(folder); !made)
+      return host::reply_error(made.error());
     return host::reply_from(
         open_folder(folder_opener(), folder, kOpenerWait, args.app().runtime().stop_token()));
   });

@@ -117,13 +117,15 @@ int main(int argc, char** argv) {
         // menu, whose standard error nobody reads); a missing log stays missing.
         std::fprintf(stderr, "%s\n", instance.text().c_str());
         (void)logging::append_to_existing(
-            folders->data_dir / logging::kLogFolderName / logging::kLogFileName,
-            logging::Level::Error, "VORN", instance.text());
+            logging::log_dir(folders->data_dir) / logging::kLogFileName, logging::Level::Error,
+            "VORN", instance.text());
         return 1;
       case shell::SingleInstance::Outcome::Error:
         std::fprintf(stderr, "error while running VORN: %s\n", instance.text().c_str());
         return 1;
     }
+    // Kept by the logger until the log opens.
+    if (!instance.warning().empty()) VORN_LOG_WARN("VORN", "{}", instance.warning());
   }
 
   util::Runtime runtime;
@@ -152,8 +154,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Failed to setup app: %s\n", r.error().c_str());
     return 1;
   }
-  // Once the log is open.
-  if (!instance.warning().empty()) VORN_LOG_WARN("VORN", "{}", instance.warning());
   int code = gtk_shell.run();
   // Quit ends the process at once whatever runs: stop drops the queued tasks
   // and gives the running ones a short grace to see the stop token. Then the
