@@ -39,7 +39,10 @@ class FileLogger final : public Sink {
   FileLogger(const FileLogger&) = delete;
   FileLogger& operator=(const FileLogger&) = delete;
 
-  bool enabled(Level level) const { return logging::enabled(level); }
+  // The maximum level's filter, also for a logger that is not the process's sink.
+  bool enabled(Level level) const {
+    return level != Level::Off && static_cast<int>(level) <= static_cast<int>(max_level());
+  }
   // Never fails and never reports: a line that cannot be written is dropped.
   void log(Level level, std::string_view target, std::string_view message) override;
 

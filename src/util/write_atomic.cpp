@@ -140,7 +140,7 @@ void report_sync_not_offered(const fs::path& folder, int err) {
 }
 
 std::unexpected<WriteFailure> failure(std::string text) {
-  return std::unexpected(WriteFailure{std::move(text), false});
+  return std::unexpected(WriteFailure{std::move(text), false, false});
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ std::expected<void, WriteFailure> write_atomic_detailed(const fs::path& path,
       return {};
     }
     return std::unexpected(
-        WriteFailure{std::string(kReplacedNotSynced) + os_error_text(err), true});
+        WriteFailure{std::string(kReplacedNotSynced) + os_error_text(err), true, false});
   }
   return {};
 }

@@ -70,7 +70,8 @@ TEST_F(SecretStoreTest, StrayKeyTemporariesGo) {
       {"the writer's, old", ".secret.key.Ab3Cd4.tmp", stale, false},
       {"an earlier version's, old", ".secret.key.Qw7Er8", stale, false},
       {"the writer's, fresh", ".secret.key.Zz9Yy8.tmp", std::chrono::seconds(600), true},
-      {"another program's", ".secret.key.backup.tmp", stale, true},
+      {"another program's", ".secret.key.old.tmp", stale, true},
+      {"another program's, without .tmp", ".secret.key.bak", stale, true},
   };
   for (const bool key_there : {false, true}) {
     testing::TempDir data;
