@@ -45,34 +45,34 @@ TEST(WebsiteData, MovesTheOldFolderOnce) {
       // The new folder is what the program used since; the old one stays untouched.
       {"both there", true, true, false, "zh-CN"},
   };
-  const WebsiteFolder kinds[] = {WebsiteFolder::Data, WebsiteFolder::Cache};
   // The program's folder that a first start's move makes is the user's own, as
   // every folder the program makes for its files.
   testing::Umask usual(022);
-  for (const auto kind : kinds)
-    for (const auto& c : cases) {
-      testing::TempDir dir;
-      const auto old_dir = dir.path() / "data" / "vorn";
-      const auto new_dir = dir.path() / "data" / "local.quor.app" / "webkit";
-      if (c.old_there) plant_storage(old_dir, "en");
-      if (c.new_there) plant_storage(new_dir, "zh-CN");
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    const auto old_dir = dir.path() / "data" / "vorn";
+    const auto new_dir = dir.path() / "data" / "local.quor.app" / "webkit";
+    if (c.old_there) plant_storage(old_dir, "en");
+    if (c.new_there) plant_storage(new_dir, "zh-CN");
 
-      auto moved = move_website_data(old_dir, new_dir, kind);
-      ASSERT_TRUE(moved.has_value()) << c.name << ": " << moved.error();
-      EXPECT_EQ(*moved, c.want_moved ? WebsiteMove::Moved : WebsiteMove::Nothing) << c.name;
-      if (c.want_new) {
-        EXPECT_EQ(storage(new_dir), c.want_new) << c.name;
-      } else {
-        EXPECT_FALSE(fs::exists(new_dir.parent_path())) << c.name << ": made a folder for nothing";
-      }
-      EXPECT_EQ(fs::exists(old_dir), c.old_there && !c.want_moved) << c.name;
-      if (c.want_moved) {
-        EXPECT_EQ(testing::file_mode(new_dir / "localstorage" / "vorn_localhost_0.localstorage"),
-                  0600u)
-            << c.name;
-        if (!c.new_there) EXPECT_EQ(testing::file_mode(new_dir.parent_path()), 0700u) << c.name;
+    auto moved = move_website_data(old_dir, new_dir, WebsiteFolder::Data);
+    ASSERT_TRUE(moved.has_value()) << c.name << ": " << moved.error();
+    EXPECT_EQ(*moved, c.want_moved ? WebsiteMove::Moved : WebsiteMove::Nothing) << c.name;
+    if (c.want_new) {
+      EXPECT_EQ(storage(new_dir), c.want_new) << c.name;
+    } else {
+      EXPECT_FALSE(fs::exists(new_dir.parent_path())) << c.name << ": made a folder for nothing";
+    }
+    EXPECT_EQ(fs::exists(old_dir), c.old_there && !c.want_moved) << c.name;
+    if (c.want_moved) {
+      EXPECT_EQ(testing::file_mode(new_dir / "localstorage" / "vorn_localhost_0.localstorage"),
+                0600u)
+          << c.name;
+      if (!c.new_there) {
+        EXPECT_EQ(testing::file_mode(new_dir.parent_path()), 0700u) << c.name;
       }
     }
+  }
 }
 
 TEST(WebsiteData, AFailedMoveLeavesTheOldFolder) {

@@ -60,13 +60,7 @@ TEST_F(SecretStoreTest, AKeyWrittenShortFailsWithTheWritesText) {
 // or stood there already; a fresh one (another process making its key) stays.
 TEST_F(SecretStoreTest, StrayKeyTemporariesGo) {
   const auto stale = std::chrono::seconds(util::kStaleTemporaryAge) + std::chrono::seconds(60);
-  struct Case {
-    const char* name;
-    const char* file;
-    std::chrono::seconds age;
-    bool want_kept;
-  };
-  const Case cases[] = {
+  const testing::AgedFile files[] = {
       {"the writer's, old", ".secret.key.Ab3Cd4.tmp", stale, false},
       {"an earlier version's, old", ".secret.key.Qw7Er8", stale, false},
       {"the writer's, fresh", ".secret.key.Zz9Yy8.tmp", std::chrono::seconds(600), true},
@@ -80,14 +74,10 @@ TEST_F(SecretStoreTest, StrayKeyTemporariesGo) {
       testing::write_text(data.path() / kKeyFileName, std::string(32, 'K'));
       ::chmod((data.path() / kKeyFileName).c_str(), 0600);
     }
-    for (const auto& c : cases) {
-      testing::write_text(data.path() / c.file, std::string(32, 'k'));
-      ASSERT_TRUE(testing::age_file(data.path() / c.file, c.age));
-    }
+    ASSERT_TRUE(testing::plant_aged(data.path(), files));
     ASSERT_TRUE(protect(data.path(), "hunter2").has_value());
-    for (const auto& c : cases)
-      EXPECT_EQ(fs::exists(data.path() / c.file), c.want_kept)
-          << (key_there ? "key there: " : "new key: ") << c.name;
+    EXPECT_EQ(testing::swept_wrongly(data.path(), files), "")
+        << (key_there ? "key there" : "new key");
     EXPECT_EQ(fs::file_size(data.path() / kKeyFileName), 32u);
   }
 }

@@ -54,6 +54,25 @@ bool age_file(const std::filesystem::path& path, std::chrono::seconds age) {
   return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool plant_aged(const std::filesystem::path& dir, std::span<const AgedFile> files) {
+  for (const auto& f : files) {
+    write_text(dir / f.file, f.name);
+    if (!age_file(dir / f.file, f.age)) return false;
+  }
+  return true;
+}
+
+std::string swept_wrongly(const std::filesystem::path& dir, std::span<const AgedFile> files) {
+  std::string wrong;
+  for (const auto& f : files) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(dir / f.file)) == f.want_kept)
+      continue;
+    if (!wrong.empty()) wrong += "; ";
+    wrong += std::string(f.want_kept ? "taken: " : "kept: ") + f.name + " (" + f.file + ")";
+  }
+  return wrong;
+}
+
 LoggingReset::~LoggingReset() {
   logging::reset();
 }

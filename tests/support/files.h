@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,20 @@ mode_t file_mode(const std::filesystem::path& path);  // permission bits
 // `age` into the past, as a writer killed that long ago leaves its file. False
 // when it cannot.
 bool age_file(const std::filesystem::path& path, std::chrono::seconds age);
+
+// A file planted in a folder before a sweep of leftovers: why it is there, its
+// name, how old it looks, and whether the sweep must keep it.
+struct AgedFile {
+  const char* name;
+  const char* file;
+  std::chrono::seconds age;
+  bool want_kept;
+};
+// Writes each of `files` into `dir` with its age; false when one cannot be aged.
+bool plant_aged(const std::filesystem::path& dir, std::span<const AgedFile> files);
+// The names of the files in `dir` that the sweep took or kept against their
+// want, joined with "; " (empty when all are as wanted).
+std::string swept_wrongly(const std::filesystem::path& dir, std::span<const AgedFile> files);
 
 // A file-size limit for the whole process while it lives, as on a full disk: a
 // write across it is cut short, the next one refused with EFBIG (SIGXFSZ is

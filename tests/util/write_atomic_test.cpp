@@ -406,13 +406,7 @@ TEST(WriteAtomic, TemporaryOfAKilledWriterGoesWithALaterWrite) {
 TEST(WriteAtomic, TheSweepTakesOnlyTheTargetsOwnOldLeftovers) {
   using namespace std::chrono_literals;
   const auto stale = std::chrono::seconds(kStaleTemporaryAge) + 60s;
-  struct Case {
-    const char* name;
-    const char* file;
-    std::chrono::seconds age;
-    bool want_kept;
-  };
-  const Case cases[] = {
+  const testing::AgedFile files[] = {
       {"its own, old", ".config.json.Ab3Cd4.tmp", stale, false},
       {"its own in an older version's form, old", ".config.json.tmp", stale, false},
       // A live writer's temporary after the wall clock jumped ten minutes ahead.
@@ -429,14 +423,9 @@ TEST(WriteAtomic, TheSweepTakesOnlyTheTargetsOwnOldLeftovers) {
     const auto folder = top.path() / (linked ? "elsewhere" : "data");
     fs::create_directory(folder);
     if (linked) fs::create_directory_symlink(folder, top.path() / "data");
-    for (const auto& c : cases) {
-      write_text(folder / c.file, c.name);
-      ASSERT_TRUE(testing::age_file(folder / c.file, c.age));
-    }
+    ASSERT_TRUE(testing::plant_aged(folder, files));
     ASSERT_TRUE(write_atomic(top.path() / "data" / "config.json", "new").has_value());
-    for (const auto& c : cases)
-      EXPECT_EQ(fs::exists(folder / c.file), c.want_kept)
-          << (linked ? "linked folder: " : "") << c.name << " (" << c.file << ")";
+    EXPECT_EQ(testing::swept_wrongly(folder, files), "") << (linked ? "linked folder" : "");
   }
 }
 
