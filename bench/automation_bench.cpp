@@ -6,42 +6,27 @@
 
 #include "lcu/automation.h"
 #include "lcu/config.h"
-#include "lcu/runtime.h"
-#include "lcu/state.h"
+#include "lcu_fixture.h"
 #include "modes/aram/shared/bench_swap.h"
-#include "support/fake_lcu.h"
-#include "support/test_app.h"
 
 namespace vorn {
 namespace {
 
-using testing::FakeLcu;
-
-struct Fixture {
-  testing::TrustTestRoot trust;
-  FakeLcu fake;
-  testing::TestApp t;
-  std::shared_ptr<platform::FakeProcessList> table = std::make_shared<platform::FakeProcessList>();
-  std::shared_ptr<lcu::state::LcuState> state = std::make_shared<lcu::state::LcuState>(table);
-  std::shared_ptr<lcu::runtime::LcuRuntime> runtime = std::make_shared<lcu::runtime::LcuRuntime>();
+struct Fixture : bench::LcuFixture {
   std::shared_ptr<lcu::config::ConfigState> config =
       lcu::config::ConfigState::load(t.dir.path() / "data");
   std::shared_ptr<modes::aram::shared::bench_swap::MayhemSwapState> swap =
       modes::aram::shared::bench_swap::MayhemSwapState::create();
 
   Fixture() {
-    table->set({fake.process_entry(4242)});
-    t.states.manage(state);
-    t.states.manage(runtime);
     t.states.manage(config);
     t.states.manage(swap);
     (void)lcu::state::status_round(t.app, *state);
   }
-  std::string key() const { return "4242:" + std::to_string(fake.port()) + ":EUW1"; }
   void put(std::string phase, std::optional<nlohmann::json> session,
            std::optional<std::int64_t> queue) {
     lcu::runtime::RuntimeSnapshot s;
-    s.session_key = key();
+    s.session_key = session_key();
     s.phase = std::move(phase);
     s.queue_id = queue;
     if (session) s.champ_select = std::make_shared<const nlohmann::json>(std::move(*session));
@@ -83,7 +68,7 @@ void BM_BenchSwapRound(benchmark::State& s) {
                             {"timer", {{"adjustedTimeLeftInPhase", 2000}}}};
   f.put("ChampSelect", session, 450);
   f.fake.set_routes({{"POST /lol-champ-select/v1/session/bench/swap/86", {{"status", 500}}}});
-  bs::set_target(*f.swap, f.key() + ":9", 86);
+  bs::set_target(*f.swap, f.session_key() + ":9", 86);
   bs::SwapLoop loop;
   for (auto _ : s) loop.round(f.t.app);
   if (f.swap->copy().status != "racing") s.SkipWithError(f.swap->copy().status.c_str());

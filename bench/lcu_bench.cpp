@@ -5,35 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include "lcu/client.h"
-#include "lcu/runtime.h"
-#include "lcu/state.h"
-#include "platform/process_list.h"
-#include "support/fake_lcu.h"
-#include "support/test_app.h"
+#include "lcu_fixture.h"
 
 namespace vorn {
 namespace {
 
-using testing::FakeLcu;
-
-struct Fixture {
-  testing::TrustTestRoot trust;
-  FakeLcu fake;
-  testing::TestApp t;
-  std::shared_ptr<platform::FakeProcessList> table = std::make_shared<platform::FakeProcessList>();
-  std::shared_ptr<lcu::state::LcuState> state = std::make_shared<lcu::state::LcuState>(table);
-  std::shared_ptr<lcu::runtime::LcuRuntime> runtime = std::make_shared<lcu::runtime::LcuRuntime>();
-  Fixture() {
-    table->set(
-        {platform::ProcessInfo{4242,
-                               "LeagueClientUx",
-                               {"LeagueClientUx", "--app-port=" + std::to_string(fake.port()),
-                                "--remoting-auth-token=" + fake.token(), "--rso_platform_id=EUW1"},
-                               1}});
-    t.states.manage(state);
-    t.states.manage(runtime);
-  }
-};
+using Fixture = bench::LcuFixture;
 
 // A status round that reads the summoner (the stored status is always stale):
 // process listing, a new client, one GET.

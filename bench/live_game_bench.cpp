@@ -10,11 +10,9 @@
 #include "lcu/game/player_cache.h"
 #include "lcu/game/resolve.h"
 #include "lcu/game/snapshot.h"
-#include "lcu/runtime.h"
 #include "lcu/state.h"
+#include "lcu_fixture.h"
 #include "modes/aram/shared/balance.h"
-#include "support/fake_lcu.h"
-#include "support/test_app.h"
 
 namespace vorn {
 namespace {
@@ -35,12 +33,7 @@ json history(std::uint64_t first) {
   return {{"games", {{"games", games}}}};
 }
 
-struct Fixture {
-  testing::TrustTestRoot trust;
-  testing::FakeLcu fake;
-  testing::TestApp t;
-  std::shared_ptr<platform::FakeProcessList> table = std::make_shared<platform::FakeProcessList>();
-  std::shared_ptr<lcu::state::LcuState> state = std::make_shared<lcu::state::LcuState>(table);
+struct Fixture : bench::LcuFixture {
   std::shared_ptr<lcu::career_store::CareerStore> store =
       *lcu::career_store::CareerStore::open(t.dir.path(), t.clock);
   balance::AramState aram{t.dir.path(), t.clock, []() -> vorn::Result<balance::BalanceSource> {
@@ -49,12 +42,6 @@ struct Fixture {
   json team_one = json::array(), team_two = json::array();
 
   Fixture() {
-    table->set(
-        {platform::ProcessInfo{4242,
-                               "LeagueClientUx",
-                               {"LeagueClientUx", "--app-port=" + std::to_string(fake.port()),
-                                "--remoting-auth-token=" + fake.token(), "--rso_platform_id=EUW1"},
-                               1}});
     json routes = json::object();
     for (std::int64_t id = 1; id <= 10; ++id) {
       const std::string puuid = "puuid-" + std::to_string(id);

@@ -22,6 +22,10 @@ import sys
 import tempfile
 import time
 
+# The tests' reader of /proc/PID/stat.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "shell"))
+from program_support import proc_stat  # noqa: E402
+
 
 def descendants(root):
     children = {}
@@ -29,9 +33,7 @@ def descendants(root):
         if not pid.isdigit():
             continue
         try:
-            with open(f"/proc/{pid}/stat") as f:
-                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-            children.setdefault(ppid, []).append(int(pid))
+            children.setdefault(proc_stat(pid).parent, []).append(int(pid))
         except OSError:
             pass
     out, todo = [], [root]
@@ -65,9 +67,8 @@ def cpu_ticks(pids):
     total = 0
     for pid in pids:
         try:
-            with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])  # utime + stime
+            stat = proc_stat(pid)
+            total += stat.user_ticks + stat.system_ticks
         except (OSError, IndexError, ValueError):
             pass
     return total

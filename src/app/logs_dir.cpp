@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "logging/file_logger.h"
+#include "logging/log.h"
 #include "util/private_dirs.h"
 #include "util/result.h"
 
@@ -28,13 +29,19 @@ std::string folder_opener() {
 namespace {
 
 // The opener's end as its waiter saw it: the wait status, or none when waitpid
-// failed (the child was collected elsewhere, so nothing is known of it).
+// failed (the child was collected elsewhere, so nothing is known of it). Under
+// the mutex, whichever of the caller and the waiter comes second tells a
+// failure: the caller in its reply when the opener ended within the wait, the
+// waiter in the log when the caller had given up (`replied`).
 struct OpenerEnd {
   std::mutex mutex;
   std::condition_variable_any changed;
   bool ended = false;
+  bool replied = false;
   std::optional<int> status;
 };
+
+constexpr const char* kSlotKey = "opener";
 
 // The opener's failure within the wait, as the reply says it.
 Result<void> judge(const std::string& program, const std::optional<int>& status) {
@@ -48,38 +55,55 @@ Result<void> judge(const std::string& program, const std::optional<int>& status)
 
 }  // namespace
 
-Result<void> open_folder(const std::string& program, const std::filesystem::path& folder,
-                         std::chrono::milliseconds wait, std::stop_token stop) {
+Result<void> open_folder(OpenerSlot& slot, const std::string& program,
+                         const std::filesystem::path& folder, std::chrono::milliseconds wait,
+                         std::stop_token stop) {
+  auto claim = slot.try_claim(kSlotKey);
+  if (!claim)
+    return std::unexpected("the folder is already being opened: " + program + " is still running");
   std::string folder_text = folder.string();
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), folder_text.data(), nullptr};
   pid_t pid = 0;
   int err = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (err != 0) return std::unexpected(program + ": " + util::os_error_text(err));
   // The opener may outlive the wait (xdg-open waits for some file managers); a
-  // detached waiter collects its exit status whenever it ends.
+  // detached waiter collects its exit status whenever it ends, and holds the
+  // slot until then.
   auto end = std::make_shared<OpenerEnd>();
-  std::thread([pid, end] {
+  std::thread([pid, end, program, folder_text, claim = std::move(*claim)]() mutable {
     int status = 0;
     pid_t got = 0;
     while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    std::lock_guard lock(end->mutex);
-    end->ended = true;
-    if (got == pid) end->status = status;
-    end->changed.notify_all();
+    { auto done = std::move(claim); }  // free before the caller hears of the end
+    bool late = false;
+    {
+      std::lock_guard lock(end->mutex);
+      end->ended = true;
+      if (got == pid) end->status = status;
+      late = end->replied;
+      end->changed.notify_all();
+    }
+    if (!late) return;
+    if (auto failed = judge(program, end->status); !failed)
+      VORN_LOG_WARN("VORN", "opening {} failed after the wait: {}", folder_text, failed.error());
   }).detach();
   std::unique_lock lock(end->mutex);
-  if (!end->changed.wait_for(lock, stop, wait, [&] { return end->ended; })) return {};
+  if (!end->changed.wait_for(lock, stop, wait, [&] { return end->ended; })) {
+    end->replied = true;
+    return {};
+  }
   return judge(program, end->status);
 }
 
 void register_logs_dir_commands(host::CommandTable& table) {
-  table.add("open_logs_dir", host::Runs::Task, [](const host::Args& args) -> host::Reply {
+  auto slot = std::make_shared<OpenerSlot>();
+  table.add("open_logs_dir", host::Runs::Task, [slot](const host::Args& args) -> host::Reply {
     const auto folder = logging::log_dir(args.app().data_dir());
     if (auto made = util::create_private_dirs(folder); !made)
       return host::reply_error(made.error());
-    return host::reply_from(
-        open_folder(folder_opener(), folder, kOpenerWait, args.app().runtime().stop_token()));
+    return host::reply_from(open_folder(*slot, folder_opener(), folder, kOpenerWait,
+                                        args.app().runtime().stop_token()));
   });
 }
 

@@ -11,6 +11,7 @@
 
 #include "host/dispatcher.h"
 #include "util/result.h"
+#include "util/single_flight.h"
 
 namespace vorn::app {
 
@@ -26,13 +27,20 @@ inline constexpr std::chrono::milliseconds kOpenerWait{3000};
 // environment variable VORN_OPEN_FOLDER_COMMAND (tests use a fake).
 std::string folder_opener();
 
+// The openers of one command table: one runs at a time, held from its start
+// until its exit status is collected (also past the wait).
+using OpenerSlot = util::SingleFlight<>;
+
 // Starts `program` with `folder` as its one argument (an argument vector, never a
 // shell) and waits at most `wait`, or until `stop`, for it to end. Fails with
 // "PROGRAM: <system text>" when it cannot be started, "PROGRAM exited with
-// status N" or "PROGRAM ended by signal N" when it ends so within the wait; an
-// opener still running then counts as success. Whenever it ends, a background
-// waiter collects it, so that no zombie stays.
-Result<void> open_folder(const std::string& program, const std::filesystem::path& folder,
+// status N" or "PROGRAM ended by signal N" when it ends so within the wait, and
+// "the folder is already being opened: PROGRAM is still running" while an opener
+// of `slot` runs (none is started then). An opener still running after the wait
+// counts as success; a failure of its that comes later is logged as a warning.
+// Whenever it ends, a background waiter collects it, so that no zombie stays.
+Result<void> open_folder(OpenerSlot& slot, const std::string& program,
+                         const std::filesystem::path& folder,
                          std::chrono::milliseconds wait = kOpenerWait, std::stop_token stop = {});
 
 void register_logs_dir_commands(host::CommandTable& table);

@@ -25,11 +25,12 @@ Result<void> setup_core(host::App& app, const SetupOptions& options) {
   VORN_TRY_VOID(util::create_private_dirs(data_dir));
 
   auto config = lcu::config::ConfigState::load(data_dir);
-  VORN_TRY(career, lcu::career_store::CareerStore::open(data_dir, app.clock()));
 
   (void)logging::init(logging::log_dir(data_dir), config->general_settings().log_level);
   VORN_LOG_INFO("VORN", "VORN starting v{}", kVersion);
   for (const auto& warning : config->take_load_warnings()) VORN_LOG_WARN("VORN", "{}", warning);
+  // After the log: the store logs its journal and a damaged file kept aside.
+  VORN_TRY(career, lcu::career_store::CareerStore::open(data_dir, app.clock()));
 
   // States created and registered in their documented order: LcuState, LcuRuntime,
   // MayhemSwapState, PlayerDataCache, AssetCache, MayhemRecommendationState and

@@ -3,6 +3,7 @@
 #include "app/setup.h"
 #include "app/tray_events.h"
 #include "app/web_config.h"
+#include "lcu/career_store.h"
 #include "logging/log.h"
 #include "modes/aram/mayhem/overlay.h"
 #include "util/result.h"
@@ -22,6 +23,13 @@ Result<void> setup(host::App& app, const Result<host::AppPaths>& folders) {
   // A tray failure only costs the tray.
   if (auto r = build_tray(app); !r) VORN_LOG_WARN("VORN", "tray setup failed: {}", r.error());
   return {};
+}
+
+void close_stores(host::App& app) {
+  // A running operation gets this long to end; past it the log stays beside
+  // the file and the next open recovers it.
+  constexpr std::chrono::seconds kWait{2};
+  if (auto career = app.states().try_get<lcu::career_store::CareerStore>()) career->close(kWait);
 }
 
 }  // namespace vorn::app

@@ -16,4 +16,8 @@ namespace vorn::app {
 // built with them when they resolved).
 Result<void> setup(host::App& app, const Result<host::AppPaths>& folders);
 
+// At quit, before the process ends without destructors: closes the career
+// database, so that its file alone holds its data.
+void close_stores(host::App& app);
+
 }  // namespace vorn::app

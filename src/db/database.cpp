@@ -182,6 +182,7 @@ std::string Database::message() const {
 }
 
 Result<void> Database::exec(const char* sql) {
+  if (!db_) return std::unexpected(message());
   char* err = nullptr;
   int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
@@ -193,19 +194,29 @@ Result<void> Database::exec(const char* sql) {
 }
 
 Result<void> Database::exec_retrying_busy(const char* sql, std::chrono::milliseconds budget) {
+  using std::chrono::milliseconds;
   const auto deadline = std::chrono::steady_clock::now() + budget;
-  auto pause = std::chrono::milliseconds(1);
+  VORN_TRY(own_timeout, query_i64("PRAGMA busy_timeout"));
+  const milliseconds own{own_timeout.value_or(0)};
+  auto left = [&] {
+    return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(
+                                         deadline - std::chrono::steady_clock::now()));
+  };
+  auto pause = milliseconds(1);
+  Result<void> r;
   for (;;) {
-    auto r = exec(sql);
-    if (r || sqlite3_errcode(db_) != SQLITE_BUSY ||
-        std::chrono::steady_clock::now() + pause > deadline)
-      return r;
+    sqlite3_busy_timeout(db_, static_cast<int>(std::min(own, left()).count()));
+    r = exec(sql);
+    if (r || sqlite3_errcode(db_) != SQLITE_BUSY || left() < pause) break;
     std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    pause = std::min(pause * 2, milliseconds(50));
   }
+  sqlite3_busy_timeout(db_, static_cast<int>(own.count()));
+  return r;
 }
 
 Result<Statement> Database::prepare(std::string_view sql) {
+  if (!db_) return std::unexpected(message());
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
@@ -219,10 +230,28 @@ bool Database::in_transaction() const {
   return db_ && sqlite3_get_autocommit(db_) == 0;
 }
 
+bool Database::last_error_is_busy() const {
+  return db_ && (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY;
+}
+
+void Database::close() {
+  if (db_) sqlite3_close_v2(std::exchange(db_, nullptr));
+}
+
+bool is_corruption(std::string_view message) {
+  return message.find(sqlite3_errstr(SQLITE_NOTADB)) != std::string_view::npos ||
+         message.find("malformed") != std::string_view::npos;
+}
+
 // ---- Transaction ----
 
 Result<Transaction> Transaction::begin_write(Database& db) {
   VORN_TRY_VOID(db.exec("BEGIN IMMEDIATE"));
+  return Transaction(db);
+}
+
+Result<Transaction> Transaction::begin_read(Database& db) {
+  VORN_TRY_VOID(db.exec("BEGIN"));
   return Transaction(db);
 }
 

@@ -106,7 +106,9 @@ class Database {
   // connection's lock: the switch of a file to WAL reads the file's header
   // before it takes the write lock, and from there SQLite answers busy at once
   // (waiting could deadlock). The failed statement holds no lock, so running
-  // it again cannot.
+  // it again cannot. An attempt waits for a lock through the connection's busy
+  // time-out only as long as is left of `budget`, so the whole call never
+  // waits past it; the connection's time-out is what it was afterwards.
   Result<void> exec_retrying_busy(const char* sql, std::chrono::milliseconds budget);
   Result<Statement> prepare(std::string_view sql);
   // Prepares, binds and runs a statement without rows.
@@ -128,6 +130,12 @@ class Database {
 
   // True while an explicit transaction is open on the connection.
   bool in_transaction() const;
+  // Whether the last failure was SQLite's "database is locked".
+  bool last_error_is_busy() const;
+  // Closes the connection (the last one closed on a file in WAL mode moves the
+  // log into the file and removes it). Every later call fails with
+  // "database closed".
+  void close();
   std::string message() const;
   sqlite3* handle() const { return db_; }
 
@@ -135,6 +143,12 @@ class Database {
   explicit Database(sqlite3* db) : db_(db) {}
   sqlite3* db_ = nullptr;
 };
+
+// Whether a failure's text is SQLite's for a damaged file: "file is not a
+// database", or one of its "malformed" texts ("database disk image is
+// malformed", "malformed database schema (...)"). The text, not the code: a
+// transaction's rollback after the failure replaces the connection's code.
+bool is_corruption(std::string_view message);
 
 // An open transaction that writes ("BEGIN IMMEDIATE"): it takes the file's
 // write lock at its start, waiting for another connection to let it go for up
@@ -148,6 +162,10 @@ class Database {
 class Transaction {
  public:
   static Result<Transaction> begin_write(Database& db);
+  // A transaction that only reads ("BEGIN"): every statement in it sees the
+  // file as it was at its first read, whatever other connections commit
+  // meanwhile. Ended by commit, or by the guard.
+  static Result<Transaction> begin_read(Database& db);
   Transaction(Transaction&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

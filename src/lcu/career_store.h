@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -101,6 +102,7 @@ enum class Catalog { Items, SummonerSpells };
 
 class CareerStore;
 
+inline constexpr const char* kDbClosed = "career database closed";
 inline constexpr const char* kSyncStopped = "career sync stopped before it finished";
 
 // A running history sync of one player. Copies share it; when the last copy
@@ -201,6 +203,13 @@ class CareerStore : public std::enable_shared_from_this<CareerStore> {
   Result<std::vector<std::uint64_t>> unchecked_award_games(std::string_view puuid,
                                                            const std::vector<std::uint64_t>& ids);
 
+  // Closes the connection, so that SQLite moves the write-ahead log into the
+  // file (a copy of the file alone then holds everything). Waits for a running
+  // operation to end for up to `wait`, else leaves the connection open (the
+  // next open recovers the log). Every later operation fails with
+  // kDbClosed. For the end of the process.
+  void close(std::chrono::milliseconds wait);
+
   CareerStore(std::filesystem::path db_path, db::Database db, const util::Clock& clock)
       : db_path_(std::move(db_path)), db_(std::move(db)), clock_(clock) {}
 
@@ -212,7 +221,7 @@ class CareerStore : public std::enable_shared_from_this<CareerStore> {
   // A mutex with the poisoned mark: set when an operation ends by an
   // exception while holding it, never cleared.
   struct GuardedMutex {
-    std::mutex mutex;
+    std::timed_mutex mutex;
     std::atomic<bool> poisoned{false};
   };
 

@@ -79,6 +79,10 @@ Level passing_level() {
   return g_sink_installed.load() ? max_level() : Level::Trace;
 }
 
+bool sink_installed() {
+  return g_sink_installed.load();
+}
+
 void set_sink(std::shared_ptr<Sink> sink) {
   util::set_failure_reporter(&report_util_failure);
   std::lock_guard lock(g_sink_mutex);

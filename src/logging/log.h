@@ -44,6 +44,10 @@ inline bool enabled(Level level) {
   return level != Level::Off && static_cast<int>(level) <= static_cast<int>(passing_level());
 }
 
+// Whether a sink has been installed: before, records wait in the early list
+// and reach no file if the process ends first.
+bool sink_installed();
+
 // Replaces the process-wide sink (nullptr removes it). The first sink other
 // than nullptr takes the records kept so far (see above): set the level first.
 void set_sink(std::shared_ptr<Sink> sink);

@@ -57,8 +57,8 @@ struct HttpError {
   // names the target's scheme, host, port and path, never its query.
   std::string message;
   Phase phase = Phase::Request;
-  long status = 0;  // of the answer whose body failed (phase Body), else 0
-  std::string url;  // the address of the hop that failed
+  long status = 0;    // of the answer whose body failed (phase Body), else 0
+  std::string url{};  // the address of the hop that failed
   bool is_timeout() const { return kind == ErrorKind::Timeout; }
   bool is_connect() const { return kind == ErrorKind::Connect; }
 };
@@ -76,19 +76,22 @@ struct Response {
 // before the request to `url` is made, with the absolute target address.
 using RedirectCheck = std::function<bool(std::string_view url)>;
 
+// Every member has an initializer: a caller names only the members it sets
+// (`Request{.url = u, .timeout = t}`), and GCC warns of a member left out that
+// has none.
 struct Request {
   Method method = Method::Get;
-  std::string url;
-  Headers headers;                  // added to (and overriding) the client's defaults
-  std::optional<std::string> body;  // sent as is; none sends no body
+  std::string url{};
+  Headers headers{};                  // added to (and overriding) the client's defaults
+  std::optional<std::string> body{};  // sent as is; none sends no body
   // The whole request, every redirect hop and the body included; none: the
   // client's `timeout`.
-  std::optional<std::chrono::milliseconds> timeout;
+  std::optional<std::chrono::milliseconds> timeout{};
   // false: an answer with a status from 400 to 599 ends after its headers and
   // comes back with an empty body, so its status is known whatever its body.
   bool read_error_body = true;
-  std::stop_token stop;    // a stop request ends the transfer (Cancelled)
-  RedirectCheck redirect;  // empty: the client's
+  std::stop_token stop{};    // a stop request ends the transfer (Cancelled)
+  RedirectCheck redirect{};  // empty: the client's
 };
 
 // Follows https:// targets (http:// too when `allow_http`) whose host is one of

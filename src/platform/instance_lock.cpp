@@ -35,9 +35,22 @@ Result<InstanceLock::Outcome> InstanceLock::take(const std::filesystem::path& da
   int r;
   do r = ::flock(fd.get(), LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
-  if (r == 0) return Outcome{false, {}, InstanceLock(std::move(fd))};
-  if (errno == EWOULDBLOCK) return Outcome{true, {}, InstanceLock()};
-  if (refuses_flock(errno)) return Outcome{false, util::os_error_text(errno), InstanceLock()};
+  if (r == 0) return Outcome{false, {}, {}, {}, InstanceLock(std::move(fd))};
+  if (errno == EWOULDBLOCK) return Outcome{true, {}, {}, {}, InstanceLock()};
+  if (refuses_flock(errno)) {
+    Outcome out;
+    out.unlockable = util::os_error_text(errno);
+    auto link = LinkLock::take(data_dir / kInstanceLinkName);
+    if (!link) {
+      out.link_refused = link.error();
+    } else if (link->held_by) {
+      out.held_elsewhere = true;
+      out.held_by = std::move(link->held_by);
+    } else {
+      out.lock = InstanceLock(std::move(link->lock));
+    }
+    return out;
+  }
   return std::unexpected(util::os_error_text(errno));
 }
 

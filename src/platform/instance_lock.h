@@ -22,20 +22,27 @@
 //   InstanceLock of this one): `held_elsewhere` and no descriptor.
 // - The file system refuses flock itself (EBADF, ENOLCK, EOPNOTSUPP, EINVAL:
 //   NFS without a lock daemon or on a read-only descriptor, several FUSE and
-//   shared-folder file systems): `unlockable` holds the system's text, and no
-//   lock is held. Nothing is known of other copies; the caller decides.
+//   shared-folder file systems): `unlockable` holds the system's text, and the
+//   link "instance.link" beside the file is the lock in its place
+//   (link_lock.h): held, or `held_elsewhere` with `held_by` the copy it names.
+//   Where the link cannot be taken either (a file system without links),
+//   `link_refused` holds why and no lock is held: nothing is known of other
+//   copies, the caller decides.
 // - The folder or the file cannot be made or opened, or flock fails in
 //   another way: the system's text.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/link_lock.h"
 #include "util/fd.h"
 #include "util/result.h"
 
 namespace vorn::platform {
 
 inline constexpr const char* kInstanceLockName = "instance.lock";
+inline constexpr const char* kInstanceLinkName = "instance.link";
 
 class InstanceLock {
  public:
@@ -44,17 +51,27 @@ class InstanceLock {
 
   InstanceLock() = default;
 
-  bool held() const { return fd_.get() >= 0; }
+  bool held() const { return fd_.get() >= 0 || link_.held(); }
+  // Gives the lock up now (the link removed): for a process that ends
+  // without running destructors.
+  void release() {
+    fd_ = util::Fd(-1);
+    link_.release();
+  }
 
  private:
   explicit InstanceLock(util::Fd fd) : fd_(std::move(fd)) {}
+  explicit InstanceLock(LinkLock link) : link_(std::move(link)) {}
   util::Fd fd_{-1};
+  LinkLock link_;
 };
 
 struct InstanceLock::Outcome {
   bool held_elsewhere = false;
-  std::string unlockable;  // the system's text where the file system refuses flock
-  InstanceLock lock;       // held when neither of the above
+  std::optional<CopyName> held_by;  // where flock is refused: the copy the link names
+  std::string unlockable;           // the system's text where the file system refuses flock
+  std::string link_refused;         // why the link could not be taken either
+  InstanceLock lock;                // held unless held_elsewhere or link_refused
 };
 
 }  // namespace vorn::platform

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/proc_stat.h"
 #include "util/fd.h"
 #include "util/files.h"
 
@@ -29,16 +30,6 @@ std::optional<std::uint32_t> pid_of(std::string_view name) {
   auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
   if (ec != std::errc() || end != name.data() + name.size() || name.empty()) return std::nullopt;
   return pid;
-}
-
-// The parent id from /proc/PID/stat: "pid (comm) state ppid ..."; comm may hold ')'.
-std::uint32_t parent_of(const std::string& stat) {
-  auto close = stat.rfind(')');
-  if (close == std::string::npos || close + 4 > stat.size()) return 0;
-  std::size_t pos = close + 4;  // skip ") S "
-  std::uint32_t ppid = 0;
-  std::from_chars(stat.data() + pos, stat.data() + stat.size(), ppid);
-  return ppid;
 }
 
 }  // namespace
@@ -99,7 +90,9 @@ std::vector<ProcessInfo> ProcProcessList::snapshot() const {
     info.pid = *pid;
     info.args = split_cmdline(file("cmdline"));
     info.name = process_name_of(info.args, [&] { return file("comm"); });
-    if (with_parents_) info.parent_pid = parent_of(file("stat"));
+    if (with_parents_) {
+      if (auto stat = read_proc_stat_at(folder.get())) info.parent_pid = stat->parent_pid;
+    }
     // A process that ended between listing and reading leaves nothing to show.
     if (info.name.empty() && info.args.empty()) continue;
     out.push_back(std::move(info));

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_info.h"
 #include "app/asset_scope.h"
 #include "app/web_config.h"
 #include "app/website_data.h"
@@ -328,6 +329,12 @@ GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->schemes = {impl_->options.page_policy, app::asset_scope_root(impl_->options.cache_dir)};
 
   prepare_website_folders(impl_->options);
+  // From here on the program goes by its own name, not its binary's, which the
+  // move above still needed: the accessibility tree names the application after
+  // the program name (GTK's), and a screen reader says it. WM_CLASS's class
+  // ("Vorn", the desktop entry's StartupWMClass) was fixed by gtk_init.
+  g_set_prgname(app::kEnglishProductTitle);
+  g_set_application_name(app::kEnglishProductTitle);
   // With the GL compositor off this process draws the web process's frames
   // with cairo and needs no GL of its own, yet creating the context opens an
   // EGL display, which under Mesa maps its driver and LLVM (with GTK's GLX,
@@ -674,7 +681,7 @@ Result<void> GtkShell::build_tray(const host::TraySpec& spec,
   // The indicator takes its image from a file: a copy of the window icon in
   // the user's runtime folder.
   std::filesystem::path dir =
-      std::filesystem::path(g_get_user_runtime_dir()) / "local.quor.app" / "tray";
+      std::filesystem::path(g_get_user_runtime_dir()) / platform::kAppIdentifier / "tray";
   VORN_TRY_VOID(util::create_private_dirs(dir));
   std::string icon_name = spec.id;
   GError* error = nullptr;

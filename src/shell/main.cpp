@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "shell/bundle.h"
 #include "shell/gtk_shell.h"
 #include "shell/single_instance.h"
+#include "shell/start_failure.h"
 #include "util/clock.h"
 #include "util/result.h"
 #include "util/runtime.h"
@@ -59,6 +61,21 @@ void* context_thread(void* arg) {
 }
 
 constexpr std::size_t kContextStack = 8u * 1024 * 1024;
+
+// A start that cannot go on: the line on standard error as it stands, the log
+// where it runs (or its file exists: a failure before the logger started adds
+// no file), and the dialog a person sees; then the caller ends with 1.
+int fail_start(shell::StartFailure kind, const std::string& line, const std::string& reason,
+               const std::filesystem::path& data_dir) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  if (logging::sink_installed() && logging::enabled(logging::Level::Error))
+    VORN_LOG_ERROR("VORN", "{}", line);
+  else if (!data_dir.empty())
+    (void)logging::append_to_existing(logging::log_dir(data_dir) / logging::kLogFileName,
+                                      logging::Level::Error, "VORN", line);
+  shell::show_start_failure(kind, reason, data_dir);
+  return 1;
+}
 
 }  // namespace
 
@@ -102,39 +119,41 @@ int main(int argc, char** argv) {
     return host::AppPaths{data, cache};
   }();
 
+  if (!folders)
+    return fail_start(shell::StartFailure::Folders,
+                      "error while running VORN: its folders cannot be found: " + folders.error(),
+                      folders.error(), {});
+
   // Before anything opens a file of the data folder: a start that finds a
   // copy running on it hands over to that copy, or ends when it cannot.
   shell::SingleInstance instance;
-  if (folders) {
-    switch (instance.claim(folders->data_dir)) {
-      case shell::SingleInstance::Outcome::Running:
-        break;
-      case shell::SingleInstance::Outcome::HandedOver:
-        std::printf("%s\n", instance.text().c_str());
-        return 0;
-      case shell::SingleInstance::Outcome::Refused:
-        // The running copy's log takes the line (for a start from the desktop's
-        // menu, whose standard error nobody reads); a missing log stays missing.
-        std::fprintf(stderr, "%s\n", instance.text().c_str());
-        (void)logging::append_to_existing(
-            logging::log_dir(folders->data_dir) / logging::kLogFileName, logging::Level::Error,
-            "VORN", instance.text());
-        return 1;
-      case shell::SingleInstance::Outcome::Error:
-        std::fprintf(stderr, "error while running VORN: %s\n", instance.text().c_str());
-        return 1;
-    }
-    // Kept by the logger until the log opens.
-    if (!instance.warning().empty()) VORN_LOG_WARN("VORN", "{}", instance.warning());
+  switch (instance.claim(folders->data_dir)) {
+    case shell::SingleInstance::Outcome::Running:
+      break;
+    case shell::SingleInstance::Outcome::HandedOver:
+      std::printf("%s\n", instance.text().c_str());
+      return 0;
+    case shell::SingleInstance::Outcome::Refused:
+      // The running copy's log takes the line (for a start from the desktop's
+      // menu, whose standard error nobody reads); a missing log stays missing.
+      // The desktop's notification tells the person at once; no dialog waits.
+      std::fprintf(stderr, "%s\n", instance.text().c_str());
+      (void)logging::append_to_existing(logging::log_dir(folders->data_dir) / logging::kLogFileName,
+                                        logging::Level::Error, "VORN", instance.text());
+      shell::notify_refused_start(instance.bus(), instance.text());
+      return 1;
+    case shell::SingleInstance::Outcome::Error:
+      return fail_start(shell::StartFailure::Setup, "error while running VORN: " + instance.text(),
+                        instance.text(), folders->data_dir);
   }
+  // Kept by the logger until the log opens.
+  if (!instance.warning().empty()) VORN_LOG_WARN("VORN", "{}", instance.warning());
 
   util::Runtime runtime;
   host::StateRegistry states;
-  shell::GtkShell gtk_shell(shell::ShellOptions{
-      automation, job.context->page_policy, folders ? folders->cache_dir : std::filesystem::path(),
-      folders ? folders->data_dir : std::filesystem::path()});
-  host::App application(gtk_shell, states, runtime, util::SystemClock::instance(),
-                        folders ? *folders : host::AppPaths{});
+  shell::GtkShell gtk_shell(shell::ShellOptions{automation, job.context->page_policy,
+                                                folders->cache_dir, folders->data_dir});
+  host::App application(gtk_shell, states, runtime, util::SystemClock::instance(), *folders);
   const host::CommandTable commands = app::build_command_table();
 
   instance.on_activate([&application] { app::show_main_window(application); });
@@ -146,13 +165,15 @@ int main(int argc, char** argv) {
     app::handle_bridge_message(application, commands, label, text, std::move(respond));
   });
 
-  if (auto r = gtk_shell.create_window(job.context->main_window); !r) {
-    std::fprintf(stderr, "error while running VORN: %s\n", r.error().c_str());
-    return 1;
-  }
+  if (auto r = gtk_shell.create_window(job.context->main_window); !r)
+    return fail_start(shell::StartFailure::Window, "error while running VORN: " + r.error(),
+                      r.error(), folders->data_dir);
   if (auto r = app::setup(application, folders); !r) {
-    std::fprintf(stderr, "Failed to setup app: %s\n", r.error().c_str());
-    return 1;
+    // The dialog alone: a window of a program that did not set up answers nothing.
+    for (const char* label : {"main", "mayhem-overlay"})
+      if (gtk_shell.has_window(label)) (void)gtk_shell.hide_window(label);
+    return fail_start(shell::StartFailure::Setup, "Failed to setup app: " + r.error(), r.error(),
+                      folders->data_dir);
   }
   int code = gtk_shell.run();
   // Quit ends the process at once whatever runs: stop drops the queued tasks
@@ -162,8 +183,14 @@ int main(int argc, char** argv) {
   // and tearing the web views and states down costs more than the rest of quit.
   // Nothing is lost: the log is written unbuffered line by line, files are
   // written whole through atomic renames, and a SQLite transaction cut short
-  // is rolled back from its journal at the next open.
+  // is rolled back from its journal at the next open. The career database is
+  // closed before the end, so that SQLite moves its write-ahead log into the
+  // file.
   runtime.stop();
+  app::close_stores(application);
+  // The link that locks a folder whose file system refuses flock: no
+  // destructor removes it after _Exit.
+  instance.release();
   std::fflush(nullptr);
   std::_Exit(code);
 }

@@ -33,12 +33,65 @@ Texts texts_for(DialogLanguage language) {
   return {app::kProductTitle, "确定", "取消"};
 }
 
+// The page's focused element is focused again, so that a screen reader hears a
+// focus event there: the view's own widget took the accessible focus when its
+// window came back, and an element that kept the page's focus tells nothing.
+// The page's dialogs are asked from a press on a button; a field that had the
+// focus sees itself left and entered again.
+constexpr const char* kRefocusScript = R"JS((() => {
+  const el = document.activeElement;
+  if (!(el instanceof HTMLElement) || el === document.body) return;
+  el.blur();
+  el.focus({preventScroll: true});
+})();)JS";
+
 // One view's dialogs, held by its content manager: the view holds the manager,
 // so this outlives the view.
 struct Dialogs {
   WebKitWebView* view = nullptr;  // weak: null once the view is gone
   std::function<GtkWindow*()> parent;
   DialogLanguage language = DialogLanguage::Chinese;
+  // A dialog closed while the view's window was not focused: the page's element
+  // is focused again when the view next gets the keyboard focus.
+  bool refocus = false;
+};
+
+void refocus_page(WebKitWebView* view) {
+  webkit_web_view_evaluate_javascript(view, kRefocusScript, -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+gboolean on_view_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* dialogs = static_cast<Dialogs*>(data);
+  if (dialogs->refocus && dialogs->view) {
+    dialogs->refocus = false;
+    refocus_page(dialogs->view);
+  }
+  return FALSE;
+}
+
+// Focus goes back to the view, and in it to the page's element: at once when the
+// view's window has the focus, else (a window manager gives it back to the
+// dialog's parent a moment later) on the view's focus-in.
+void give_focus_back(Dialogs* dialogs) {
+  if (!dialogs->view) return;
+  GtkWidget* view = GTK_WIDGET(dialogs->view);
+  gtk_widget_grab_focus(view);
+  if (gtk_widget_has_focus(view)) {
+    dialogs->refocus = false;
+    refocus_page(dialogs->view);
+  } else {
+    dialogs->refocus = true;
+  }
+}
+
+// One open dialog's answer: its script dialog and the view's dialogs, whose
+// content manager it holds (a dialog modal for the main window can outlive a
+// second window's view).
+struct Question {
+  WebKitScriptDialog* script;
+  Dialogs* dialogs;
+  WebKitUserContentManager* content;
 };
 
 void free_dialogs(gpointer data) {
@@ -61,14 +114,17 @@ void on_language(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoi
 
 // Escape and the window's close answer a confirm with "no", as Cancel does.
 void on_response(GtkDialog* dialog, int response, gpointer data) {
-  auto* script = static_cast<WebKitScriptDialog*>(data);
+  auto* question = static_cast<Question*>(data);
+  WebKitScriptDialog* script = question->script;
   if (webkit_script_dialog_get_dialog_type(script) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
     webkit_script_dialog_confirm_set_confirmed(script, response == GTK_RESPONSE_OK);
   webkit_script_dialog_close(script);
+  Dialogs* dialogs = question->dialogs;
   gtk_widget_destroy(GTK_WIDGET(dialog));
+  give_focus_back(dialogs);
 }
 
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script, gpointer data) {
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* script, gpointer data) {
   auto* dialogs = static_cast<Dialogs*>(data);
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(script);
   const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
@@ -80,6 +136,8 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script, gpointer d
       confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
       webkit_script_dialog_get_message(script));
   gtk_window_set_title(GTK_WINDOW(dialog), texts.title);
+  // Read out as the program's window, not by GTK's name for its kind ("Question").
+  atk_object_set_name(gtk_widget_get_accessible(dialog), texts.title);
   if (confirm) gtk_dialog_add_button(GTK_DIALOG(dialog), texts.cancel, GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), texts.ok, GTK_RESPONSE_OK);
   // The page's confirms ask before deleting: an Enter pressed a moment too late
@@ -92,10 +150,16 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script, gpointer d
   // the main loop goes on meanwhile. The handler's reference goes with the
   // dialog, and WebKit closes a question unanswered when its last reference
   // goes (a dialog taken along by its parent).
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   g_signal_connect_data(
-      dialog, "response", G_CALLBACK(on_response), webkit_script_dialog_ref(script),
+      dialog, "response", G_CALLBACK(on_response),
+      new Question{webkit_script_dialog_ref(script), dialogs,
+                   WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))},
       [](gpointer p, GClosure*) {
-        webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(p));
+        auto* question = static_cast<Question*>(p);
+        webkit_script_dialog_unref(question->script);
+        g_object_unref(question->content);
+        delete question;
       },
       static_cast<GConnectFlags>(0));
   gtk_widget_show(dialog);
@@ -125,6 +189,7 @@ void attach_script_dialogs(WebKitWebView* view, WebKitUserContentManager* conten
                    dialogs);
   webkit_user_content_manager_register_script_message_handler(content, "vornLanguage");
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), dialogs);
+  g_signal_connect(view, "focus-in-event", G_CALLBACK(on_view_focus_in), dialogs);
 }
 
 }  // namespace vorn::shell

@@ -20,9 +20,11 @@
 namespace vorn::shell {
 namespace {
 
-// The bus daemon answers its own calls at once; this only bounds a daemon
-// that is itself stuck.
-constexpr int kBusCallTimeoutMs = 1000;
+// The bus daemon's own answers are this start's own bus, waited for as long as
+// the registration waits for it (D-Bus's default time-out, as GIO's request
+// for the name): a loaded login's bus answers late, and a copy told "no other
+// owner" too early would take the name from under a running one.
+constexpr int kBusCallTimeoutMs = -1;
 
 // A cancellable that cancels itself once `limit` has passed. GIO's synchronous
 // calls run a main context of their own, so the timer is a thread.
@@ -102,10 +104,27 @@ std::string unanswered_text(const std::filesystem::path& data_dir,
       data_dir.string(), *pid, seconds, *pid, *pid);
 }
 
+// A copy that holds the folder's link lock, on this host or another.
+std::string held_by_text(const std::filesystem::path& data_dir, const platform::CopyName& owner) {
+  const auto self = platform::this_copy();
+  const auto link = (data_dir / platform::kInstanceLinkName).string();
+  if (self && self->host == owner.host)
+    return fmt::format(
+        "VORN already runs with the data folder {} on this computer ({}) as process {}, and this "
+        "start cannot reach that copy (it runs in another session or without a session bus), so "
+        "it ends here.",
+        data_dir.string(), owner.host, owner.pid);
+  return fmt::format(
+      "VORN already runs with the data folder {} on the computer {} (as process {} there), so "
+      "this start ends here; if VORN no longer runs on {}, remove {} and start again.",
+      data_dir.string(), owner.host, owner.pid, owner.host, link);
+}
+
 }  // namespace
 
 struct SingleInstance::Impl {
   GApplication* application = nullptr;
+  GDBusConnection* bus = nullptr;
   std::function<void()> action;
   platform::InstanceLock lock;
 
@@ -119,6 +138,15 @@ SingleInstance::SingleInstance() : impl_(std::make_unique<Impl>()) {}
 
 SingleInstance::~SingleInstance() {
   if (impl_->application) g_object_unref(impl_->application);
+  if (impl_->bus) g_object_unref(impl_->bus);
+}
+
+GDBusConnection* SingleInstance::bus() const {
+  return impl_->bus;
+}
+
+void SingleInstance::release() {
+  impl_->lock.release();
 }
 
 std::string SingleInstance::application_id(const std::filesystem::path& data_dir) {
@@ -145,17 +173,27 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
   GError* error = nullptr;
   bool registered = false;
   std::optional<Owner> silent;  // a copy that owns the name and did not answer
-  {
-    // Where a copy owns the name, registering asks it for its actions and
-    // waits for the answer; the deadline ends that wait. The connection is
-    // GIO's shared one, which the registration uses too; holding it keeps it
-    // open for the question to the bus after the deadline.
-    Deadline deadline(kAnswerWait);
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, deadline.cancellable(), nullptr);
-    registered = g_application_register(app, deadline.cancellable(), &error);
-    if (!registered && bus && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+  // The connection first, without a deadline: this is this start's own bus,
+  // however slow (a loaded login); a copy that runs elsewhere has no part in it.
+  // GIO's shared connection, which the registration uses too.
+  impl_->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (GDBusConnection* bus = impl_->bus) {
+    {
+      // Where a copy owns the name, registering asks it for its actions and
+      // waits for the answer; the deadline ends that wait. It can also end
+      // this start's own request for the name on a bus that stalls: the bus
+      // then tells whether another copy owns the name.
+      Deadline deadline(kAnswerWait);
+      registered = g_application_register(app, deadline.cancellable(), &error);
+    }
+    if (!registered && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      g_clear_error(&error);
       silent = other_owner(bus, id);
-    if (bus) g_object_unref(bus);
+      // No other owner (or the name granted to this process after the
+      // deadline): only the bus was slow. Registering again asks no other
+      // copy, so it waits for the bus alone.
+      if (!silent) registered = g_application_register(app, nullptr, &error);
+    }
   }
   g_clear_error(&error);
   if (registered && g_application_get_is_remote(app)) {
@@ -171,22 +209,36 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
     text_ = unanswered_text(data_dir, silent->pid);
     return Outcome::Refused;
   }
-  // Without a session bus (or on a bus that does not answer) registering
-  // fails or runs as a copy of its own: the lock then decides alone.
+  // Without a session bus registering runs as a copy of its own: the lock
+  // then decides alone.
+  const bool owns_name = registered && impl_->bus;
   auto taken = platform::InstanceLock::take(data_dir);
   if (!taken) {
     text_ = "the data folder " + data_dir.string() + " cannot be locked: " + taken.error();
     return Outcome::Error;
   }
   if (taken->held_elsewhere) {
-    text_ = "VORN already runs with the data folder " + data_dir.string() +
-            ", and this start cannot reach that copy (it runs in another session or without a "
-            "session bus), so it ends here.";
+    text_ = taken->held_by ? held_by_text(data_dir, *taken->held_by)
+                           : "VORN already runs with the data folder " + data_dir.string() +
+                                 ", and this start cannot reach that copy (it runs in another "
+                                 "session or without a session bus), so it ends here.";
     return Outcome::Refused;
   }
-  if (!taken->unlockable.empty())
+  if (!taken->link_refused.empty() && !owns_name) {
+    text_ = "The data folder " + data_dir.string() + " can be locked neither with flock (" +
+            taken->unlockable + ") nor with a link (" + taken->link_refused +
+            "), and without its name on a session bus this start cannot tell whether another "
+            "copy of VORN runs on it, so it ends here rather than run beside one.";
+    return Outcome::Refused;
+  }
+  if (!taken->link_refused.empty())
     warning_ = "the data folder " + data_dir.string() + " cannot be locked (" + taken->unlockable +
+               "; the link " + platform::kInstanceLinkName + ": " + taken->link_refused +
                "): only the session bus keeps a second copy off it";
+  else if (!taken->unlockable.empty())
+    warning_ = "the data folder " + data_dir.string() + " cannot be locked with flock (" +
+               taken->unlockable + "): the link " +
+               (data_dir / platform::kInstanceLinkName).string() + " holds it in its place";
   impl_->lock = std::move(taken->lock);
   return Outcome::Running;
 }

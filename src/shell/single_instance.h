@@ -8,17 +8,26 @@
 // - The running copy owns two things for its whole life: the session bus
 //   name of a GApplication whose id is derived from the canonical path of
 //   the data folder (another XDG_DATA_HOME is another instance), and the
-//   folder's flock (platform/instance_lock.h). Both go with the process,
-//   also after kill -9.
+//   folder's lock (platform/instance_lock.h): its flock, or where the file
+//   system refuses flock the link beside it. The name and the flock go with
+//   the process, also after kill -9; the link is removed by release() (the
+//   caller's, before it ends without destructors) or the destructor, and one
+//   left by a killed copy is found stale by the next start on its host.
 // - claim() waits on the other copy at most kAnswerWait: a copy that owns the
 //   name but does not answer (stopped with Ctrl+Z or a debugger, or busy
 //   before its main loop runs) would otherwise hold this start for D-Bus's
-//   default 25 s.
+//   default 25 s. Its own registration is never cut short: the connection
+//   waits for the session bus however slow it is (a loaded login), and where
+//   the deadline ended a request for the name that the bus itself was slow to
+//   answer, the bus is asked who owns the name; no other owner (or this
+//   process, granted the name late), and it registers again without a
+//   deadline, then owns the name like any first copy.
 // - Outcomes:
-//   - Running: this process owns both, or the bus name alone where the
-//     folder's file system refuses flock (NFS without a lock daemon, several
-//     FUSE file systems): then `warning` says so, for the log once it is
-//     open, and only the bus keeps a second copy off the folder.
+//   - Running: this process owns both. Where the folder's file system refuses
+//     flock (NFS without a lock daemon, several FUSE file systems) the link
+//     holds the folder and `warning` says so, for the log once it is open;
+//     where it refuses the link as well, the bus name alone keeps a second
+//     copy off the folder, and `warning` says that.
 //   - HandedOver: a copy with the same data folder owns the bus name and
 //     answered. It was sent the application's "activate" and the message is
 //     flushed to the bus; `text` says so in one line for standard output
@@ -29,7 +38,11 @@
 //     over to it: it owns the bus name and did not answer within
 //     kAnswerWait (`text` names its process id where the bus tells it), or
 //     it holds the folder's lock and this bus cannot reach it (in another
-//     session, or started without a bus). `text` says so in one sentence;
+//     session, or started without a bus; a link names its host and process
+//     id, and a copy on another host what to remove when that machine no
+//     longer runs it), or this start has no bus name and no lock holds on
+//     the folder's file system (it does not run beside a copy it cannot
+//     see). `text` says so in one sentence;
 //     the caller reports it on standard error, appends it as one line to the
 //     folder's log where that file exists (creating no file or folder), and
 //     ends with a non-zero status. Nothing else of the folder is written;
@@ -38,6 +51,8 @@
 //     cannot be made); `text` is the system's.
 // - Without a session bus the lock alone decides: such a copy runs when the
 //   folder is free, and no later start can hand over to it.
+// - bus(): the session bus connection claim() found (null without one), for
+//   the caller's word to the desktop; the instance holds it.
 // - on_activate(): the action a later start's hand-over runs, on the UI
 //   thread. Hand-overs are dispatched by the default main context, so one
 //   that arrives during start-up waits for the event loop, by which time the
@@ -47,6 +62,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+typedef struct _GDBusConnection GDBusConnection;
 
 namespace vorn::shell {
 
@@ -71,6 +88,9 @@ class SingleInstance {
   const std::string& warning() const { return warning_; }
 
   void on_activate(std::function<void()> action);
+  GDBusConnection* bus() const;
+  // Gives the folder's lock up (see the contract).
+  void release();
 
   // The application id for a data folder: the program's identifier, then
   // ".d" and 16 hex digits of a hash of the folder's canonical path.

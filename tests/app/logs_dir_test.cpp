@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "app/command_table.h"
+#include "platform/proc_stat.h"
+#include "support/fake_lcu.h"
 #include "support/files.h"
 #include "support/test_app.h"
 
@@ -22,17 +25,13 @@ namespace fs = std::filesystem;
 // Count of this process's children that ended and were not collected.
 int zombie_children() {
   int zombies = 0;
-  const auto self = std::to_string(::getpid());
+  const auto self = static_cast<std::uint32_t>(::getpid());
   for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    auto close = line.rfind(')');
-    if (close == std::string::npos || close + 4 > line.size()) continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string state, ppid;
-    rest >> state >> ppid;
-    if (state == "Z" && ppid == self) ++zombies;
+    std::uint32_t pid = 0;
+    const auto name = entry.path().filename().string();
+    if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc()) continue;
+    const auto stat = platform::read_proc_stat(pid);
+    if (stat && stat->state == 'Z' && stat->parent_pid == self) ++zombies;
   }
   return zombies;
 }
@@ -88,7 +87,8 @@ TEST_F(OpenLogsDirTest, CreatesTheFolderAndPassesItAsOneArgument) {
 TEST_F(OpenLogsDirTest, FolderNameReachesTheOpenerUnchanged) {
   // A shell would split or run this name; an argument vector passes it whole.
   const auto odd = t.dir.path() / "a b;$(touch pwned)'\"";
-  ASSERT_TRUE(open_folder(fake.string(), odd).has_value());
+  OpenerSlot slot;
+  ASSERT_TRUE(open_folder(slot, fake.string(), odd).has_value());
   const auto args_file = fs::path(fake.string() + ".args");
   ASSERT_TRUE(eventually([&] { return testing::read_text(args_file).ends_with("|"); }));
   EXPECT_EQ(testing::read_text(args_file), "1|" + odd.string() + "|");
@@ -165,9 +165,46 @@ TEST_F(HeldOpenerTest, TheCallerDoesNotWaitForTheOpener) {
 
 TEST_F(HeldOpenerTest, StillRunningAfterTheWaitIsSuccess) {
   // A file manager that xdg-open waits for has shown the folder: no error.
-  EXPECT_TRUE(open_folder(fake.string(), t.dir.path(), std::chrono::milliseconds(100)).has_value());
+  OpenerSlot slot;
+  EXPECT_TRUE(
+      open_folder(slot, fake.string(), t.dir.path(), std::chrono::milliseconds(100)).has_value());
   release();
   EXPECT_TRUE(eventually([] { return zombie_children() == 0; }));
+}
+
+// The opener fails once the reply has gone (its success after the wait): the
+// failure is in the log, and the opener's end frees the way for the next press.
+TEST_F(HeldOpenerTest, AFailureAfterTheWaitIsLogged) {
+  testing::LogCapture log;
+  EXPECT_EQ(call(), "null");
+  release();
+  const std::string want = "WARN VORN: opening " + (t.app.data_dir() / "logs").string() +
+                           " failed after the wait: " + fake.string() + " exited with status 3";
+  EXPECT_TRUE(eventually([&] { return log.contains(want); })) << want;
+  opener("exit 0\n");
+  EXPECT_EQ(call(), "null");
+}
+
+// Presses that come while the opener runs start none and say so; the one
+// opener's reply is its own. The opener records each start.
+TEST_F(HeldOpenerTest, QuickPressesStartOneOpener) {
+  opener("echo started >> \"$0.starts\"; read line < \"$0.fifo\"; exit 0\n");
+  constexpr int kPresses = 20;
+  std::vector<std::future<host::Reply>> replies;
+  for (int i = 0; i < kPresses; ++i)
+    replies.push_back(testing::invoke_async(t, table, "open_logs_dir"));
+  std::map<std::string, int> texts;
+  for (auto& reply : replies) {
+    ASSERT_EQ(reply.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    auto r = reply.get();
+    ++texts[r ? *r : r.error()];
+  }
+  release();
+  const std::string busy =
+      "the folder is already being opened: " + fake.string() + " is still running";
+  EXPECT_EQ(texts, (std::map<std::string, int>{{"null", 1}, {busy, kPresses - 1}}));
+  EXPECT_TRUE(eventually([] { return zombie_children() == 0; }));
+  EXPECT_EQ(testing::read_text(fake.string() + ".starts"), "started\n");
 }
 
 }  // namespace

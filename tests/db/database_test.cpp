@@ -75,7 +75,8 @@ TEST_F(DatabaseTest, WriteTransactionHoldsTheLockFromItsStart) {
 // The switch to WAL reads the file's header before it takes the write lock,
 // so it does not wait for another connection's lock, busy time-out or not.
 // Tried again, it passes once the other connection has committed (here: as
-// soon as the second try has begun).
+// soon as the second try has begun, after the read of the connection's
+// time-out and the first try).
 TEST_F(DatabaseTest, WalSwitchIsTriedAgainWhileAnotherConnectionWrites) {
   ASSERT_TRUE(db->exec("PRAGMA busy_timeout=5000"));
   auto other = Database::open(dir.path() / "t.db", Database::kDefaultFlags).value();
@@ -94,12 +95,12 @@ TEST_F(DatabaseTest, WalSwitchIsTriedAgainWhileAnotherConnectionWrites) {
       },
       &tries);
   std::thread committer([&] {
-    for (int seen = tries.load(); seen < 2; seen = tries.load()) tries.wait(seen);
+    for (int seen = tries.load(); seen < 3; seen = tries.load()) tries.wait(seen);
     EXPECT_TRUE(other.exec("COMMIT"));
   });
   auto switched = db->exec_retrying_busy("PRAGMA journal_mode=WAL", std::chrono::seconds(5));
   sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
-  tries.fetch_add(2);  // a committer still waiting ends too
+  tries.fetch_add(3);  // a committer still waiting ends too
   tries.notify_all();
   committer.join();
   ASSERT_TRUE(switched) << switched.error();
@@ -110,6 +111,35 @@ TEST_F(DatabaseTest, WalSwitchIsTriedAgainWhileAnotherConnectionWrites) {
   // Other failures are not tried again.
   EXPECT_EQ(db->exec_retrying_busy("SELEC 1", std::chrono::seconds(5)).error(),
             "near \"SELEC\": syntax error");
+}
+
+// One try can itself wait the connection's whole busy time-out (a read while
+// another connection holds the exclusive lock): the retrying call gives each
+// try only what is left of its budget, and then the connection has its own
+// time-out again.
+TEST_F(DatabaseTest, RetryingNeverWaitsPastItsBudget) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds budget;
+  };
+  const Case cases[] = {{"no budget", std::chrono::milliseconds(0)},
+                        {"a short budget", std::chrono::milliseconds(300)}};
+  ASSERT_TRUE(db->exec("PRAGMA busy_timeout=20000"));
+  auto other = Database::open(dir.path() / "t.db", Database::kDefaultFlags).value();
+  ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE; INSERT INTO t VALUES ('o', 1)"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    auto read = db->exec_retrying_busy("SELECT COUNT(*) FROM t", c.budget);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), "database is locked");
+    // Far below the time-out, far above the budget: a bound, not a speed.
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_EQ(db->query_i64("PRAGMA busy_timeout").value(), 20000);
+  }
+  ASSERT_TRUE(other.exec("COMMIT"));
+  EXPECT_EQ(rows(), 1);
 }
 
 TEST_F(DatabaseTest, BindsAndReadsByType) {

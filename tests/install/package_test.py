@@ -5,9 +5,8 @@ root, its desktop entry and metainfo checked by Debian's validators and
 for their English and Chinese texts, and the unpacked program started to its
 first window with a fresh home, away from the build tree.
 
-The caller provides the display and a session bus:
-
-    dbus-run-session -- xvfb-run -a package_test.py --build-dir build
+It runs as its ctest, `ctest --test-dir build -R install.package`, under the display and
+session bus program_support describes.
 """
 import argparse
 import codecs

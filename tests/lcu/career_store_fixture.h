@@ -14,6 +14,10 @@ struct CareerStoreTestAccess {
   static Result<void> throw_under_db_lock(CareerStore& store);
   // How many page totals the store keeps now.
   static std::size_t kept_totals(CareerStore& store);
+  // Holds the connection mutex, as a running operation does.
+  static std::unique_lock<std::timed_mutex> hold_db(CareerStore& store);
+  // The store's own connection, for SQLite's hooks.
+  static sqlite3* handle(CareerStore& store);
 };
 
 inline db::Database raw_connection(const std::filesystem::path& dir) {

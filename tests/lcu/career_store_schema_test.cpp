@@ -1,11 +1,11 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "lcu/career_store/internal.h"
 #include "lcu/career_store_fixture.h"
+#include "support/fake_lcu.h"
+#include "support/forked_child.h"
 
 namespace vorn::lcu::career_store {
 
@@ -171,24 +171,69 @@ TEST(CareerSchema, ForeignKeys) {
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sync_state"), 0);
 }
 
-TEST(CareerSchema, UnreadableFileFailsOpen) {
+// A file SQLite calls damaged is kept aside under a name with the time, with
+// its log (left beside a fresh file, SQLite would play its pages into it); the
+// shared-memory index goes, and a journal SQLite found invalid it removed
+// itself; a fresh file is made, the start goes on and the log names the kept
+// file.
+TEST(CareerSchema, DamagedFileIsKeptAsideAndANewOneMade) {
   struct Case {
     std::string name;
     std::string bytes;
-    std::string want;
+    bool companions;  // a -wal, -journal and -shm beside it
+    std::string error;
   };
   const Case cases[] = {
-      {"not a database", std::string(4096, 'x'), "file is not a database"},
-      {"damaged header", std::string("SQLite format 3\0", 16) + std::string(4080, '\xff'),
+      {"not a database", std::string(4096, 'x'), false, "file is not a database"},
+      {"damaged header", std::string("SQLite format 3\0", 16) + std::string(4080, '\xff'), true,
        "file is not a database"},
   };
+  // 2023-11-14 22:13:20 UTC.
+  const std::string kept_name = "quor-career.db.corrupt-20231114-221320";
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     vorn::testing::TempDir dir;
-    std::ofstream(dir.path() / "quor-career.db", std::ios::binary) << c.bytes;
-    auto store = CareerStore::open(dir.path());
-    ASSERT_FALSE(store) << c.name;
-    EXPECT_EQ(store.error(), c.want) << c.name;
+    const auto file = dir.path() / "quor-career.db";
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    if (c.companions)
+      for (const char* suffix : {"-wal", "-journal", "-shm"})
+        std::ofstream(dir.path() / ("quor-career.db" + std::string(suffix))) << suffix;
+    vorn::testing::LogCapture log;
+    util::ManualClock clock;
+    auto store = CareerStore::open(dir.path(), clock);
+    ASSERT_TRUE(store) << store.error();
+    EXPECT_TRUE((*store)->save_career(summary("p"), true));
+    EXPECT_EQ((*store)->cache_status().value().players, 1);
+
+    const auto kept = dir.path() / kept_name;
+    std::ifstream in(kept, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
+    EXPECT_TRUE(log.contains(kept.string())) << "log: " << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains(c.error));
+    EXPECT_EQ(std::filesystem::exists(dir.path() / (kept_name + "-wal")), c.companions);
+    std::ifstream wal(dir.path() / (kept_name + "-wal"));
+    if (c.companions) EXPECT_EQ(std::string(std::istreambuf_iterator<char>(wal), {}), "-wal");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / (kept_name + "-shm")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "quor-career.db-journal"));
   }
+}
+
+// A second damaged file in the same second gets a name of its own.
+TEST(CareerSchema, DamagedFilesKeptInOneSecondKeepApart) {
+  vorn::testing::TempDir dir;
+  util::ManualClock clock;
+  for (int i = 0; i < 2; ++i) {
+    { auto store = CareerStore::open(dir.path(), clock).value(); }
+    std::ofstream(dir.path() / "quor-career.db", std::ios::binary) << std::string(4096, 'a' + i);
+    ASSERT_TRUE(CareerStore::open(dir.path(), clock));
+  }
+  std::ifstream first(dir.path() / "quor-career.db.corrupt-20231114-221320", std::ios::binary);
+  std::ifstream second(dir.path() / "quor-career.db.corrupt-20231114-221320-2", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), std::string(4096, 'a'));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(second), {}), std::string(4096, 'b'));
+}
+
+TEST(CareerSchema, MissingFolderFailsOpen) {
   vorn::testing::TempDir dir;
   auto missing_folder = CareerStore::open(dir.path() / "no" / "such");
   ASSERT_FALSE(missing_folder);
@@ -207,20 +252,8 @@ std::string open_and_write(const std::filesystem::path& dir, const std::string& 
   return "";
 }
 
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;)
-    if (n > 0)
-      text.append(buffer, static_cast<std::size_t>(n));
-    else if (errno != EINTR)
-      break;
-  ::close(fd);
-  return text;
-}
-
-// Two processes open one database at the same moment (both wait on a pipe that
-// the parent then closes) and write to it, in many rounds, on a new file and on
+// Two processes open one database at the same moment (both wait at a start gate
+// that the parent then opens) and write to it, in many rounds, on a new file and on
 // an old one that needs every later column. Each must wait its turn for the
 // other's lock: every call answers, none with "database is locked" (nor with
 // "duplicate column name" from both adding the same column).
@@ -237,44 +270,22 @@ TEST(CareerSchema, TwoProcessesOpeningAtOnceBothAnswer) {
     for (int round = 0; round < kRounds; ++round) {
       vorn::testing::TempDir dir;
       if (c.old_file) build_old(dir.path(), "", "");  // closed again: no connection is forked
-      int go[2];
-      ASSERT_EQ(::pipe(go), 0);
-      struct Opener {
-        pid_t pid = -1;
-        int result = -1;  // the child's failure text, empty when all answered
-      };
-      Opener openers[2];
+      vorn::testing::StartGate go;
+      std::vector<std::unique_ptr<vorn::testing::ForkedChild>> openers;
       for (int i = 0; i < 2; ++i) {
-        int out[2];
-        ASSERT_EQ(::pipe(out), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-          ::close(go[1]);
-          ::close(out[0]);
-          char byte;
-          while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
-          }
-          const std::string failure = open_and_write(dir.path(), "p" + std::to_string(i));
-          const bool sent = ::write(out[1], failure.data(), failure.size()) ==
-                            static_cast<ssize_t>(failure.size());
-          ::_exit(sent ? 0 : 2);
-        }
-        ::close(out[1]);
-        openers[i] = {pid, out[0]};
+        openers.push_back(std::make_unique<vorn::testing::ForkedChild>(
+            [&dir, i] { return open_and_write(dir.path(), "p" + std::to_string(i)); }, &go));
+        ASSERT_TRUE(openers.back()->started());
       }
-      ::close(go[0]);
-      ::close(go[1]);  // both start now
+      go.open();  // both start now
       int round_failed = 0;
       for (const auto& opener : openers) {
-        const std::string failure = read_all(opener.result);
-        int status = 0;
-        ASSERT_EQ(::waitpid(opener.pid, &status, 0), opener.pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
-        if (failure.empty()) continue;
+        const auto result = opener->finish();  // the failure text, empty when all answered
+        EXPECT_TRUE(result.exited_ok) << c.name;
+        if (result.text.empty()) continue;
         ++round_failed;
         if (failures.size() < 400)
-          failures += "\n  round " + std::to_string(round) + ": " + failure;
+          failures += "\n  round " + std::to_string(round) + ": " + result.text;
       }
       failed += round_failed;
       if (round_failed == 2) ++both_failed;

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <future>
+#include <thread>
 
 #include "app/command_table.h"
 #include "host/dispatcher.h"
@@ -343,6 +344,11 @@ TEST_F(CareerStoreTest, CacheStatusAndClear) {
   ASSERT_TRUE(store->upsert_champions({{1, "安妮"}}));
   ASSERT_TRUE(store->save_match_detail(api::MatchDetailDto{}));
   auto full = store->cache_status().value();
+  // The write-ahead log holds what was written since its last move into the file.
+  const auto file = dir.path() / CareerStore::kFileName;
+  ASSERT_TRUE(std::filesystem::exists(file.string() + "-wal"));
+  EXPECT_EQ(full.bytes,
+            std::filesystem::file_size(file) + std::filesystem::file_size(file.string() + "-wal"));
   EXPECT_EQ(full.players, 1);
   EXPECT_EQ(full.matches, 2);
   EXPECT_EQ(full.last_synced_at, 1'700'000'000'000);
@@ -543,6 +549,48 @@ TEST_F(CareerCommandsTest, StatusAndClearOnARealFile) {
   EXPECT_TRUE(status["lastSyncedAt"].is_null());
   EXPECT_EQ(call("clear_career_cache").value(), "null");
   EXPECT_EQ(nlohmann::json::parse(call("get_career_cache_status").value())["players"], 0);
+}
+
+// Both wait for the connection and for SQLite (a vacuum, another process's
+// lock): they reply from another thread, and the calling one (the UI thread)
+// goes on at once. The holder lets go when the call has returned, or after 10 s
+// (so that a command run on the calling thread ends the test instead of
+// hanging it).
+TEST_F(CareerCommandsTest, CacheCommandsLeaveTheCallingThreadWhileTheDatabaseIsBusy) {
+  struct Case {
+    std::string command;
+    std::string want;  // the reply's text, or "" for any object with players 0
+  };
+  const Case cases[] = {{"get_career_cache_status", ""}, {"clear_career_cache", "null"}};
+  std::filesystem::create_directories(t.app.data_dir());
+  auto store = CareerStore::open(t.app.data_dir(), t.clock).value();
+  t.states.manage(store);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::promise<void> held, let_go;
+    std::thread holder([&] {
+      auto lock = CareerStoreTestAccess::hold_db(*store);
+      held.set_value();
+      let_go.get_future().wait_for(std::chrono::seconds(10));
+    });
+    held.get_future().wait();
+    std::promise<host::Reply> replied;
+    auto reply = replied.get_future();
+    host::invoke_handler(t.app, table,
+                         host::Call{c.command, nlohmann::json::object(), "main",
+                                    [&](host::Reply r) { replied.set_value(std::move(r)); }});
+    const bool replied_on_return =
+        reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    let_go.set_value();
+    holder.join();
+    EXPECT_FALSE(replied_on_return) << "ran on the calling thread, waiting there for the database";
+    const auto got = reply.get();
+    ASSERT_TRUE(got) << got.error();
+    if (c.want.empty())
+      EXPECT_EQ(nlohmann::json::parse(*got)["players"], 0);
+    else
+      EXPECT_EQ(*got, c.want);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,12 @@
 namespace vorn::platform {
 namespace {
 
+// A /proc/PID/stat line as the kernel writes it, of `pid` named `comm`.
+std::string stat_line(int pid, const std::string& comm, int parent) {
+  return std::to_string(pid) + " (" + comm + ") S " + std::to_string(parent) +
+         " 1 1 0 -1 4194560 95 0 0 0 3 1 0 0 20 0 1 0 5000 9000000 300\n";
+}
+
 TEST(ProcessList, NameFromArgvOrComm) {
   struct Case {
     const char* name;
@@ -54,7 +60,7 @@ TEST(ProcessList, ReadsAProcTree) {
   const char kCmdline[] = "C:\\Riot\\LeagueClientUx.exe\0--app-port=1\0";
   write("42/cmdline", std::string(kCmdline, sizeof kCmdline - 1));
   write("42/comm", "LeagueClientUx.\n");
-  write("42/stat", "42 (Leag) ue) S 7 1 1");
+  write("42/stat", stat_line(42, "Leag) ue", 7));
   write("43/cmdline", "");
   write("43/comm", "kthreadd\n");
   write("self/comm", "ignored\n");  // not a pid
@@ -85,7 +91,7 @@ TEST(ProcessList, ReadsOnlyThroughTheFolderItChecked) {
   fs::create_directories(checked);
   ASSERT_EQ(::mkfifo((checked / "cmdline").c_str(), 0600), 0);
   write(checked / "comm", "checked\n");
-  write(checked / "stat", "42 (checked) S 7 1 1");
+  write(checked / "stat", stat_line(42, "checked", 7));
 
   auto scan =
       std::async(std::launch::async, [&] { return ProcProcessList(dir.path(), true).snapshot(); });
@@ -102,10 +108,11 @@ TEST(ProcessList, ReadsOnlyThroughTheFolderItChecked) {
   const char kOther[] = "other\0--remoting-auth-token=t";  // the array's NUL ends it
   write(checked / "cmdline", std::string(kOther, sizeof kOther));
   write(checked / "comm", "other\n");
-  write(checked / "stat", "42 (other) S 9 1 1");
-  if (::geteuid() == 0)
+  write(checked / "stat", stat_line(42, "other", 9));
+  if (::geteuid() == 0) {
     for (const auto& p : {checked, checked / "cmdline", checked / "comm", checked / "stat"})
       ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+  }
   ::close(writer);  // the command line reads empty: the name comes from comm
 
   const auto list = scan.get();

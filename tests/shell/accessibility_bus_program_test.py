@@ -3,15 +3,13 @@
 the one its web process uses, and nothing asks the session bus for one (see
 program_support.AccessibilityBus for what that cost).
 
-The caller provides the display and a session bus:
-
-    dbus-run-session -- xvfb-run -a accessibility_bus_program_test.py --program build/src/shell/vorn
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
 import sys
 
 from gi.repository import Gio, GLib
 
-from program_support import Session, run_cases, wait_until
+from program_support import Session, proc_stat, run_cases, wait_until
 
 
 def bus_call(bus, method, *args):
@@ -30,8 +28,7 @@ def command_line(pid):
 
 def parent_of(pid):
     try:
-        with open(f"/proc/{pid}/stat") as f:
-            return int(f.read().rsplit(")", 1)[1].split()[1])
+        return proc_stat(pid).parent
     except OSError:
         return None
 

@@ -4,10 +4,9 @@ Mayhem champion select and the fake statistics site: the program moves to the
 page by itself, a bench candidate is reserved with a click, the automatic swap
 is switched off and on again, and the Mayhem tab shows the ranking's first
 champion with its augments and their built-in icons, in Chinese and in
-English. The caller provides the display and a session bus:
+English.
 
-    dbus-run-session -- xvfb-run -a aram_program_test.py --program build/src/shell/vorn \\
-        --fake-lcu build/tests/peers/LeagueClientUx --fake-web build/tests/peers/fake_web CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
 import json
 import os

@@ -2,11 +2,9 @@
 """The live game board and the start page of the real program beside this
 test's fake League client: champion select and the running game on the game
 page, the summoner, last five matches and quick switches on the start page,
-and the waiting panel with its client list and diagnostics. The caller provides
-the display and a session bus:
+and the waiting panel with its client list and diagnostics.
 
-    dbus-run-session -- xvfb-run -a board_program_test.py --program build/src/shell/vorn \
-        --fake-lcu build/tests/peers/LeagueClientUx --fake-web build/tests/peers/fake_web CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 
 The page is shown in English (the stored language choice), so its texts are fixed."""
 import json

@@ -2,16 +2,17 @@
 """The career pages of the real program beside the fake League client: a
 player searched by Name#Tag, their history paged from the career database the
 program fills, a match's detail, a participant's career and the way back, and
-a refresh that brings new games. The caller provides the display and a session
-bus:
+a refresh that brings new games.
 
-    dbus-run-session -- xvfb-run -a career_program_test.py --program build/src/shell/vorn \
-        --fake-lcu build/tests/peers/LeagueClientUx --fake-web build/tests/peers/fake_web CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
+import os
+import shutil
+import sqlite3
 import sys
 
-from program_support import (FakeLeagueClient, Session, bridge_call, check, run_cases, use_client,
-                             wait_until)
+from program_support import (FakeLeagueClient, Session, bridge_call, check, is_program, run_cases,
+                             use_client, wait_until, with_tray)
 
 PLAYER = ("Night Owl", "EUW", "3d4e5f60-7a8b-4c9d-8e1f-203142536475")
 RIVAL = ("Rival", "EUW", "9a8b7c6d-5e4f-4a3b-9c2d-1e0f1a2b3c4d")
@@ -201,6 +202,47 @@ def case_career_search_detail_refresh(program, env):
             "return !b.disabled && b.textContent") == "Refresh", timeout=30)
     finally:
         s.close()
+        lcu.close()
+
+
+def case_career_database_after_quit(program, env):
+    """A searched player's 60 games stored (the page, then a sync), then quit
+    from the tray: the database file alone (as a backup copies it) holds them,
+    no write-ahead log is left beside it, and the size the settings page showed
+    counted the log."""
+    check(env.fake_lcu, "needs --fake-lcu")
+    lcu = FakeLeagueClient(env.fake_lcu, env, name="lcu-career-quit")
+    env.vars.update({"VORN_LCU_ROOT_CA": lcu.root_ca, "VORN_ASSET_MAIN_HOST": "127.0.0.1",
+                     "VORN_WEB_ALLOW_HTTP": "1"})
+    lcu.set_routes(player_routes(PLAYER, games(7_400_000_000, 60, 100, NEWEST_MS)))
+    db = os.path.join(env.data_dir, "quor-career.db")
+    try:
+        with with_tray(program, env) as (s, menu):
+            use_client(s, lcu)
+            # The first page stores the newest 50; the sync stores the other 10.
+            first = bridge_call(s, "get_career_page", {"name": "Night Owl#EUW"})
+            check(first["ok"] and first["data"]["total"] == 50, f"first page: {first}")
+            got = bridge_call(s, "refresh_career", {"targetPuuid": PLAYER[2]})
+            check(got["ok"], f"refresh: {got}")
+            wait_until("all 60 games stored and the sync ended", lambda: (
+                p := bridge_call(s, "get_career_page", {"targetPuuid": PLAYER[2]})["data"])
+                and p["total"] == 60 and p["syncStatus"] != "syncing", timeout=60)
+            shown = bridge_call(s, "get_career_cache_status")["data"]["bytes"]
+            sizes = {name: os.path.getsize(db + name) for name in ("", "-wal")
+                     if os.path.exists(db + name)}
+            check(shown >= sum(sizes.values()) - 4096 * 4,
+                  f"the settings page shows {shown} bytes, the files hold {sizes}")
+            pid = s.program_pids(program)[0]
+            menu.click("退出", ends_program=True)
+            wait_until("the program to end", lambda: not is_program(pid, program), timeout=20)
+        left = sorted(n for n in os.listdir(env.data_dir) if n.startswith("quor-career.db"))
+        check(left == ["quor-career.db"], f"the database's files after quit: {left}")
+        copy = os.path.join(env.root, "backup.db")
+        shutil.copyfile(db, copy)
+        with sqlite3.connect(copy) as c:
+            stored = c.execute("SELECT COUNT(*) FROM player_matches").fetchone()[0]
+        check(stored == 60, f"the copied file holds {stored} games")
+    finally:
         lcu.close()
 
 

@@ -2,9 +2,9 @@
 """The page's confirm and alert in the real program: the dialog is a window of
 the program's own, read from the X server (its title, the window it is
 transient for, its modal state), answered with keys through XTest, and the
-page gets the answer. The caller provides the display and a session bus:
+page gets the answer.
 
-    dbus-run-session -- xvfb-run -a dialog_program_test.py --program build/src/shell/vorn CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 
 While a dialog is open the page's process waits for it, so nothing asks the
 page through the driver then: the dialog is found and answered through the X

@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """The settings page's "open logs folder" in the real program, with a stand-in
 for xdg-open (VORN_OPEN_FOLDER_COMMAND): an opener that fails says so in the
-page's toast. The caller provides the display
-and a session bus:
+page's toast, one that fails after the command's wait in the log, and presses
+while an opener runs start none.
 
-    dbus-run-session -- xvfb-run -a logs_dir_program_test.py --program build/src/shell/vorn CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
 import os
+import subprocess
 import sys
 
-from program_support import Session, check, run_cases, wait_until
+from program_support import Session, bridge_call, check, log_text, run_cases, wait_until
+from typing_program_test import Screen
 
 OPEN_LOGS = ("//button[contains(@class, 'settings-action-row')]"
              "[.//strong[text()='打开日志目录' or text()='Open logs folder']]")
@@ -23,6 +25,25 @@ def opener(env, body):
     os.chmod(path, 0o755)
     env.vars["VORN_OPEN_FOLDER_COMMAND"] = path
     return path
+
+
+def held_opener(env, status):
+    """An opener that records its start, waits until the test has made the file
+    (the opener's path + ".go"; 60 s at most, so that none outlives a failed
+    test for long) and then exits with `status`. Openers started after the
+    release end at once."""
+    return opener(env, 'echo started >> "$0.starts"; i=0\n'
+                       'while [ ! -e "$0.go" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n'
+                       f'exit {status}\n')
+
+
+def release(path):
+    open(path + ".go", "w").close()
+
+
+def starts(path):
+    with open(path + ".starts") as f:
+        return f.read().splitlines()
 
 
 def toasts(s):
@@ -53,8 +74,53 @@ def case_open_logs_failure_toast(program, env):
         s.close()
 
 
+def case_open_logs_late_failure_logged(program, env):
+    # An opener still running after the 3 s wait counts as success (the reply is
+    # null); its failure after that is in the log.
+    path = held_opener(env, 3)
+    s = Session(program, env)
+    try:
+        got = bridge_call(s, "open_logs_dir")
+        check(got == {"id": 1, "ok": True, "data": None}, f"reply: {got}")
+        release(path)
+        line = f"failed after the wait: {path} exited with status 3"
+        wait_until("the late failure in the log", lambda: line in log_text(env), timeout=30)
+    finally:
+        s.close()
+
+
+def case_open_logs_presses_start_one(program, env):
+    # Twenty clicks through the X server while the first opener runs: one opener
+    # starts, the page says why the others did not.
+    path = held_opener(env, 0)
+    s = Session(program, env)
+    try:
+        click_open_logs(s)
+        wait_until("the opener's start", lambda: os.path.exists(path + ".starts"), timeout=30)
+        screen = Screen(s)
+        x, y, w, h = s.run(
+            "const r = document.evaluate(arguments[0], document, null, 9, null)"
+            ".singleNodeValue.getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height].map(Math.round);", OPEN_LOGS)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(screen.x + x + w // 2),
+                        str(screen.y + y + h // 2), "click", "--repeat", "20", "--delay", "20",
+                        "1"], check=True)
+        busy = f"the folder is already being opened: {path} is still running"
+        shown = wait_until("the busy toast", lambda: [t for t in toasts(s) if busy in t[1]],
+                           timeout=30)
+        check(shown[0][0] == "error", f"toasts: {toasts(s)}")
+        # Counted while the opener still runs: a press that comes after the release
+        # may start the next one.
+        check(starts(path) == ["started"], f"openers started: {starts(path)}")
+        release(path)
+    finally:
+        s.close()
+
+
 CASES = {
     "open_logs_failure_toast": case_open_logs_failure_toast,
+    "open_logs_late_failure_logged": case_open_logs_late_failure_logged,
+    "open_logs_presses_start_one": case_open_logs_presses_start_one,
 }
 
 if __name__ == "__main__":

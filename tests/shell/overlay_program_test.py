@@ -6,13 +6,12 @@ released through XTest (xdotool), and the overlay's X window is read back with
 xwininfo. The overlay's page is read through the driver, where it is the
 second window handle.
 
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" overlay_program_test.py \\
-        --program build/src/shell/vorn --fake-lcu build/tests/peers/LeagueClientUx \\
-        --fake-web build/tests/peers/fake_web CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 
 case_overlay_above_fullscreen_game runs Openbox as the window manager.
 case_overlay_follows_game_monitor needs a wider screen that keeps its RandR
-monitors (Xvfb -noreset -screen 0 3840x1200x24): it sets two monitors itself."""
+monitors (its ctest gives it Xvfb -noreset -screen 0 3840x1200x24): it sets two
+monitors itself."""
 import json
 import os
 import re

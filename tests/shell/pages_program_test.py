@@ -1,11 +1,9 @@
 #!/usr/bin/python3
 """The automation, classic loadout, ranked and patch pages in the real program,
 driven through their own controls beside the fake League client and the fake
-web server (the champion catalogue and the statistics site). The caller
-provides the display and a session bus:
+web server (the champion catalogue and the statistics site).
 
-    dbus-run-session -- xvfb-run -a pages_program_test.py --program build/src/shell/vorn \
-        --fake-lcu build/tests/peers/LeagueClientUx --fake-web build/tests/peers/fake_web CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
 import contextlib
 import json

@@ -4,13 +4,26 @@ WebKitWebDriver session, the fake tray host, the fake League client and the
 fake web server of tests/peers as processes of the test, and the runner that
 takes the cases of a test file.
 
-The caller provides the display and a session bus:
+The one way to run a case of a real-program test file is its ctest:
 
-    dbus-run-session -- tests/shell/with_x_display.py python3 some_program_test.py --program build/src/shell/vorn CASE
+    ctest --test-dir build -R shell.program.CASE --output-on-failure
+
+(shell.program.zh.CASE under zh_CN.UTF-8; -R takes a regular expression, so
+`-R 'shell.program.CASE$'` runs that case alone). ctest gives the case what its line
+in tests/shell/CMakeLists.txt names: a session bus of its own, an Xvfb of its
+own (with_x_display.py, which picks a free display; never xvfb-run -a, which
+races other tests for one), the peers' paths, a locale, and for some cases a
+wider screen or a shim's path in the environment. `ctest ... -V` prints the
+command line it runs, which is of the shape
+
+    dbus-run-session -- tests/shell/with_x_display.py /usr/bin/python3 \
+        tests/shell/FILE_program_test.py --program build/src/shell/vorn \
+        --fake-lcu build/tests/peers/LeagueClientUx --fake-web build/tests/peers/fake_web CASE
 
 and each run's Env starts an accessibility bus of its own.
 """
 import argparse
+import collections
 import contextlib
 import json
 import os
@@ -29,6 +42,21 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TITLE = "沃恩助手"
+
+ProcStat = collections.namedtuple("ProcStat", "state parent user_ticks system_ticks")
+
+
+def proc_stat(pid, task=None):
+    """The fields of /proc/PID/stat (of its thread TASK when given) read here:
+    the state letter, the parent's pid and the CPU time in user and in system
+    mode (clock ticks). The line is "pid (comm) state ppid ..." and comm may
+    hold spaces and ')', so the fields are counted from its last ')'. OSError
+    once the process has ended; ValueError for a line of another shape."""
+    path = f"/proc/{pid}/task/{task}/stat" if task is not None else f"/proc/{pid}/stat"
+    with open(path) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return ProcStat(fields[0], int(fields[1]), int(fields[11]), int(fields[12]))
+
 
 def wait_until(what, fn, timeout=15.0, step=0.05):
     end = time.monotonic() + timeout
@@ -153,6 +181,23 @@ class Env:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def use_refusal_shim(env, flock=None, symlink=None, rename=None):
+    """From the next start on, the program's calls fail as a file system that
+    cannot do them says (tests/shell/refusal_shim.c, its path in
+    VORN_TEST_REFUSAL_SHIM): `flock` and `symlink` name the error of every such
+    call ("ENOLCK"), `rename` is (path, error name) for the renames of that one
+    path."""
+    shim = os.environ.get("VORN_TEST_REFUSAL_SHIM", "")
+    check(os.path.isfile(shim), f"VORN_TEST_REFUSAL_SHIM names no shim: {shim!r}")
+    env.vars["LD_PRELOAD"] = shim
+    if flock:
+        env.vars["VORN_TEST_FLOCK_ERRNO"] = flock
+    if symlink:
+        env.vars["VORN_TEST_SYMLINK_ERRNO"] = symlink
+    if rename:
+        env.vars["VORN_TEST_REFUSED_RENAME"], env.vars["VORN_TEST_REFUSED_RENAME_ERRNO"] = rename
+
+
 class WindowManager:
     """Openbox on the test's display, up once it published its EWMH check window:
     it stacks the windows and gives the keyboard focus, as a desktop does. On a
@@ -233,6 +278,35 @@ class TrayHost:
                                    capture_output=True, text=True).stdout
             print(f"the program's main thread ({pid}):\n{stack}", file=sys.stderr, flush=True)
         return "; ".join(notes)
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+class Notifications:
+    """The fake notification server (fake_notifications.py) on the session bus
+    of `address` (the run's own when None), up once it owns its name."""
+
+    def __init__(self, env, address=None, timeout=30):
+        bus = {"DBUS_SESSION_BUS_ADDRESS": address} if address else {}
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_notifications.py")],
+                                     stdout=subprocess.PIPE, text=True, env=dict(env.vars, **bus))
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        if not ready or self.proc.stdout.readline().strip() != "ready":
+            self.close()
+            raise AssertionError(f"the notification server owned no name within {timeout} s")
+
+    def calls(self):
+        """The Notify calls received so far and not yet read. The server prints a
+        call before it answers it, so a caller that has its answer finds it here."""
+        out = []
+        while select.select([self.proc.stdout], [], [], 0)[0]:
+            line = self.proc.stdout.readline()
+            if not line:
+                break
+            out.append(json.loads(line))
+        return out
 
     def close(self):
         self.proc.kill()
@@ -449,9 +523,7 @@ class Session:
         for pid in os.listdir("/proc"):
             if pid.isdigit():
                 try:
-                    with open(f"/proc/{pid}/stat") as f:
-                        ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-                    if ppid == self.driver.pid and \
+                    if proc_stat(pid).parent == self.driver.pid and \
                             os.readlink(f"/proc/{pid}/exe") == os.path.realpath(program):
                         out.append(int(pid))
                 except OSError:
@@ -481,9 +553,7 @@ class Session:
 def is_program(pid, program):
     """Whether `pid` is a live (not ended) process of the executable `program`."""
     try:
-        with open(f"/proc/{pid}/stat") as f:
-            state = f.read().rsplit(")", 1)[1].split()[0]
-        return state != "Z" and os.readlink(f"/proc/{pid}/exe") == os.path.realpath(program)
+        return proc_stat(pid).state != "Z" and os.readlink(f"/proc/{pid}/exe") == os.path.realpath(program)
     except OSError:
         return False
 
@@ -497,9 +567,8 @@ def stop_process(pid, timeout=5):
     def stopped():
         for tid in os.listdir(f"/proc/{pid}/task"):
             with contextlib.suppress(FileNotFoundError):
-                with open(f"/proc/{pid}/task/{tid}/stat") as f:
-                    if f.read().rsplit(")", 1)[1].split()[0] not in ("T", "t"):
-                        return False
+                if proc_stat(pid, tid).state not in ("T", "t"):
+                    return False
         return True
     wait_until(f"process {pid} to stop", stopped, timeout=timeout, step=0.01)
 

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Tests of the real program: vorn runs under Xvfb with its own data and cache
 folders and is driven through WebKitWebDriver (the program allows automation
-with --automation). The caller provides the display and a session bus:
+with --automation).
 
-    dbus-run-session -- xvfb-run -a real_program_test.py --program build/src/shell/vorn CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 
 The page is driven with raw bridge messages, so the tests hold for whichever
 page bundle is embedded."""

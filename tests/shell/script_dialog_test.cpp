@@ -151,6 +151,9 @@ TEST(ScriptDialog, ShownInThePagesLanguageAndAnswered) {
     ASSERT_TRUE(spin_until([] { return message_dialog() != nullptr; })) << c.name;
     GtkWidget* dialog = message_dialog();
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), c.title) << c.name;
+    // A screen reader says the dialog's accessible name, not GTK's name for its kind.
+    EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(dialog)), c.title)
+        << c.name << ": the accessible name";
     EXPECT_EQ(button_labels(dialog), c.buttons) << c.name;
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), GTK_WINDOW(main)) << c.name;
     EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog))) << c.name;

@@ -6,10 +6,9 @@ is told to use, and through IBus, whose pinyin engine composes Chinese from
 them. What is checked is the X server's copy of the window (xwd), the picture a
 person sees: the driver only finds where the controls are and waits for the
 page to have the text, since the page behind a window that stopped drawing goes
-on answering it. The caller provides the display and a session bus:
+on answering it.
 
-    dbus-run-session -- xvfb-run -a typing_program_test.py --program build/src/shell/vorn \
-        --fake-lcu build/tests/peers/LeagueClientUx --fake-web build/tests/peers/fake_web CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
 import contextlib
 import os

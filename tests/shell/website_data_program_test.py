@@ -3,18 +3,17 @@
 storage (the chosen language) and WebKit's caches in the folders `webkit` of
 the program's data and cache folders, and what an earlier build left in
 WebKit's default folders (named after the binary) moved there at the start.
-The caller provides the display and a session bus:
 
-    dbus-run-session -- xvfb-run -a website_data_program_test.py --program build/src/shell/vorn CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
-import errno
 import glob
 import os
 import shutil
 import sqlite3
 import sys
 
-from program_support import Session, check, log_text, post_close, run_cases, wait_until
+from program_support import (Session, check, log_text, post_close, run_cases, use_refusal_shim,
+                             wait_until)
 
 LANGUAGE_KEY = "quor-language"
 
@@ -111,10 +110,7 @@ def check_moved(program, env):
 def refuse_rename(env, path, errno_name):
     """From the next start on, the program's rename() of `path` fails with
     `errno_name`, as the file system says no."""
-    shim = os.environ.get("VORN_TEST_RENAME_SHIM")
-    check(shim and os.path.exists(shim), "VORN_TEST_RENAME_SHIM names no shim (tests/shell)")
-    env.vars.update({"LD_PRELOAD": shim, "VORN_TEST_REFUSED_RENAME": path,
-                     "VORN_TEST_REFUSED_RENAME_ERRNO": str(getattr(errno, errno_name))})
+    use_refusal_shim(env, rename=(path, errno_name))
 
 
 def case_website_data_old_folders_move(program, env):

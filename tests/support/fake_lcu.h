@@ -32,12 +32,12 @@ struct RecordedRequest {
 struct FakeLcuOptions {
   std::string token = "fake-token-Zq9";
   std::optional<std::string> platform = "EUW1";  // --rso_platform_id
-  std::optional<std::string> region;             // --region
+  std::optional<std::string> region{};           // --region
   const TestCert* cert = nullptr;                // default: the SHA-256 leaf of test_pki()
   bool space_form = false;                       // "--app-port N" instead of "--app-port=N"
   // Started under this user and group id (through setpriv; the test must run
   // as root); its folder is then open to that user.
-  std::optional<uid_t> uid;
+  std::optional<uid_t> uid{};
 };
 
 class FakeLcu {

@@ -53,6 +53,23 @@ TEST(Files, FileInfoFollowsLinksAndTellsFolders) {
   EXPECT_FALSE(file_info(dir.path() / "missing"));
 }
 
+// `read` on a thread of its own, and its result if it ended within 10 s. A read
+// still running then can only be waiting on the FIFO at `fifo` (the one thing
+// here a read can wait on), so both of the FIFO's ends are opened and closed
+// until it ends: a wait in its open meets a writer, a wait in its read meets
+// the writers' end. The test fails then, instead of hanging in the future's
+// destructor until ctest's time-out.
+template <class Read>
+auto ended_within_limit(const std::filesystem::path& fifo, Read read)
+    -> std::optional<decltype(read())> {
+  auto reading = std::async(std::launch::async, std::move(read));
+  if (reading.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return reading.get();
+  while (reading.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+    const Fd both_ends(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  (void)reading.get();
+  return std::nullopt;
+}
+
 // What read_regular_file gives for each thing that can stand at a name. A FIFO
 // is refused at once, never waited on; the check sees the file before a byte is
 // read and its refusal is the read's.
@@ -93,10 +110,10 @@ TEST(Files, ReadRegularFileReadsOnlyARegularFileAndNeverWaits) {
        std::unexpected(std::string("too big"))},
   };
   for (const auto& c : cases) {
-    auto reading =
-        std::async(std::launch::async, [&] { return read_regular_file(dir.path() / c.at, c.how); });
-    ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
-    EXPECT_EQ(reading.get(), c.want) << c.name;
+    auto got = ended_within_limit(dir.path() / "fifo.json",
+                                  [&] { return read_regular_file(dir.path() / c.at, c.how); });
+    ASSERT_TRUE(got) << c.name << ": the read waited on the FIFO";
+    EXPECT_EQ(*got, c.want) << c.name;
   }
 }
 

@@ -12,10 +12,12 @@
 #include <chrono>
 #include <csignal>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "support/files.h"
+#include "support/forked_child.h"
 #include "support/sync_fault.h"
 #include "support/test_app.h"
 #include "util/failure_report.h"
@@ -229,55 +231,34 @@ TEST(WriteAtomic, WritersInTwoProcessesEachReplaceTheWholeFile) {
   };
   ASSERT_TRUE(write_atomic(target, std::string(kSize, '\0')).has_value());
 
-  struct Writer {
-    pid_t pid = -1;
-    int results = -1;  // one byte per save: '+' reported success, '-' failure
-  };
-  std::vector<Writer> writers(kWriters);
+  // Each writer's text: one byte per save, '+' reported success, '-' failure.
+  std::vector<std::unique_ptr<testing::ForkedChild>> writers;
   for (int w = 0; w < kWriters; ++w) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      for (int i = 0; i < kSaves; ++i) {
-        const char result = write_atomic(target, std::string(kSize, mark(w, i))) ? '+' : '-';
-        if (::write(fds[1], &result, 1) != 1) ::_exit(2);
-      }
-      ::_exit(0);
-    }
-    ::close(fds[1]);
-    writers[w] = {pid, fds[0]};
+    writers.push_back(std::make_unique<testing::ForkedChild>([&target, &mark, w] {
+      std::string results;
+      for (int i = 0; i < kSaves; ++i)
+        results += write_atomic(target, std::string(kSize, mark(w, i))) ? '+' : '-';
+      return results;
+    }));
+    ASSERT_TRUE(writers.back()->started());
   }
 
-  int reads = 0, torn = 0, running = kWriters;
-  std::vector<int> status(kWriters, 0);
-  std::vector<bool> ended(kWriters, false);
-  while (running > 0) {
+  int reads = 0, torn = 0;
+  const auto running = [&] {
+    return std::any_of(writers.begin(), writers.end(), [](auto& w) { return !w->ended(); });
+  };
+  while (running()) {
     const auto text = read_text(target);
     ++reads;
     if (text.size() != kSize || text.find_first_not_of(text[0]) != std::string::npos) ++torn;
-    for (int w = 0; w < kWriters; ++w)
-      if (!ended[w] && ::waitpid(writers[w].pid, &status[w], WNOHANG) > 0) {
-        ended[w] = true;
-        --running;
-      }
   }
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
 
   for (int w = 0; w < kWriters; ++w) {
     SCOPED_TRACE("writer " + std::to_string(w));
-    EXPECT_TRUE(WIFEXITED(status[w]) && WEXITSTATUS(status[w]) == 0);
-    std::string results;
-    char buffer[64];
-    for (ssize_t n; (n = ::read(writers[w].results, buffer, sizeof buffer)) != 0;)
-      if (n > 0)
-        results.append(buffer, static_cast<std::size_t>(n));
-      else if (errno != EINTR)
-        break;
-    ::close(writers[w].results);
-    EXPECT_EQ(results, std::string(kSaves, '+'));
+    const auto result = writers[w]->finish();
+    EXPECT_TRUE(result.exited_ok);
+    EXPECT_EQ(result.text, std::string(kSaves, '+'));
   }
   const auto text = read_text(target);
   ASSERT_EQ(text.size(), kSize);

@@ -146,3 +146,78 @@ describe("useCommand", () => {
     expect(state()).toEqual({ data: "A", error: undefined, loading: false });
   });
 });
+
+describe("useCommand with retryMs", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  function Retried({ arg, retryMs = [100, 300] }: { arg: string; retryMs?: readonly number[] }) {
+    observe(useCommand(() => load(arg), [arg], { retryMs }));
+    return null;
+  }
+  const advance = (ms: number) => act(async () => void vi.advanceTimersByTime(ms));
+  const setVisibility = (state: DocumentVisibilityState) =>
+    act(async () => {
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+
+  it("asks again after each delay, the last one repeated, without showing a load, until an answer comes", async () => {
+    act(() => root.render(<Retried arg="a" />));
+    await fail(0, "unreachable");
+    await advance(99);
+    expect(pending).toHaveLength(1);
+    await advance(1);
+    expect(pending).toHaveLength(2);
+    // The page stays as the failure left it while the retry is on its way.
+    expect(state()).toEqual({ data: undefined, error: "unreachable", loading: false });
+    await fail(1, "still unreachable");
+    await advance(299);
+    expect(pending).toHaveLength(2);
+    await advance(1);
+    await fail(2, "still unreachable");
+    await advance(300);
+    expect(pending).toHaveLength(4);
+    await settle(3, "A");
+    expect(state()).toEqual({ data: "A", error: undefined, loading: false });
+    await advance(10_000);
+    expect(pending).toHaveLength(4);
+  });
+
+  it("asks at once when the page is shown again, and not while it is hidden", async () => {
+    act(() => root.render(<Retried arg="a" retryMs={[60_000]} />));
+    await fail(0, "unreachable");
+    await setVisibility("hidden");
+    expect(pending).toHaveLength(1);
+    await setVisibility("visible");
+    expect(pending).toHaveLength(2);
+    await settle(1, "A");
+    await setVisibility("hidden");
+    await setVisibility("visible");
+    expect(pending).toHaveLength(2);
+    expect(hook.data).toBe("A");
+  });
+
+  it("does not ask again when a later load fails after an answer, nor after unmount", async () => {
+    act(() => root.render(<Retried arg="a" />));
+    await settle(0, "A");
+    act(() => void hook.reload());
+    await fail(1, "refused");
+    await advance(1000);
+    expect(pending).toHaveLength(2);
+    expect(state()).toEqual({ data: "A", error: "refused", loading: false });
+
+    act(() => root.unmount());
+    root = createRoot(host);
+    act(() => root.render(<Retried arg="b" />));
+    await fail(2, "unreachable");
+    act(() => root.unmount());
+    await advance(1000);
+    expect(pending).toHaveLength(3);
+    root = createRoot(host);
+  });
+});

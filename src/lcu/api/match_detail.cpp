@@ -33,7 +33,7 @@ Result<MatchDetailDto> fetch_match_detail(const std::optional<JsonGetter>& get,
     return std::unexpected(fmt::format("[invalid_response] detail of game {} answered for game {}",
                                        detail.game_id, game_id));
   VORN_TRY_VOID(store.save_match_detail(detail));
-  return std::move(detail);
+  return detail;
 }
 
 std::vector<std::uint64_t> page_game_ids(const std::vector<CareerMatchDto>& matches) {

@@ -17,6 +17,7 @@ auto CareerStore::with_db(F&& fn) -> decltype(fn(std::declval<db::Database&>()))
   using R = decltype(fn(std::declval<db::Database&>()));
   std::unique_lock lock(conn_.mutex);
   if (conn_.poisoned) return R(std::unexpect, kDbLockPoisoned);
+  if (!db_.handle()) return R(std::unexpect, kDbClosed);
   try {
     return fn(db_);
   } catch (const std::exception& e) {
@@ -27,6 +28,10 @@ auto CareerStore::with_db(F&& fn) -> decltype(fn(std::declval<db::Database&>()))
     return R(std::unexpect, "unexpected failure in the career database");
   }
 }
+
+// Creates the tables that are missing, back-fills the queue keys and adds the
+// later columns, each step in a transaction of its own.
+Result<void> update_schema(db::Database& db);
 
 // SQLite keeps signed 64-bit integers; a larger game id cannot be stored.
 inline Result<std::int64_t> storable_game_id(std::uint64_t game_id) {

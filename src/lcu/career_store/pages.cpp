@@ -107,6 +107,9 @@ Result<CareerPageDto> CareerStore::query_career_page(std::string_view puuid, std
       result == "win" || result == "loss" || result == "remake" ? result : std::string_view();
 
   return with_db([&](db::Database& db) -> Result<CareerPageDto> {
+    // One read transaction: the counts and the rows of the page agree while
+    // another process writes.
+    VORN_TRY(read, db::Transaction::begin_read(db));
     CareerPageDto page_dto;
     {
       VORN_TRY(stmt,
@@ -126,9 +129,9 @@ Result<CareerPageDto> CareerStore::query_career_page(std::string_view puuid, std
     page_totals_.track_version(version.value_or(0));
     auto totals = page_totals_.find(puuid, queue_filter, result_filter);
     if (!totals) {
-      VORN_TRY(read, read_totals(db, filter, puuid, queue_filter, result_filter));
-      page_totals_.put(puuid, queue_filter, result_filter, read);
-      totals = read;
+      VORN_TRY(counted, read_totals(db, filter, puuid, queue_filter, result_filter));
+      page_totals_.put(puuid, queue_filter, result_filter, counted);
+      totals = counted;
     }
     page_dto.wins = totals->wins;
     page_dto.losses = totals->losses;
@@ -156,6 +159,7 @@ Result<CareerPageDto> CareerStore::query_career_page(std::string_view puuid, std
     page_dto.sync_error = std::move(state.error);
     page_dto.page = page_number;
     page_dto.page_size = size;
+    VORN_TRY_VOID(read.commit());
     return page_dto;
   });
 }
@@ -169,9 +173,13 @@ Result<CareerCacheStatusDto> CareerStore::cache_status() {
     status.players = players.value_or(0);
     status.matches = matches.value_or(0);
     status.last_synced_at = last;
-    std::error_code ec;
-    auto bytes = std::filesystem::file_size(db_path_, ec);
-    status.bytes = ec ? 0 : static_cast<std::uint64_t>(bytes);
+    // The write-ahead log holds what was written since its last move into
+    // the file, which may be everything.
+    for (const auto& file : {db_path_, std::filesystem::path(db_path_.string() + "-wal")}) {
+      std::error_code ec;
+      auto bytes = std::filesystem::file_size(file, ec);
+      if (!ec) status.bytes += static_cast<std::uint64_t>(bytes);
+    }
     return status;
   });
 }

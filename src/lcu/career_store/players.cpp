@@ -170,9 +170,12 @@ Result<void> CareerStore::finish_sync(std::string_view puuid, bool fully_synced,
 
 Result<SyncProgress> CareerStore::sync_progress(std::string_view puuid) {
   return with_db([&](db::Database& db) -> Result<SyncProgress> {
+    // One read transaction: the three agree while another process writes.
+    VORN_TRY(read, db::Transaction::begin_read(db));
     VORN_TRY(fully, db.query_i64("SELECT fully_synced FROM sync_state WHERE puuid=?1", puuid));
     VORN_TRY(count, db.query_i64("SELECT COUNT(*) FROM player_matches WHERE puuid=?1", puuid));
     VORN_TRY(offset, db.query_i64("SELECT resume_offset FROM sync_state WHERE puuid=?1", puuid));
+    VORN_TRY_VOID(read.commit());
     return SyncProgress{fully.value_or(0) != 0, count.value_or(0), offset.value_or(0)};
   });
 }

@@ -1,21 +1,11 @@
-// Opening the career database: connection settings, schema, queue-key
-// back-fill and the later columns.
+// The career database's schema: tables, queue-key back-fill and the later
+// columns.
 #include <array>
-#include <chrono>
-#include <system_error>
 
 #include "lcu/career_store/internal.h"
 
 namespace vorn::lcu::career_store {
 namespace {
-
-// How long a statement waits for another connection's lock (another process
-// opening or writing the same file) before it answers "database is locked".
-constexpr std::chrono::milliseconds kBusyWait{5000};
-// The busy time-out is set first, so that every statement after it waits.
-// The switch to WAL (once per file) cannot wait through the time-out: it is
-// run again while it answers busy, for as long.
-constexpr const char* kWal = "PRAGMA journal_mode=WAL;";
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS players (
@@ -167,22 +157,12 @@ Result<bool> column_exists(db::Database& db, MatchColumn column) {
   return table_has_column(db, "player_matches", column_name(column));
 }
 
-Result<std::shared_ptr<CareerStore>> CareerStore::open(const std::filesystem::path& data_dir,
-                                                       const util::Clock& clock) {
-  try {
-    std::filesystem::path path = data_dir / kFileName;
-    VORN_TRY(db, db::Database::open(path, db::Database::kDefaultFlags));
-    VORN_TRY_VOID(db.exec(
-        fmt::format("PRAGMA busy_timeout={}; PRAGMA foreign_keys=ON;", kBusyWait.count()).c_str()));
-    VORN_TRY_VOID(db.exec_retrying_busy(kWal, kBusyWait));
-    VORN_TRY_VOID(run_in_transaction(db, kSchema));
-    for (const Upgrade& step : kUpgrades) {
-      VORN_TRY_VOID(run_upgrade(db, step));
-    }
-    return std::make_shared<CareerStore>(std::move(path), std::move(db), clock);
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
+Result<void> update_schema(db::Database& db) {
+  VORN_TRY_VOID(run_in_transaction(db, kSchema));
+  for (const Upgrade& step : kUpgrades) {
+    VORN_TRY_VOID(run_upgrade(db, step));
   }
+  return {};
 }
 
 std::int64_t CareerStore::now_ms() const {

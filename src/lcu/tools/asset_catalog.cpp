@@ -159,7 +159,7 @@ Result<std::vector<CatalogEntry>> load_asset_catalog(const CatalogCall& call,
              auto parsed = parse_asset_catalog(*document, icon_base);
              if (!parsed) return util::final_failure(parsed.error());
              document_text = document->sorted_compact();
-             return std::move(parsed);
+             return parsed;
            }));
   store_catalog(store, kind, entries);
   return entries;

@@ -14,9 +14,8 @@ namespace fs = std::filesystem;
 Result<std::vector<ChampionEntry>> load_champion_list(const CatalogCall& call,
                                                       career_store::CareerStore& store) {
   using Entries = std::vector<ChampionEntry>;
-  const auto warn_old = [](const std::string& why) {
-    VORN_LOG_WARN("VORN", "using cached champion data: {}", why);
-  };
+  // A failed download's warning names what answers instead: the cache file of
+  // any age, the champions table, or nothing.
   std::string summary_text;  // a download as its cache file holds it
   auto file = catalog_file<Entries>(call.data_dir / kChampionSummaryFile, call.clock,
                                     "champion cache write failed");
@@ -24,12 +23,23 @@ Result<std::vector<ChampionEntry>> load_champion_list(const CatalogCall& call,
   file.write = [&](const fs::path& path, const Entries&) {
     return util::write_atomic(path, summary_text);
   };
-  file.warn_old = warn_old;
+  file.warn_old = [](const std::string& why) {
+    VORN_LOG_WARN("VORN", "using cached champion data: {}", why);
+  };
   file.without_old = [&](const std::string& why) -> Result<Entries> {
-    warn_old(why);
-    VORN_TRY(rows, store.list_champions());
-    if (rows.empty()) return std::unexpected("champion data unavailable: " + why);
-    return champions_from_rows(rows);
+    auto rows = store.list_champions();
+    if (!rows) {
+      VORN_LOG_WARN("VORN", "no champion data: {}; the career database: {}", why, rows.error());
+      return std::unexpected(rows.error());
+    }
+    if (rows->empty()) {
+      VORN_LOG_WARN("VORN",
+                    "no champion data: {}; no cache file and no champions in the career database",
+                    why);
+      return std::unexpected("champion data unavailable: " + why);
+    }
+    VORN_LOG_WARN("VORN", "using the champion names of the career database: {}", why);
+    return champions_from_rows(*rows);
   };
   return util::load_cached<Entries>(file, [&]() -> util::Fetched<Entries> {
     auto body = call.mirror.get(kChampionSummaryPath);
@@ -39,7 +49,7 @@ Result<std::vector<ChampionEntry>> load_champion_list(const CatalogCall& call,
     auto entries = parse_champion_list(*document);
     if (!entries) return util::final_failure(entries.error());
     summary_text = compact_json(*document);
-    return std::move(entries);
+    return entries;
   });
 }
 
@@ -66,7 +76,7 @@ Result<PositionMap> load_positions(const CatalogCall& call) {
     auto map = parse_position_rates(*extracted);
     if (!map) return util::final_failure(map.error());
     payload = std::move(*extracted);
-    return std::move(map);
+    return map;
   });
 }
 

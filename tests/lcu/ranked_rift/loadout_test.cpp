@@ -243,7 +243,9 @@ TEST(RankedChampionKey, GivenKeySummaryAndClient) {
     auto l = c.connected
                  ? lcu
                  : std::make_shared<state::LcuState>(std::make_shared<testing::ChildProcessList>());
-    if (c.connected) ASSERT_TRUE(state::status_round(t.app, *lcu).connected);
+    if (c.connected) {
+      ASSERT_TRUE(state::status_round(t.app, *lcu).connected);
+    }
     auto got = resolve_champion_key(dir.path(), *l, c.id, c.given);
     if (c.want) {
       EXPECT_EQ(got.value_or("<error>"), *c.want) << c.name;

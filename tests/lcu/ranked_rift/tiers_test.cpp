@@ -46,8 +46,11 @@ TEST(RankedTiers, FixturePageGivesTheLongestQualifyingArraySorted) {
   EXPECT_EQ(records->front().key, "champ000");
   EXPECT_EQ(records->front().position, "TOP");
   // Entries without positionTierData or with {} read as no previous rank.
-  for (const auto& r : *records)
-    if (r.key == "champ000" || r.key == "champ003") EXPECT_EQ(r.previous_rank, std::nullopt);
+  for (const auto& r : *records) {
+    if (r.key == "champ000" || r.key == "champ003") {
+      EXPECT_EQ(r.previous_rank, std::nullopt);
+    }
+  }
 }
 
 TEST(RankedTiers, ArraysBehindTheMarker) {

@@ -281,8 +281,52 @@ TEST_F(CatalogFlow, AnInvalidSettingIsAFailedRequestWithoutAConnection) {
             std::unexpected(std::string(
                 "champion data unavailable: VORN_GAME_DATA_URL must be an https address")));
   EXPECT_TRUE(asked.empty());
-  EXPECT_TRUE(
-      log.contains("using cached champion data: VORN_GAME_DATA_URL must be an https address"));
+  EXPECT_TRUE(log.contains(
+      "no champion data: VORN_GAME_DATA_URL must be an https address; no cache file and no "
+      "champions in the career database"));
+  EXPECT_FALSE(log.contains("using cached champion data"));
+}
+
+// With the mirror down, the warning names what answered: the old cache file,
+// the champions table, or nothing (a first start without either).
+TEST_F(CatalogFlow, TheMirrorsFailureLogSaysWhatAnswered) {
+  ASSERT_TRUE(list_champions(call(), *store));
+  set_age(file(kChampionSummaryFile), 90 * 86'400);
+  mirror_up = false;
+  fs::create_directories(dir.path() / "empty");
+  auto empty_store = CareerStore::open(dir.path() / "empty", clock);
+  ASSERT_TRUE(empty_store) << empty_store.error();
+  struct Case {
+    const char* name;
+    bool cache_file;
+    CareerStore* table;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the old cache file", true, store.get(),
+       "WARN VORN: using cached champion data: connection refused"},
+      {"the table", false, store.get(),
+       "WARN VORN: using the champion names of the career database: connection refused"},
+      {"nothing", false, empty_store->get(),
+       "WARN VORN: no champion data: connection refused; no cache file and no champions in the "
+       "career database"},
+  };
+  const std::string summary = testing::read_text(file(kChampionSummaryFile));
+  for (const auto& c : cases) {
+    if (c.cache_file) {
+      testing::write_text(file(kChampionSummaryFile), summary);
+      set_age(file(kChampionSummaryFile), 90 * 86'400);
+    } else {
+      fs::remove(file(kChampionSummaryFile));
+    }
+    const auto before = log.lines().size();
+    (void)list_champions(call(), *c.table);
+    const auto lines = log.lines();
+    std::vector<std::string> said;
+    for (auto it = lines.begin() + before; it != lines.end(); ++it)
+      if (it->find("position") == std::string::npos) said.push_back(*it);
+    EXPECT_EQ(said, std::vector<std::string>{c.want}) << c.name;
+  }
 }
 
 TEST_F(CatalogFlow, ATableThatCannotBeWrittenOnlyWarns) {

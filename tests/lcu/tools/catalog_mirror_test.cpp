@@ -124,7 +124,9 @@ TEST_F(CatalogMirror, BodyReadFailuresEndTheCommandWithoutFallback) {
     web.clear_requests();
     auto reply = call("list_champions");
     ASSERT_FALSE(reply) << c.name << ": " << *reply;
-    if (c.want) EXPECT_EQ(reply.error(), c.want) << c.name;
+    if (c.want) {
+      EXPECT_EQ(reply.error(), c.want) << c.name;
+    }
     EXPECT_FALSE(reply.error().empty()) << c.name;
     EXPECT_EQ(reply.error().find("champion data unavailable"), std::string::npos)
         << c.name << ": " << reply.error();

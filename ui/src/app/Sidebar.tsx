@@ -31,7 +31,7 @@ function isLit(entry: StoredRoute, current: StoredRoute): boolean {
   return entry === current || (entry === "aram" && current === "mayhem");
 }
 
-export function Sidebar({ route, onNavigate }: { route: StoredRoute; onNavigate: (route: RouteKey) => void }) {
+export function Sidebar({ route, onNavigate }: { route: StoredRoute; onNavigate: (route: RouteKey, name: string) => void }) {
   const { t } = useTranslation();
   const groups: [string, NavEntry[]][] = [
     ["navSections.general", kGeneral],
@@ -50,7 +50,7 @@ export function Sidebar({ route, onNavigate }: { route: StoredRoute; onNavigate:
               className={isLit(target, route) ? "nav-item active" : "nav-item"}
               aria-current={isLit(target, route) ? "page" : undefined}
               data-route={target}
-              onClick={() => onNavigate(target)}
+              onClick={() => onNavigate(target, t(entryLabel))}
             >
               <Icon size={16} aria-hidden="true" />
               <span>{t(entryLabel)}</span>

@@ -117,6 +117,14 @@ export function PriorityPanel({ kind, edited, locked, saving, change, names, can
           const key: ListKey = `auto${kind}${row.suffix}`;
           const ids = edited[key];
           const label = t(row.label);
+          // Twelve lists draw the same buttons: each name says which list and lane, and which
+          // champion a chip's button moves or removes.
+          const place = t("auxiliary.listPlace", { list: heading, lane: label });
+          const chipName = (action: string, id: number) =>
+            t("auxiliary.actionOn", {
+              action: t(action),
+              target: t("auxiliary.championPlace", { name: names.get(id) ?? String(id), list: heading, lane: label }),
+            });
           return (
             <div key={key} className="aux-priority-row" data-list={key}>
               <span className="aux-priority-label">{label}</span>
@@ -130,7 +138,7 @@ export function PriorityPanel({ kind, edited, locked, saving, change, names, can
                     <span className="aux-chip-actions">
                       <button
                         type="button"
-                        aria-label={t("auxiliary.moveEarlier")}
+                        aria-label={chipName("auxiliary.moveEarlier", id)}
                         data-chip-action="earlier"
                         disabled={locked || index === 0}
                         {...inactiveProps(saving)}
@@ -140,7 +148,7 @@ export function PriorityPanel({ kind, edited, locked, saving, change, names, can
                       </button>
                       <button
                         type="button"
-                        aria-label={t("auxiliary.moveLater")}
+                        aria-label={chipName("auxiliary.moveLater", id)}
                         data-chip-action="later"
                         disabled={locked || index === ids.length - 1}
                         {...inactiveProps(saving)}
@@ -150,7 +158,7 @@ export function PriorityPanel({ kind, edited, locked, saving, change, names, can
                       </button>
                       <button
                         type="button"
-                        aria-label={t("auxiliary.removeChampion")}
+                        aria-label={chipName("auxiliary.removeChampion", id)}
                         data-chip-action="remove"
                         disabled={locked}
                         {...inactiveProps(saving)}
@@ -164,6 +172,7 @@ export function PriorityPanel({ kind, edited, locked, saving, change, names, can
                 <button
                   type="button"
                   className="aux-add-champion"
+                  aria-label={t("auxiliary.actionOn", { action: t("auxiliary.addChampion"), target: place })}
                   disabled={locked || ids.length >= MAX_PRIORITY_IDS}
                   {...inactiveButton(saving || !canAdd, () => onAdd({ key, label, kind }), saysNoCatalogue ? noCatalogue : undefined)}
                 >

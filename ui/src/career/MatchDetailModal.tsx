@@ -10,7 +10,7 @@ import type { CatalogMaps } from "./catalogs";
 import { MatchAwardPortrait } from "./MatchAwardPortrait";
 import { canOpenCareer, compactNumber, objectiveText, teamGroups, type TeamGroup } from "./matchDetail";
 import { num, text } from "../shared/recordReads";
-import { useModalDialog } from "../shared/useModalDialog";
+import { DialogClose, DialogFrame } from "../shared/DialogFrame";
 import { itemSlots, kMayhemQueueId, scoreText } from "./values";
 
 export interface MatchDetailModalProps extends CatalogMaps {
@@ -23,7 +23,6 @@ export interface MatchDetailModalProps extends CatalogMaps {
 
 export function MatchDetailModal({ detail, loading, onClose, ...rest }: MatchDetailModalProps) {
   const { t, i18n } = useTranslation();
-  const dialogRef = useModalDialog<HTMLDivElement>(onClose);
 
   const shown = detail && typeof detail === "object" ? detail : undefined;
   const queueId = num(shown?.queueId);
@@ -35,37 +34,28 @@ export function MatchDetailModal({ detail, loading, onClose, ...rest }: MatchDet
   ];
 
   return (
-    <div
-      className="match-detail-backdrop"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
-      <div ref={dialogRef} className="match-detail-modal" role="dialog" aria-modal="true" aria-label={t("search.detail")}>
-        <button type="button" className="match-detail-close" aria-label={t("common.close")} onClick={onClose}>
-          ×
-        </button>
-        <div className="match-detail-scroll">
-          <div className="match-detail-content">
-            {loading && <div className="career-loading">{t("common.loading")}</div>}
-            {summary && (
-              <div className="match-detail-summary">
-                {summary.map(([label, value]) => (
-                  <div key={label} className="match-detail-summary-cell">
-                    <span>{label}</span>
-                    <strong>{value}</strong>
-                  </div>
-                ))}
-              </div>
-            )}
-            {shown &&
-              teamGroups(shown).map((group) => (
-                <TeamSection key={group.teamId} group={group} mayhem={queueId === kMayhemQueueId} {...rest} />
+    <DialogFrame backdropClassName="match-detail-backdrop" className="match-detail-modal" name={{ label: t("search.detail") }} onClose={onClose}>
+      <DialogClose className="match-detail-close">×</DialogClose>
+      <div className="match-detail-scroll">
+        <div className="match-detail-content">
+          {loading && <div className="career-loading">{t("common.loading")}</div>}
+          {summary && (
+            <div className="match-detail-summary">
+              {summary.map(([label, value]) => (
+                <div key={label} className="match-detail-summary-cell">
+                  <span>{label}</span>
+                  <strong>{value}</strong>
+                </div>
               ))}
-          </div>
+            </div>
+          )}
+          {shown &&
+            teamGroups(shown).map((group) => (
+              <TeamSection key={group.teamId} group={group} mayhem={queueId === kMayhemQueueId} {...rest} />
+            ))}
         </div>
       </div>
-    </div>
+    </DialogFrame>
   );
 }
 

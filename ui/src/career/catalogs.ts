@@ -2,7 +2,7 @@
 // A failed list counts as empty: names fall back to "Champion {{id}}" and icons to empty slots.
 import { useMemo } from "react";
 import { championNames as namesOf } from "../champions/catalogue";
-import { listChampions } from "../champions/commands";
+import { useChampionList } from "../champions/useChampionList";
 import { listItems, listSummonerSpells } from "../services/commands";
 import type { CatalogEntry, ChampionEntry } from "../services/types";
 import { useCommand } from "../services/useCommand";
@@ -28,7 +28,7 @@ function entriesById(value: unknown): Map<number, CatalogEntry> {
 }
 
 export function useCatalogMaps(): CatalogMaps {
-  const champions = useCommand(listChampions, []);
+  const champions = useChampionList();
   const items = useCommand(listItems, []);
   const spells = useCommand(listSummonerSpells, []);
   const championNames = useMemo(() => namesOf(champions.data ?? kNoChampions), [champions.data]);

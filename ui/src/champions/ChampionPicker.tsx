@@ -10,7 +10,7 @@ import { inactiveButton } from "../shared/inactive";
 import type { ChampionEntry } from "../services/types";
 import { filterIndexed, indexChampions, kLaneFilters, type LaneFilter } from "./championFilter";
 import { SearchBox } from "../shared/SearchBox";
-import { useModalDialog } from "../shared/useModalDialog";
+import { DialogClose, DialogFrame } from "../shared/DialogFrame";
 import "./ChampionPicker.css";
 
 export interface ChampionPickerProps {
@@ -56,6 +56,8 @@ const ChampionOption = memo(function ChampionOption({ champion, selected, waitin
       type="button"
       data-champion-id={champion.id}
       className={`champion-picker-option${selected ? " selected" : ""}`}
+      // Said with the name, and again when a choice changes it while the picker stays open.
+      aria-pressed={selected}
       title={name}
       {...inactiveButton(waiting, () => onSelect(champion.id))}
     >
@@ -100,81 +102,79 @@ export function ChampionPicker({
 
   // Focus starts in the search, so typing a name filters at once.
   const searchRef = useRef<HTMLInputElement>(null);
-  const dialogRef = useModalDialog<HTMLDivElement>(onClose, searchRef);
 
   return (
-    <div
-      className="champion-picker-backdrop"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
+    <DialogFrame
+      backdropClassName="champion-picker-backdrop"
+      className="champion-picker"
+      name={{ label: title }}
+      onClose={onClose}
+      initialFocus={searchRef}
     >
-      <div ref={dialogRef} className="champion-picker" role="dialog" aria-modal="true" aria-label={title}>
-        <header className="champion-picker-header">
-          <div>
-            <span className="champion-picker-eyebrow">{eyebrow ?? t("start.automation")}</span>
-            <h2 className="champion-picker-title">{title}</h2>
-          </div>
-          <button type="button" className="champion-picker-close" aria-label={t("common.close")} onClick={onClose}>
-            <X size={16} aria-hidden="true" />
-          </button>
-        </header>
-        <div className="champion-picker-controls">
-          <SearchBox
-            className="champion-picker-search"
-            inputRef={searchRef}
-            type="text"
-            value={search}
-            placeholder={t("start.searchChampion")}
-            onChange={setSearch}
-          />
-          <div className="champion-picker-positions" role="group">
-            {kLaneFilters.map((key) => (
-              <button
-                key={key}
-                type="button"
-                data-lane={key}
-                className={lane === key ? "active" : undefined}
-                aria-pressed={lane === key}
-                onClick={() => setLane(key)}
-              >
-                {t(kLaneLabelKeys[key])}
-              </button>
-            ))}
-          </div>
+      <header className="champion-picker-header">
+        <div>
+          <span className="champion-picker-eyebrow">{eyebrow ?? t("start.automation")}</span>
+          <h2 className="champion-picker-title">{title}</h2>
         </div>
-        {shown.length === 0 ? (
-          <div className="champion-picker-empty">
-            {t(index.length === 0 ? "start.championListUnavailable" : "start.noChampionResults")}
-          </div>
-        ) : (
-          <div className="champion-picker-grid">
-            {shown.map(({ entry, key }) => (
-              <ChampionOption
-                key={key}
-                champion={entry}
-                selected={selected.has(entry.id)}
-                waiting={saving}
-                onSelect={select}
-              />
-            ))}
-          </div>
-        )}
-        <footer className="champion-picker-footer">
-          <span className="champion-picker-count">{t("start.championCount", { count: shown.length })}</span>
-          {onClear && (
+        <DialogClose className="champion-picker-close">
+          <X size={16} aria-hidden="true" />
+        </DialogClose>
+      </header>
+      <div className="champion-picker-controls">
+        <SearchBox
+          className="champion-picker-search"
+          inputRef={searchRef}
+          type="text"
+          value={search}
+          placeholder={t("start.searchChampion")}
+          onChange={setSearch}
+        />
+        <div className="champion-picker-positions" role="group" aria-label={t("start.laneFilter")}>
+          {kLaneFilters.map((key) => (
             <button
+              key={key}
               type="button"
-              className="champion-picker-clear"
-              disabled={selectedIds.length === 0}
-              {...inactiveButton(saving, onClear)}
+              data-lane={key}
+              className={lane === key ? "active" : undefined}
+              aria-pressed={lane === key}
+              onClick={() => setLane(key)}
             >
-              <ShieldOff size={13} aria-hidden="true" />
-              <span>{clearLabel}</span>
+              {t(kLaneLabelKeys[key])}
             </button>
-          )}
-        </footer>
+          ))}
+        </div>
       </div>
-    </div>
+      {shown.length === 0 ? (
+        <div className="champion-picker-empty">
+          {t(index.length === 0 ? "start.championListUnavailable" : "start.noChampionResults")}
+        </div>
+      ) : (
+        <div className="champion-picker-grid">
+          {shown.map(({ entry, key }) => (
+            <ChampionOption
+              key={key}
+              champion={entry}
+              selected={selected.has(entry.id)}
+              waiting={saving}
+              onSelect={select}
+            />
+          ))}
+        </div>
+      )}
+      <footer className="champion-picker-footer">
+        <span className="champion-picker-count">{t("start.championCount", { count: shown.length })}</span>
+        {onClear && (
+          <button
+            type="button"
+            className="champion-picker-clear"
+            disabled={selectedIds.length === 0}
+            {...inactiveButton(saving, onClear)}
+          >
+            <ShieldOff size={13} aria-hidden="true" />
+            <span>{clearLabel}</span>
+          </button>
+        )}
+      </footer>
+    </DialogFrame>
   );
 }

@@ -1,5 +1,5 @@
 import { Check, CircleCheck, Gauge, ShieldCheck, Swords, Timer, X } from "lucide-react";
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import {
   attemptsText,
@@ -16,21 +16,21 @@ import {
 } from "../mayhem/benchView";
 import { getMayhemBench, setMayhemSwapTarget } from "../mayhem/commands";
 import { championNames } from "../champions/catalogue";
-import { listChampions } from "../champions/commands";
+import { useChampionList } from "../champions/useChampionList";
 import { ChampionIcon } from "../shared/ChampionIcon";
 import { inactiveProps } from "../shared/inactive";
 import { Toggle } from "../shared/Toggle";
 import { cleanAuxConfig } from "../shared/auxConfigClean";
 import { getAuxConfig, setAuxConfig } from "../services/commands";
 import { errorText } from "../services/errorText";
-import type { AuxConfig, LcuStatus } from "../services/types";
+import type { AuxConfig, ChampionEntry, LcuStatus } from "../services/types";
 import { useCommand } from "../services/useCommand";
 import "../mayhem/mayhem.css";
 
 /** The bench is asked for at most this often; the backend's swap loop runs every 30 to 250 ms. */
 export const kBenchPollMs = 160;
 
-const kNoNames: ReadonlyMap<number, string> = new Map();
+const kNoChampions: readonly ChampionEntry[] = [];
 
 export interface AramLiveWorkbenchProps {
   status: LcuStatus;
@@ -47,7 +47,8 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
   const [settings, setSettings] = useState<AuxConfig | undefined>(undefined);
   // The last record the backend confirmed: a failed save returns to it.
   const confirmed = useRef<AuxConfig | undefined>(undefined);
-  const [names, setNames] = useState<ReadonlyMap<number, string>>(kNoNames);
+  const champions = useChampionList();
+  const names = useMemo(() => championNames(champions.data ?? kNoChampions), [champions.data]);
   const [view, setView] = useState<MayhemBenchView>(kIdleBenchView);
   const [busy, setBusy] = useState(false);
   // Disconnecting shows the idle view at once (adjusted during render, so no frame is stale).
@@ -60,13 +61,12 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
   // dropped, since they may predate it and would undo its mirrored view.
   const polls = useRef({ sent: 0, droppedThrough: 0 });
 
-  useCommand(() => Promise.allSettled([getAuxConfig(), listChampions()]), [], {
-    onData: ([cfg, champions]) => {
-      if (cfg.status === "fulfilled" && cfg.value && typeof cfg.value === "object") {
-        confirmed.current = cfg.value;
-        setSettings(cfg.value);
+  useCommand(getAuxConfig, [], {
+    onData: (cfg) => {
+      if (cfg && typeof cfg === "object") {
+        confirmed.current = cfg;
+        setSettings(cfg);
       }
-      if (champions.status === "fulfilled") setNames(championNames(champions.value));
     },
   });
 

@@ -12,13 +12,12 @@ import { PresencePanel } from "../auxiliary/PresencePanel";
 import { PriorityPanel, type PickerTarget } from "../auxiliary/PriorityPanel";
 import { useToolRunner } from "../auxiliary/useToolRunner";
 import { championNames } from "../champions/catalogue";
-import { listChampions } from "../champions/commands";
+import { useChampionList } from "../champions/useChampionList";
 import { ChampionPicker } from "../champions/ChampionPicker";
 import { useGameSnapshot } from "../game/useGameSnapshot";
 import { MAX_PRIORITY_IDS } from "../shared/auxConfigClean";
 import { Section } from "../shared/Section";
 import { Spinner } from "../shared/Spinner";
-import { useCommand } from "../services/useCommand";
 import type { StatusOnlyProps } from "./pageProps";
 import "../auxiliary/auxiliary.css";
 
@@ -26,7 +25,7 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
   const { t } = useTranslation();
   const editor: AuxEditor = useAuxEditor();
   const { edited, saveState } = editor;
-  const champions = useCommand(listChampions, []);
+  const champions = useChampionList();
   const catalogue = useMemo(() => champions.data ?? [], [champions.data]);
   const names = useMemo(() => championNames(catalogue), [catalogue]);
   const [pickerTarget, setPickerTarget] = useState<PickerTarget | undefined>(undefined);

@@ -4,7 +4,7 @@
 import { CircleCheck, Dot, RefreshCw, Sparkles, WandSparkles } from "lucide-react";
 import { useId, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
-import { listChampions } from "../champions/commands";
+import { useChampionList } from "../champions/useChampionList";
 import { ChampionPicker } from "../champions/ChampionPicker";
 import { text } from "../shared/recordReads";
 import { applyModeRunes, getModeLoadout } from "../loadout/commands";
@@ -15,7 +15,6 @@ import { inactiveButton } from "../shared/inactive";
 import { kSpinning } from "../shared/Spinner";
 import { errorText } from "../services/errorText";
 import { championIconUrl } from "../services/images";
-import { useCommand } from "../services/useCommand";
 import { usePolledCall } from "../services/usePolledCall";
 import type { ModeLoadoutProps } from "./pageProps";
 import "../loadout/loadout.css";
@@ -28,7 +27,7 @@ type LaneSource = "" | "pressed" | "filled";
 
 export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
   const connected = status.connected;
-  const champions = useCommand(listChampions, []);
+  const champions = useChampionList();
   const catalogue = useMemo(() => champions.data ?? [], [champions.data]);
   const byId = useMemo(() => new Map(catalogue.map((c) => [c.id, c])), [catalogue]);
 

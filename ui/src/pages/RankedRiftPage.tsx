@@ -4,7 +4,7 @@
 import { BarChart3, WandSparkles } from "lucide-react";
 import { useMemo, useState } from "react";
 import { toast } from "sonner";
-import { listChampions } from "../champions/commands";
+import { useChampionList } from "../champions/useChampionList";
 import { ChampionPicker } from "../champions/ChampionPicker";
 import { getRankedRiftLoadout, getRankedRiftTiers } from "../loadout/commands";
 import type { Lane } from "../loadout/loadoutText";
@@ -16,7 +16,6 @@ import { kNoTiers, type RankedLoadout, type TierList } from "../loadout/replies"
 import { useRankedApply } from "../loadout/useRankedApply";
 import { useRankedLookups } from "../loadout/useRankedLookups";
 import { text } from "../shared/recordReads";
-import { useCommand } from "../services/useCommand";
 import { usePolledCall } from "../services/usePolledCall";
 import type { StatusOnlyProps } from "./pageProps";
 import "../loadout/loadout.css";
@@ -27,7 +26,7 @@ const kTierToastId = "ranked-rift:tier-error";
 
 export function RankedRiftPage({ status }: StatusOnlyProps) {
   const connected = status.connected;
-  const champions = useCommand(listChampions, []);
+  const champions = useChampionList();
   const catalogue = useMemo(() => champions.data ?? [], [champions.data]);
   const { byId, byAlias, items, spells } = useRankedLookups(catalogue);
 

@@ -11,7 +11,7 @@ import {
   Trash2,
   type LucideIcon,
 } from "lucide-react";
-import { useState } from "react";
+import { useId, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { changeLanguageChoice } from "../i18n";
@@ -59,6 +59,7 @@ const kSection = { look: "settings", contentClassName: "settings-section-content
 
 export function SettingsPage() {
   const { t, i18n } = useTranslation();
+  const ids = useId();
   const [choice, setChoice] = useState<LanguageChoice>(readLanguageChoice);
   // Load failures are silent: each figure falls back to its default.
   const info = useCommand(getAppInfo, []);
@@ -158,27 +159,28 @@ export function SettingsPage() {
 
         <div className="settings-top-grid">
           <Section {...kSection} icon={Languages} title={t("settings.appearanceTitle")} desc={t("settings.appearanceDesc")}>
-            <Block title={t("settings.language")} desc={t("settings.languageDesc")}>
-              <div className="settings-choice-grid language">
-                {kLanguageChoices.map((option) => {
-                  const [titleKey, subKey, fixedSub] = kLanguageText[option];
-                  const active = option === choice;
-                  return (
-                    <button
-                      type="button"
-                      key={option}
-                      data-choice={option}
-                      className={active ? "settings-choice active" : "settings-choice"}
-                      aria-pressed={active}
-                      onClick={() => chooseLanguage(option)}
-                    >
-                      <span className="settings-choice-check">{active && <Check size={13} aria-hidden="true" />}</span>
-                      <strong>{t(titleKey)}</strong>
-                      <small>{subKey ? t(subKey) : fixedSub}</small>
-                    </button>
-                  );
-                })}
-              </div>
+            <Block title={t("settings.language")} desc={t("settings.languageDesc")} groupClassName="settings-choice-grid language">
+              {kLanguageChoices.map((option) => {
+                const [titleKey, subKey, fixedSub] = kLanguageText[option];
+                const active = option === choice;
+                // Named by its title alone; the line under it is its description (hidden from the
+                // name, still read as the description: a screen reader said both as one name).
+                return (
+                  <button
+                    type="button"
+                    key={option}
+                    data-choice={option}
+                    className={active ? "settings-choice active" : "settings-choice"}
+                    aria-pressed={active}
+                    aria-describedby={`${ids}-${option}-desc`}
+                    onClick={() => chooseLanguage(option)}
+                  >
+                    <span className="settings-choice-check">{active && <Check size={13} aria-hidden="true" />}</span>
+                    <strong>{t(titleKey)}</strong>
+                    <small id={`${ids}-${option}-desc`} aria-hidden="true">{subKey ? t(subKey) : fixedSub}</small>
+                  </button>
+                );
+              })}
             </Block>
           </Section>
 
@@ -196,26 +198,29 @@ export function SettingsPage() {
                 onChange={(on) => void save("minimizeToTray", on)}
               />
             </div>
-            <Block title={t("settings.logLevel")} desc={t("settings.logLevelDesc")}>
-              <div className="settings-log-levels">
-                {kLogLevels.map((level) => (
-                  <button
-                    type="button"
-                    key={level}
-                    className={shown.logLevel === level ? "active" : undefined}
-                    aria-pressed={shown.logLevel === level}
-                    {...inactiveButton(saving, () => void save("logLevel", level))}
-                  >
-                    {level}
-                  </button>
-                ))}
-              </div>
+            <Block title={t("settings.logLevel")} desc={t("settings.logLevelDesc")} groupClassName="settings-log-levels">
+              {kLogLevels.map((level) => (
+                <button
+                  type="button"
+                  key={level}
+                  className={shown.logLevel === level ? "active" : undefined}
+                  aria-pressed={shown.logLevel === level}
+                  {...inactiveButton(saving, () => void save("logLevel", level))}
+                >
+                  {level}
+                </button>
+              ))}
             </Block>
-            <button type="button" className="settings-action-row" onClick={() => void openLogs()}>
+            <button
+              type="button"
+              className="settings-action-row"
+              aria-describedby={`${ids}-logs-desc`}
+              onClick={() => void openLogs()}
+            >
               <FileText size={16} aria-hidden="true" />
               <div>
                 <strong>{t("settings.openLogs")}</strong>
-                <p>{t("settings.openLogsDesc")}</p>
+                <p id={`${ids}-logs-desc`} aria-hidden="true">{t("settings.openLogsDesc")}</p>
               </div>
             </button>
           </Section>

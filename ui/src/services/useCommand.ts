@@ -1,7 +1,8 @@
 // Loading data from a backend command with the "newest request wins" rule: every load gets a
 // sequence number, and an answer (or failure) is applied only while its load is still the
 // newest one and the component is still mounted. Pages use this instead of hand-written
-// `.then` chains with `mounted` guards.
+// `.then` chains with `mounted` guards. Data a page cannot do without may be asked for again
+// after a failure (`retryMs`), so that what its absence made dead comes back by itself.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 export interface CommandState<T> {
@@ -28,8 +29,14 @@ export interface UseCommandOptions<T> {
    * beside showing it; read through a ref like `load`.
    */
   onData?: (data: T) => void;
-  /** Called with each failure as it is applied (never with a dropped one). */
+  /** Called with each failure as it is applied (never with a dropped one), retries' included. */
   onError?: (error: unknown) => void;
+  /**
+   * While no answer has been applied, a failure starts the next load after the next of these
+   * delays (the last one repeated), and the page's becoming visible again starts one at once.
+   * A retry leaves `loading` false: the page stays as the failure left it until an answer comes.
+   */
+  retryMs?: readonly number[];
 }
 
 /**
@@ -56,6 +63,9 @@ export function useCommand<T>(
   });
   const sequence = useRef(0);
   const mounted = useRef(true);
+  // Failures applied while no answer stands: what the retry counts.
+  const [failedInARow, setFailedInARow] = useState(0);
+  const answered = useRef(false);
 
   useEffect(() => {
     mounted.current = true;
@@ -64,27 +74,54 @@ export function useCommand<T>(
     };
   }, []);
 
-  const reload = useCallback(async () => {
+  const run = useCallback(async (retry: boolean) => {
     const mine = ++sequence.current;
-    setState((s) => (s.loading ? s : { ...s, loading: true }));
+    if (!retry) setState((s) => (s.loading ? s : { ...s, loading: true }));
     try {
       const data = await loadRef.current();
       if (mounted.current && mine === sequence.current) {
+        answered.current = true;
         setState({ data, error: undefined, loading: false });
+        setFailedInARow(0);
         onDataRef.current?.(data);
       }
     } catch (error) {
       if (mounted.current && mine === sequence.current) {
         setState((s) => ({ data: s.data, error, loading: false }));
+        if (!answered.current) setFailedInARow((n) => n + 1);
         onErrorRef.current?.(error);
       }
     }
   }, []);
+  const reload = useCallback(() => run(false), [run]);
 
   const set = useCallback((data: T | undefined) => {
     ++sequence.current;
+    answered.current = data !== undefined;
     setState({ data, error: undefined, loading: false });
+    setFailedInARow(0);
   }, []);
+
+  const retryMs = options.retryMs;
+  const retrying = retryMs !== undefined && retryMs.length > 0 && failedInARow > 0;
+  const delay = retrying ? retryMs[Math.min(failedInARow, retryMs.length) - 1] : 0;
+  useEffect(() => {
+    if (!retrying) return;
+    const again = () => {
+      clearTimeout(timer);
+      void run(true);
+    };
+    const timer = setTimeout(again, delay);
+    const onVisible = () => {
+      if (document.visibilityState === "visible") again();
+    };
+    document.addEventListener("visibilitychange", onVisible);
+    return () => {
+      clearTimeout(timer);
+      document.removeEventListener("visibilitychange", onVisible);
+    };
+    // failedInARow: each failure schedules the next retry, also one with the same delay.
+  }, [retrying, delay, failedInARow, run]);
 
   useEffect(() => {
     if (auto) void reload();

@@ -16,7 +16,7 @@ const kFocusable =
 const openDialogs: HTMLElement[] = [];
 
 /** The elements Tab stops at inside `root`, in document order. */
-function tabStops(root: HTMLElement): HTMLElement[] {
+export function tabStops(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(kFocusable)).filter(
     (el) => el.tabIndex >= 0 && !el.matches(":disabled") && !el.closest("[inert]") && el.getClientRects().length > 0,
   );

@@ -25,6 +25,7 @@ export function QuickSwitches({ config, champions, saving, onSave, onOpenPicker 
     <div className="start-dashboard-automation-grid">
       <SwitchCard
         label={t("start.autoAccept")}
+        name={t("auxiliary.autoAccept")}
         on={config.autoAccept === true}
         saving={saving === "autoAccept"}
         waiting={saving !== undefined}
@@ -43,6 +44,7 @@ export function QuickSwitches({ config, champions, saving, onSave, onOpenPicker 
       ))}
       <SwitchCard
         label={t("start.autoSwap")}
+        name={t("start.autoSwapName")}
         on={config.autoAcceptCeilSwap === true && config.autoAcceptChampTrade === true}
         saving={saving === "autoSwap"}
         waiting={saving !== undefined}
@@ -54,19 +56,22 @@ export function QuickSwitches({ config, champions, saving, onSave, onOpenPicker 
 
 interface SwitchCardProps {
   label: string;
+  /** The switch's accessible name: the short label said in full, as the automation page does. */
+  name: string;
   on: boolean;
   saving: boolean;
   waiting: boolean;
   onChange: (on: boolean) => void;
 }
 
-function SwitchCard({ label, on, saving, waiting, onChange }: SwitchCardProps) {
+function SwitchCard({ label, name, on, saving, waiting, onChange }: SwitchCardProps) {
   return (
     <label className={`start-dashboard-toggle${on ? " active" : ""}`}>
       <span className="start-dashboard-toggle-label">{label}</span>
       <Toggle
         as="span"
         className="start-dashboard-switch"
+        label={name}
         checked={on}
         inactive={waiting}
         onChange={onChange}

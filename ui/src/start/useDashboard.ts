@@ -8,7 +8,7 @@
 import { useEffect, useEffectEvent, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
-import { listChampions } from "../champions/commands";
+import { useChampionList } from "../champions/useChampionList";
 import { readSnapshot } from "../game/snapshot";
 import { followKey } from "../game/useGameSnapshot";
 import { isRecord, records } from "../shared/recordReads";
@@ -46,7 +46,7 @@ export function useDashboard(status: LcuStatus, onStatusChange: (status: LcuStat
   const [loading, setLoading] = useState(connected);
   const [saving, setSaving] = useState<SwitchKey | undefined>(undefined);
   const [picker, setPicker] = useState<PickerFor | undefined>(undefined);
-  const championsLoad = useCommand(listChampions, []);
+  const championsLoad = useChampionList();
   const champions = (championsLoad.error === undefined ? championsLoad.data : undefined) ?? kNoChampions;
 
   // A change of client mounts the embedded career afresh (it has no status input of its own);

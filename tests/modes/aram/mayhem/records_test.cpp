@@ -218,7 +218,9 @@ TEST_F(MayhemCacheFile, AListingThatFailsEndsTheStepWithoutAnError) {
   const int file = ::open(plain.c_str(), O_RDONLY | O_CLOEXEC);
   EXPECT_GE(listing, 0);
   EXPECT_GE(file, 0);
-  if (listing >= 0 && file >= 0) EXPECT_EQ(::dup2(file, listing), listing);
+  if (listing >= 0 && file >= 0) {
+    EXPECT_EQ(::dup2(file, listing), listing);
+  }
   if (file >= 0) ::close(file);
   EXPECT_EQ(::write(writer, "{}", 2), 2);
   ::close(writer);

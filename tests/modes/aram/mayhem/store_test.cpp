@@ -3,11 +3,15 @@
 // from its request log, what was announced from the headless shell's events.
 #include "modes/aram/mayhem/recommendations/store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -286,6 +290,41 @@ TEST_F(MayhemStore, UnreadableCacheFilesCountAsMissing) {
   EXPECT_EQ(web.requests().size(), 2u);
   EXPECT_TRUE(read_ranking(dir() / "ranking.json"));
   EXPECT_TRUE(read_champion(dir() / "champion-ahri.json"));
+}
+
+// The start as the set-up runs it (the state, then the start-up task) over a
+// home folder that hangs: a FIFO named as a cache file of the older layout,
+// whose opening waits until the test opens its other end. The start returns
+// first; the rewrite then ends on the runtime. Should the start wait for the
+// rewrite, a guard opens the FIFO after 20 s so that the test ends.
+TEST(MayhemStartup, TheStartDoesNotWaitForTheRewriteOfOldFiles) {
+  testing::TestApp t;
+  const fs::path cache = t.app.data_dir() / "mayhem-recommendations";
+  fs::create_directories(cache);
+  // A complete ranking: the start-up task asks the site nothing.
+  ASSERT_TRUE(write_ranking(cache / "ranking.json", small_ranking(t.clock.wall_ms())));
+  const fs::path held = cache / "champion-ahri.json";
+  ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+  std::promise<void> returned;
+  std::thread release([&held, done = returned.get_future()] {
+    (void)done.wait_for(20s);
+    const int fd = ::open(held.c_str(), O_WRONLY);  // returns once the rewrite opened it
+    if (fd < 0) return;
+    const std::string old = R"({"sourceUrl":"u","championKey":"ahri","augments":[],"updatedAt":1})";
+    EXPECT_EQ(::write(fd, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+    ::close(fd);
+  });
+
+  auto state = create_state(t.app);
+  if (state) spawn_ranking_startup_task(t.app, *state);
+  const bool still_held = fs::is_fifo(held);
+  returned.set_value();
+  release.join();
+
+  ASSERT_TRUE(state) << state.error();
+  EXPECT_TRUE(still_held) << "the start waited for the rewrite";
+  EXPECT_TRUE(t.runtime.wait_idle_for(30s));
+  EXPECT_EQ(read_file(held), R"({"augments":[],"championKey":"ahri","updatedAt":1})");
 }
 
 // On the real clock: three fetches that reach the gate together start their

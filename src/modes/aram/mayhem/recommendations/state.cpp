@@ -21,7 +21,6 @@ Result<std::shared_ptr<MayhemRecommendationState>> MayhemRecommendationState::cr
     StateOptions options) {
   auto cache_dir = data_dir / "mayhem-recommendations";
   VORN_TRY_VOID(util::create_private_dirs(cache_dir));
-  strip_source_urls(cache_dir);
   return std::make_shared<MayhemRecommendationState>(std::move(cache_dir), clock, std::move(stop),
                                                      std::move(options));
 }

@@ -35,8 +35,9 @@ using RefreshClaim = util::SingleFlight<>::Claim;
 class MayhemRecommendationState {
  public:
   // Creates DATA_DIR/mayhem-recommendations (the system's error text when that
-  // fails) and strips "sourceUrl" from the files of an older layout. `stop`
-  // ends the gate's waits and the transfers (the runtime's token).
+  // fails); the files of an older layout are left to the start-up task
+  // (ranking_startup_task). `stop` ends the gate's waits and the transfers (the
+  // runtime's token).
   static Result<std::shared_ptr<MayhemRecommendationState>> create(
       const std::filesystem::path& data_dir, const util::Clock& clock, std::stop_token stop,
       StateOptions options = {});

@@ -145,6 +145,7 @@ void champion_refresh_task(host::App& app, StatePtr state, std::string key, Refr
 
 void ranking_startup_task(host::App& app, StatePtr state) {
   try {
+    strip_source_urls(state->cache_dir());
     auto ranking = read_ranking(ranking_file_path(state->cache_dir()));
     if (ranking && !ranking->champions.empty() && !ranking->augment_suitability.empty()) return;
     auto claim = state->try_claim_refresh(std::string(kRankingRefreshKey));

@@ -43,11 +43,14 @@ void ranking_refresh_task(host::App& app, std::shared_ptr<MayhemRecommendationSt
                           RefreshClaim claim);
 void champion_refresh_task(host::App& app, std::shared_ptr<MayhemRecommendationState> state,
                            std::string key, RefreshClaim claim);
-// At start-up: refreshes the ranking only when ranking.json does not read or
-// one of its lists is empty.
+// At start-up: strips "sourceUrl" from the files of an older layout, then
+// refreshes the ranking only when ranking.json does not read or one of its
+// lists is empty. Commands may read the files meanwhile (the readers ignore the
+// key; each file is replaced whole).
 void ranking_startup_task(host::App& app, std::shared_ptr<MayhemRecommendationState> state);
 
-// Spawns ranking_startup_task on the app's runtime.
+// Spawns ranking_startup_task on the app's runtime: the start, on the UI
+// thread, waits for none of its file work (a slow or hung home folder).
 void spawn_ranking_startup_task(host::App& app, std::shared_ptr<MayhemRecommendationState> state);
 
 }  // namespace vorn::modes::aram::mayhem::recommendations

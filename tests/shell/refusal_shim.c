@@ -1,0 +1,77 @@
+/* Preloaded into the program by a test (LD_PRELOAD, see program_support's
+ * use_refusal_shim): calls that fail as a file system that cannot do them
+ * answers. Each refusal is set in the environment, its error by name (EBADF,
+ * ENOLCK, EXDEV, ...):
+ * - VORN_TEST_FLOCK_ERRNO=NAME: flock() on every descriptor (NFSv4 on a
+ *   descriptor not open for writing, NFSv3 without a lock daemon, several FUSE
+ *   and shared-folder file systems);
+ * - VORN_TEST_SYMLINK_ERRNO=NAME: symlink() of every path (FAT, some SMB and
+ *   FUSE mounts);
+ * - VORN_TEST_REFUSED_RENAME=PATH with VORN_TEST_REFUSED_RENAME_ERRNO=NAME:
+ *   rename() from that one path (EXDEV: another file system; EACCES: no right).
+ * Every other call is the C library's. A name the table does not hold ends the
+ * process with status 127 and a line on standard error, so a mistyped test
+ * fails instead of passing. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+/* The error named by the variable `var`; 0 when it is not set. */
+static int named_errno(const char* var) {
+  static const struct {
+    const char* name;
+    int value;
+  } known[] = {{"EBADF", EBADF},   {"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP},
+               {"EINVAL", EINVAL}, {"EXDEV", EXDEV},   {"EACCES", EACCES},
+               {"EPERM", EPERM},   {"EROFS", EROFS},   {"ENOSYS", ENOSYS},
+               {"EIO", EIO}};
+  const char* name = getenv(var);
+  if (!name) return 0;
+  for (size_t i = 0; i < sizeof known / sizeof known[0]; ++i)
+    if (strcmp(name, known[i].name) == 0) return known[i].value;
+  fprintf(stderr, "refusal shim: %s names no error it knows: %s\n", var, name);
+  _exit(127);
+}
+
+/* The C library's function (POSIX's way to turn dlsym's answer into one). */
+#define REAL(call, symbol) (*(void**)(&(call)) = dlsym(RTLD_NEXT, symbol))
+
+int flock(int fd, int operation) {
+  const int err = named_errno("VORN_TEST_FLOCK_ERRNO");
+  if (err) {
+    errno = err;
+    return -1;
+  }
+  int (*call)(int, int);
+  REAL(call, "flock");
+  return call ? call(fd, operation) : (errno = ENOSYS, -1);
+}
+
+int symlink(const char* target, const char* path) {
+  const int err = named_errno("VORN_TEST_SYMLINK_ERRNO");
+  if (err) {
+    errno = err;
+    return -1;
+  }
+  int (*call)(const char*, const char*);
+  REAL(call, "symlink");
+  return call ? call(target, path) : (errno = ENOSYS, -1);
+}
+
+int rename(const char* from, const char* to) {
+  const char* refused = getenv("VORN_TEST_REFUSED_RENAME");
+  if (refused && from && strcmp(from, refused) == 0) {
+    const int err = named_errno("VORN_TEST_REFUSED_RENAME_ERRNO");
+    if (err) {
+      errno = err;
+      return -1;
+    }
+  }
+  int (*call)(const char*, const char*);
+  REAL(call, "rename");
+  return call ? call(from, to) : (errno = ENOSYS, -1);
+}
