@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The folders the real program makes on a fresh home: every one of them is the
 user's alone (0700), also under the usual umask 022 of older systems, from the
-first start on. The caller provides the display and a session bus:
+first start on.
 
-    dbus-run-session -- xvfb-run -a folders_program_test.py --program build/src/shell/vorn CASE
+One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
 import os
 import stat

@@ -2,7 +2,9 @@
 """Where the real program's web view keeps its website data: the page's local
 storage (the chosen language) and WebKit's caches in the folders `webkit` of
 the program's data and cache folders, and what an earlier build left in
-WebKit's default folders (named after the binary) moved there at the start.
+WebKit's default folders (named after the binary) moved there at the start: a
+linked old folder as a link to where it led, a cache on another file system
+removed rather than copied, and what a killed move left removed.
 
 One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
