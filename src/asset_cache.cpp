@@ -7,11 +7,11 @@
 
 #include "logging/log.h"
 #include "net/http_client.h"
-#include "platform/folders.h"
 #include "util/ascii.h"
 #include "util/cache_age.h"
 #include "util/cached_file.h"
 #include "util/files.h"
+#include "util/private_dirs.h"
 #include "util/result.h"
 #include "util/utf8.h"
 #include "util/write_atomic.h"
@@ -178,7 +178,7 @@ Result<std::string> AssetCache::cache_image(const host::App& app, std::string_vi
              } permit{downloads_};
              // The first image makes the cache folder; the folders inside it
              // are reached through it alone.
-             VORN_TRY_VOID(platform::create_private_dirs(app.cache_dir()));
+             VORN_TRY_VOID(util::create_private_dirs(app.cache_dir()));
              VORN_TRY_VOID(download(url, path));
              return path;
            }));

@@ -14,6 +14,7 @@
 
 #include "logging/file_logger.h"
 #include "logging/log.h"
+#include "util/private_dirs.h"
 #include "util/result.h"
 
 extern char** environ;
@@ -98,10 +99,9 @@ Result<void> open_folder(OpenerSlot& slot, const std::string& program,
 void register_logs_dir_commands(host::CommandTable& table) {
   auto slot = std::make_shared<OpenerSlot>();
   table.add("open_logs_dir", host::Runs::Task, [slot](const host::Args& args) -> host::Reply {
-    const auto folder = args.app().data_dir() / logging::kLogFolderName;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return host::reply_error(util::os_error_text(ec.value()));
+    const auto folder = logging::log_dir(args.app().data_dir());
+    if (auto made = util::create_private_dirs(folder); !made)
+      return host::reply_error(made.error());
     return host::reply_from(open_folder(*slot, folder_opener(), folder, kOpenerWait,
                                         args.app().runtime().stop_token()));
   });

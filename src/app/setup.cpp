@@ -15,18 +15,18 @@
 #include "modes/aram/mayhem/recommendations/store.h"
 #include "modes/aram/shared/balance.h"
 #include "modes/aram/shared/bench_swap.h"
-#include "platform/folders.h"
+#include "util/private_dirs.h"
 #include "util/result.h"
 
 namespace vorn::app {
 
 Result<void> setup_core(host::App& app, const SetupOptions& options) {
   const auto& data_dir = app.data_dir();
-  VORN_TRY_VOID(platform::create_private_dirs(data_dir));
+  VORN_TRY_VOID(util::create_private_dirs(data_dir));
 
   auto config = lcu::config::ConfigState::load(data_dir);
 
-  (void)logging::init(data_dir / logging::kLogFolderName, config->general_settings().log_level);
+  (void)logging::init(logging::log_dir(data_dir), config->general_settings().log_level);
   VORN_LOG_INFO("VORN", "VORN starting v{}", kVersion);
   for (const auto& warning : config->take_load_warnings()) VORN_LOG_WARN("VORN", "{}", warning);
   // After the log: the store logs its journal and a damaged file kept aside.

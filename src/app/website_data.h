@@ -18,15 +18,32 @@ inline constexpr std::string_view kWebsiteDataFolderName = "webkit";
 std::filesystem::path website_data_dir(const std::filesystem::path& data_dir);
 std::filesystem::path website_cache_dir(const std::filesystem::path& cache_dir);
 
+// What a folder to move holds. Website data (the page's local storage: a few
+// kilobytes) is copied where it cannot be renamed; a cache (hundreds of
+// megabytes) is not: WebKit fills the new one again.
+enum class WebsiteFolder { Data, Cache };
+
+enum class WebsiteMove {
+  Nothing,  // no folder at the old place, or the new one there already (it stays)
+  Moved,    // renamed, or copied across file systems and then removed
+  Linked,   // the old place was a link: the new place links to the same folder
+  Dropped,  // a cache on another file system: removed, not copied
+};
+
 // Moves the folder `old_dir` to `new_dir` while `new_dir` does not exist yet
-// (its parent is made when missing, for the user alone: platform/folders.h): true when it moved,
-// false when there was nothing to move (no folder at `old_dir`, or `new_dir` already there, which
-// then stays as it is). Across file systems the folder is copied under a
-// temporary name beside `new_dir`, renamed to it and only then removed from
-// its old place. On failure the text says what failed; `new_dir` is absent
-// then and `old_dir` holds what it held, unless only its removal after the
-// copy failed (the copy is in place then).
-Result<bool> move_website_data(const std::filesystem::path& old_dir,
-                               const std::filesystem::path& new_dir);
+// (its parent is made when missing: util/private_dirs.h).
+// - A link at `old_dir` is never moved itself (a relative one would point
+//   nowhere from the new place): `new_dir` becomes a link to the folder it
+//   resolves to, which stays where the user put it, and the old link goes.
+// - Across file systems website data is copied under the temporary name
+//   ".NAME.moving-PID" beside `new_dir`, renamed to it and only then removed
+//   from its old place; a cache is removed.
+// First of all, whatever a killed move left beside `new_dir` (".NAME.moving-*")
+// goes: the folder is the program's own and one copy of it runs there.
+// On failure the text says what failed; `new_dir` is absent then and `old_dir`
+// holds what it held, unless only its removal after the copy failed (the copy
+// is in place then).
+Result<WebsiteMove> move_website_data(const std::filesystem::path& old_dir,
+                                      const std::filesystem::path& new_dir, WebsiteFolder kind);
 
 }  // namespace vorn::app

@@ -235,7 +235,7 @@ std::vector<std::string> ConfigState::take_load_warnings() {
 
 ConfigState::Saved ConfigState::persist_locked(const StoredConfig& config) {
   const auto unchanged = [](std::string text) {
-    return std::unexpected(util::WriteFailure{std::move(text), false});
+    return std::unexpected(util::WriteFailure{std::move(text), false, false});
   };
   // The empty text is what an unreadable stored password reads as, so a save that
   // carries it has not changed the password: the stored value goes back unchanged.

@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <system_error>
-
 #include "util/ascii.h"
 #include "util/fd.h"
+#include "util/private_dirs.h"
 #include "util/result.h"
 
 namespace vorn::logging {
@@ -67,6 +65,10 @@ bool append_to_existing(const std::filesystem::path& path, Level level, std::str
          util::write_all(fd.get(), record_line(clock, level, target, message)).has_value();
 }
 
+std::filesystem::path log_dir(const std::filesystem::path& data_dir) {
+  return data_dir / kLogFolderName;
+}
+
 Level parse_level(std::string_view text) {
   const std::string lower = util::ascii_lower(text);
   if (lower == "error") return Level::Error;
@@ -77,12 +79,10 @@ Level parse_level(std::string_view text) {
 
 Result<std::filesystem::path> init(const std::filesystem::path& log_dir,
                                    std::string_view level_text) {
-  std::error_code ec;
-  std::filesystem::create_directories(log_dir, ec);
-  if (ec) return std::unexpected(util::os_error_text(ec.value()));
+  VORN_TRY_VOID(util::create_private_dirs(log_dir));
   auto path = log_dir / kLogFileName;
-  set_sink(std::make_shared<FileLogger>(path));
   set_max_level(parse_level(level_text));
+  set_sink(std::make_shared<FileLogger>(path));
   VORN_LOG_INFO("VORN", "logging initialized level={} path={}", level_text, path.string());
   return path;
 }

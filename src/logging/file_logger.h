@@ -25,6 +25,10 @@ inline constexpr std::uint64_t kMaxLogBytes = 2'097'152;  // 2 MiB
 inline constexpr const char* kLogFolderName = "logs";
 inline constexpr const char* kLogFileName = "quor.log";
 
+// The log folder of the data folder `data_dir`: where init opens the log, where
+// a refused start appends its line, what "open the logs folder" shows.
+std::filesystem::path log_dir(const std::filesystem::path& data_dir);
+
 class FileLogger final : public Sink {
  public:
   // Opens `path` for appending (creating it); a file that cannot be opened is
@@ -35,7 +39,10 @@ class FileLogger final : public Sink {
   FileLogger(const FileLogger&) = delete;
   FileLogger& operator=(const FileLogger&) = delete;
 
-  bool enabled(Level level) const { return logging::enabled(level); }
+  // The maximum level's filter, also for a logger that is not the process's sink.
+  bool enabled(Level level) const {
+    return level != Level::Off && static_cast<int>(level) <= static_cast<int>(max_level());
+  }
   // Never fails and never reports: a line that cannot be written is dropped.
   void log(Level level, std::string_view target, std::string_view message) override;
 
@@ -66,10 +73,11 @@ bool append_to_existing(const std::filesystem::path& path, Level level, std::str
 // (also "trace" and "") -> Info; ASCII letters compared without case.
 Level parse_level(std::string_view text);
 
-// Creates `log_dir`, installs a FileLogger on `log_dir`/quor.log as the process-wide
-// sink and sets the maximum level from `level_text`. Returns the log file's path, or
-// the system's text when the folder cannot be created (then nothing is installed
-// and the level stays as it was).
+// Creates `log_dir` (util/private_dirs.h), sets the maximum level from
+// `level_text` and installs a FileLogger on `log_dir`/quor.log as the
+// process-wide sink, which takes the records kept until then (logging/log.h).
+// Returns the log file's path, or the folder maker's text when the folder
+// cannot be made (then nothing is installed and the level stays as it was).
 Result<std::filesystem::path> init(const std::filesystem::path& log_dir,
                                    std::string_view level_text);
 

@@ -1,10 +1,19 @@
 #pragma once
 // The process-wide logging front end: records with a level, a target and a
-// message. Records above the current maximum level are dropped before they are
-// formatted. The sink (the file logger) is installed once at start-up; until a
-// level is set the maximum is Off and nothing is logged.
+// message. Once a sink has been installed, records above the current maximum
+// level are dropped before they are formatted.
+//
+// Before the first sink (the file logger, installed once the data folder and
+// the settings are read) every record is kept in a short list, up to
+// kEarlyRecordLimit of them in order; the first sink installed takes them,
+// filtered by the maximum level at that moment, before any later record, and a
+// warning that counts what did not fit. So the start's own notes (the folders
+// made, the website data moved, the single-instance check) reach the log as
+// every other record does. A process that never installs a sink keeps at most
+// that list.
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,15 +31,31 @@ class Sink {
   virtual void log(Level level, std::string_view target, std::string_view message) = 0;
 };
 
+// Records logged before the first sink that it takes: enough for a start's
+// notes; what comes beyond them before a sink is counted, not kept.
+inline constexpr std::size_t kEarlyRecordLimit = 64;
+
 void set_max_level(Level level);
 Level max_level();
+// The level up to which records are formatted now: the maximum level once a
+// sink was installed, every level before.
+Level passing_level();
 inline bool enabled(Level level) {
-  return level != Level::Off && static_cast<int>(level) <= static_cast<int>(max_level());
+  return level != Level::Off && static_cast<int>(level) <= static_cast<int>(passing_level());
 }
 
-// Replaces the process-wide sink (nullptr removes it).
+// Whether a sink has been installed: before, records wait in the early list
+// and reach no file if the process ends first.
+bool sink_installed();
+
+// Replaces the process-wide sink (nullptr removes it). The first sink other
+// than nullptr takes the records kept so far (see above): set the level first.
 void set_sink(std::shared_ptr<Sink> sink);
 void write(Level level, std::string_view target, std::string_view message);
+
+// Back to a process's start: no sink, level Off, records kept again from an
+// empty list. For tests.
+void reset();
 
 }  // namespace vorn::logging
 

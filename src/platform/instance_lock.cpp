@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/folders.h"
 #include "util/fd.h"
+#include "util/private_dirs.h"
 #include "util/result.h"
 
 namespace vorn::platform {
@@ -23,7 +23,7 @@ bool refuses_flock(int err) {
 }  // namespace
 
 Result<InstanceLock::Outcome> InstanceLock::take(const std::filesystem::path& data_dir) {
-  VORN_TRY_VOID(create_private_dirs(data_dir));
+  VORN_TRY_VOID(util::create_private_dirs(data_dir));
   const auto path = data_dir / kInstanceLockName;
   util::Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (fd.get() < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {

@@ -17,10 +17,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/folders.h"
-#include "util/fd.h"
 #include "util/files.h"
 #include "util/result.h"
+#include "util/write_atomic.h"
 
 namespace vorn::platform::secret_store {
 namespace {
@@ -84,38 +83,27 @@ Result<Key> read_key_file(const std::filesystem::path& file) {
   return key;
 }
 
-// Creates the key file once: the key is written to a private temporary file and
-// linked into place, so two processes never see a half-written key and the first
-// one to link wins.
+// Creates the key file once, through the writer (util/write_atomic.h): the key
+// goes to a temporary file of its own, synced, and is linked into place, so two
+// processes never see a half-written key and the first one to link wins. A
+// writer killed before the link leaves its temporary, which this call sweeps
+// as every write sweeps its target's, with the ".secret.key.XXXXXX" of earlier
+// versions: once an hour old, every use of the key looks.
 Result<Key> file_key(const std::filesystem::path& data_dir, bool create) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
   const auto file = data_dir / kKeyFileName;
+  util::remove_stale_leftovers(file, /*mkstemp_names=*/true);
   if (auto key = read_key_file(file); key || !create) return key;
-  VORN_TRY_VOID(create_private_dirs(data_dir));
   Key key{};
   if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
     return std::unexpected(std::string("no random bytes for a secret key"));
-  std::string tmpl = (data_dir / ".secret.key.XXXXXX").string();
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return std::unexpected(util::os_error_text(errno));
-  bool made_elsewhere = false;  // another process linked its key first
-  const auto written = [&]() -> Result<void> {
-    const util::Fd temp(fd);
-    if (::fchmod(fd, 0600) != 0) return std::unexpected(util::os_error_text(errno));
-    VORN_TRY_VOID(util::write_all(
-        fd, std::string_view(reinterpret_cast<const char*>(key.data()), key.size())));
-    if (::fsync(fd) != 0) return std::unexpected(util::os_error_text(errno));
-    if (::link(tmpl.c_str(), file.c_str()) != 0) {
-      const int err = errno;
-      made_elsewhere = err == EEXIST;
-      return std::unexpected(util::os_error_text(err));
-    }
-    return {};
-  }();
-  ::unlink(tmpl.c_str());
-  if (made_elsewhere) return read_key_file(file);
-  if (!written) return std::unexpected(written.error());
+  const auto written = util::write_atomic_detailed(
+      file, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()),
+      {.mode = 0600, .keep_existing = true});
+  if (!written && written.error().existed) return read_key_file(file);  // another process's key
+  // Only the folder's sync failed: the key is in place and in use from now on.
+  if (!written && !written.error().replaced) return std::unexpected(written.error().text);
   return key;
 }
 

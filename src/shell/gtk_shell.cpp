@@ -24,6 +24,7 @@
 #include "shell/input_method.h"
 #include "shell/schemes.h"
 #include "shell/script_dialog.h"
+#include "util/private_dirs.h"
 #include "util/result.h"
 
 namespace vorn::shell {
@@ -64,9 +65,6 @@ struct GtkShell::Impl {
   std::atomic<bool> tray_connected{false};
   GMainLoop* loop = nullptr;
   int exit_code = 0;
-  // What the web context's set-up had to say before the log was started; the
-  // log takes it when the loop starts.
-  std::vector<std::pair<logging::Level, std::string>> start_notes;
 
   guint secondary_source = 0;
 
@@ -261,26 +259,49 @@ namespace {
 // WebKit's default folders for a context of its own making, which earlier
 // versions used: named after the program's binary.
 void move_default_folder(const std::filesystem::path& base, const std::filesystem::path& to,
-                         std::vector<std::pair<logging::Level, std::string>>& notes) {
+                         app::WebsiteFolder kind) {
   const char* name = g_get_prgname();
   if (!name || !*name) return;
   const std::filesystem::path from = base / name;
   if (to.parent_path() == from) return;  // a binary named like the program's own folder
-  auto moved = app::move_website_data(from, to);
-  if (!moved)
-    notes.emplace_back(logging::Level::Warn, "website data not moved: " + moved.error());
-  else if (*moved)
-    notes.emplace_back(logging::Level::Info,
-                       "website data moved from " + from.string() + " to " + to.string());
+  auto moved = app::move_website_data(from, to, kind);
+  if (!moved) {
+    VORN_LOG_WARN("VORN", "website data not moved: {}", moved.error());
+    return;
+  }
+  switch (*moved) {
+    case app::WebsiteMove::Nothing:
+      break;
+    case app::WebsiteMove::Moved:
+      VORN_LOG_INFO("VORN", "website data moved from {} to {}", from.string(), to.string());
+      break;
+    case app::WebsiteMove::Linked: {
+      std::error_code ec;
+      VORN_LOG_INFO("VORN", "website data moved from {} to {}: a link to {}, as the old one was",
+                    from.string(), to.string(), std::filesystem::read_symlink(to, ec).string());
+      break;
+    }
+    case app::WebsiteMove::Dropped:
+      VORN_LOG_INFO("VORN", "website cache {} removed, not copied to {} on another file system",
+                    from.string(), to.string());
+      break;
+  }
 }
 
-// What an earlier version left in WebKit's default folders goes to the
-// program's own: before the context exists, since its processes open them.
-void move_old_website_data(const ShellOptions& options,
-                           std::vector<std::pair<logging::Level, std::string>>& notes) {
+// Before the context exists, since its processes open the folders (and make
+// them with parents of WebKit's own modes): what an earlier version left in
+// WebKit's default folders goes to the program's own, and the program's folders
+// are made for the user alone. What these say waits in the logger until the
+// log opens.
+void prepare_website_folders(const ShellOptions& options) {
   if (options.data_dir.empty() || options.cache_dir.empty()) return;
-  move_default_folder(g_get_user_data_dir(), app::website_data_dir(options.data_dir), notes);
-  move_default_folder(g_get_user_cache_dir(), app::website_cache_dir(options.cache_dir), notes);
+  const auto data = app::website_data_dir(options.data_dir);
+  const auto cache = app::website_cache_dir(options.cache_dir);
+  move_default_folder(g_get_user_data_dir(), data, app::WebsiteFolder::Data);
+  move_default_folder(g_get_user_cache_dir(), cache, app::WebsiteFolder::Cache);
+  for (const auto& dir : {data, cache})
+    if (auto made = util::create_private_dirs(dir); !made)
+      VORN_LOG_WARN("VORN", "website data: {}", made.error());
 }
 
 // The page's local storage (the chosen language) and WebKit's caches in the
@@ -307,7 +328,7 @@ GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   impl_->schemes = {impl_->options.page_policy, app::asset_scope_root(impl_->options.cache_dir)};
 
-  move_old_website_data(impl_->options, impl_->start_notes);
+  prepare_website_folders(impl_->options);
   // From here on the program goes by its own name, not its binary's, which the
   // move above still needed: the accessibility tree names the application after
   // the program name (GTK's), and a screen reader says it. WM_CLASS's class
@@ -380,8 +401,6 @@ GtkShell::~GtkShell() {
 }
 
 int GtkShell::run() {
-  for (const auto& [level, text] : std::exchange(impl_->start_notes, {}))
-    VORN_LOG(level, "VORN", "{}", text);
   g_main_loop_run(impl_->loop);
   return impl_->exit_code;
 }
@@ -663,8 +682,7 @@ Result<void> GtkShell::build_tray(const host::TraySpec& spec,
   // the user's runtime folder.
   std::filesystem::path dir =
       std::filesystem::path(g_get_user_runtime_dir()) / platform::kAppIdentifier / "tray";
-  if (auto made = platform::create_private_dirs(dir); !made)
-    return std::unexpected("tray icon folder: " + made.error());
+  VORN_TRY_VOID(util::create_private_dirs(dir));
   std::string icon_name = spec.id;
   GError* error = nullptr;
   if (!gdk_pixbuf_save(impl_->icon, (dir / (icon_name + ".png")).c_str(), "png", &error, nullptr)) {

@@ -68,10 +68,10 @@ constexpr std::size_t kContextStack = 8u * 1024 * 1024;
 int fail_start(shell::StartFailure kind, const std::string& line, const std::string& reason,
                const std::filesystem::path& data_dir) {
   std::fprintf(stderr, "%s\n", line.c_str());
-  if (logging::enabled(logging::Level::Error))
+  if (logging::sink_installed() && logging::enabled(logging::Level::Error))
     VORN_LOG_ERROR("VORN", "{}", line);
   else if (!data_dir.empty())
-    (void)logging::append_to_existing(data_dir / logging::kLogFolderName / logging::kLogFileName,
+    (void)logging::append_to_existing(logging::log_dir(data_dir) / logging::kLogFileName,
                                       logging::Level::Error, "VORN", line);
   shell::show_start_failure(kind, reason, data_dir);
   return 1;
@@ -138,15 +138,16 @@ int main(int argc, char** argv) {
       // menu, whose standard error nobody reads); a missing log stays missing.
       // The desktop's notification tells the person at once; no dialog waits.
       std::fprintf(stderr, "%s\n", instance.text().c_str());
-      (void)logging::append_to_existing(
-          folders->data_dir / logging::kLogFolderName / logging::kLogFileName,
-          logging::Level::Error, "VORN", instance.text());
+      (void)logging::append_to_existing(logging::log_dir(folders->data_dir) / logging::kLogFileName,
+                                        logging::Level::Error, "VORN", instance.text());
       shell::notify_refused_start(instance.bus(), instance.text());
       return 1;
     case shell::SingleInstance::Outcome::Error:
       return fail_start(shell::StartFailure::Setup, "error while running VORN: " + instance.text(),
                         instance.text(), folders->data_dir);
   }
+  // Kept by the logger until the log opens.
+  if (!instance.warning().empty()) VORN_LOG_WARN("VORN", "{}", instance.warning());
 
   util::Runtime runtime;
   host::StateRegistry states;
@@ -174,8 +175,6 @@ int main(int argc, char** argv) {
     return fail_start(shell::StartFailure::Setup, "Failed to setup app: " + r.error(), r.error(),
                       folders->data_dir);
   }
-  // Once the log is open.
-  if (!instance.warning().empty()) VORN_LOG_WARN("VORN", "{}", instance.warning());
   int code = gtk_shell.run();
   // Quit ends the process at once whatever runs: stop drops the queued tasks
   // and gives the running ones a short grace to see the stop token. Then the

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "util/failure_report.h"
 #include "util/fd.h"
+#include "util/private_dirs.h"
 #include "util/result.h"
 #include "util/utf8.h"
 
@@ -47,17 +49,22 @@ std::string random_part() {
   return part;
 }
 
-// Whether this process should look for stale temporary files in `folder` now: on
-// its first write there, then at most every kStaleSweepInterval. The map holds
-// one entry per folder the process writes into, a handful.
-bool sweep_due(const fs::path& folder) {
+// Whether this process should sweep the leftovers of the target `name` in
+// `folder` now: on its first write there, then at most every
+// kStaleSweepInterval. The image cache writes a file per image, so the memory is
+// bounded: when full it starts again, and a target forgotten is merely swept
+// once more at its next write.
+constexpr std::size_t kSweepMemory = 4096;
+
+bool sweep_due(const fs::path& folder, std::string_view name) {
   static std::mutex mutex;
   static std::unordered_map<std::string, std::chrono::steady_clock::time_point> last;
   std::error_code ec;
   const auto absolute = fs::absolute(folder, ec);
-  const auto key = (ec ? folder : absolute).lexically_normal().string();
+  const auto key = ((ec ? folder : absolute).lexically_normal() / name).string();
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(mutex);
+  if (last.size() >= kSweepMemory && !last.contains(key)) last.clear();
   auto [it, first] = last.try_emplace(key, now);
   if (first) return true;
   if (now - it->second < kStaleSweepInterval) return false;
@@ -65,13 +72,29 @@ bool sweep_due(const fs::path& folder) {
   return true;
 }
 
-bool temporary_name(std::string_view name) {
-  return name.size() > 5 && name.front() == '.' && name.ends_with(".tmp");
+bool random_part_shape(std::string_view part) {
+  return part.size() == 6 && std::all_of(part.begin(), part.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
 }
 
-// Removes what killed writers left in the folder (see the header). Best effort:
-// a file that cannot be examined or removed stays for a later sweep.
-void remove_stale_temporaries(int folder) {
+// Whether `entry` is a temporary name a write of `target` makes or made (see
+// the header): ".T.XXXXXX.tmp", ".T.tmp" and, with `mkstemp_names`, ".T.XXXXXX".
+bool own_leftover(std::string_view entry, std::string_view target, bool mkstemp_names) {
+  if (entry.size() <= target.size() + 1 || entry.front() != '.' ||
+      entry.substr(1, target.size()) != target)
+    return false;
+  std::string_view rest = entry.substr(1 + target.size());
+  if (rest == ".tmp") return true;
+  const bool tmp = rest.ends_with(".tmp");
+  if (tmp) rest.remove_suffix(4);
+  if (!tmp && !mkstemp_names) return false;
+  return rest.size() == 7 && rest.front() == '.' && random_part_shape(rest.substr(1));
+}
+
+// Removes what killed writes of `target` left in the folder (see the header).
+// Best effort: a file that cannot be examined or removed stays for a later sweep.
+void remove_own_leftovers(int folder, std::string_view target, bool mkstemp_names) {
   Fd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (listing.get() < 0) return;
   DIR* dir = ::fdopendir(listing.get());
@@ -80,7 +103,7 @@ void remove_stale_temporaries(int folder) {
   const uid_t user = ::geteuid();
   const std::time_t cutoff = std::time(nullptr) - std::chrono::seconds(kStaleTemporaryAge).count();
   while (const dirent* entry = ::readdir(dir)) {
-    if (!temporary_name(entry->d_name)) continue;
+    if (!own_leftover(entry->d_name, target, mkstemp_names)) continue;
     if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
     struct stat st {};
     if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -117,7 +140,7 @@ void report_sync_not_offered(const fs::path& folder, int err) {
 }
 
 std::unexpected<WriteFailure> failure(std::string text) {
-  return std::unexpected(WriteFailure{std::move(text), false});
+  return std::unexpected(WriteFailure{std::move(text), false, false});
 }
 
 }  // namespace
@@ -131,9 +154,7 @@ std::expected<void, WriteFailure> write_atomic_detailed(const fs::path& path,
     return failure("target filename invalid");
   const auto parent = path.parent_path();
   if (!parent.empty()) {
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec) return failure(os_error_text(ec.value()));
+    if (auto made = create_private_dirs(parent); !made) return failure(std::move(made.error()));
   }
   const auto folder_path = parent.empty() ? fs::path(".") : parent;
 
@@ -141,7 +162,7 @@ std::expected<void, WriteFailure> write_atomic_detailed(const fs::path& path,
   // in the folder that is synced, whatever its path leads to meanwhile.
   const Fd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return failure(os_error_text(errno));
-  if (sweep_due(folder_path)) remove_stale_temporaries(folder.get());
+  if (sweep_due(folder_path, name)) remove_own_leftovers(folder.get(), name, false);
 
   // A name nobody else uses, created anew: O_EXCL|O_NOFOLLOW never opens what
   // stands there, so a link planted by whoever can write the folder leads nowhere.
@@ -163,8 +184,16 @@ std::expected<void, WriteFailure> write_atomic_detailed(const fs::path& path,
   if (::fsync(fd.get()) != 0) return failure(os_error_text(errno));
   // A network file system may report a failed write only here.
   if (::close(fd.release()) != 0) return failure(os_error_text(errno));
-  if (::renameat(folder.get(), temp.name().c_str(), folder.get(), name.c_str()) != 0)
+  if (options.keep_existing) {
+    if (::linkat(folder.get(), temp.name().c_str(), folder.get(), name.c_str(), 0) != 0) {
+      const int err = errno;
+      return std::unexpected(WriteFailure{os_error_text(err), false, err == EEXIST});
+    }
+    // Gone before the folder's sync, so that the synced folder holds the target alone.
+    ::unlinkat(folder.get(), temp.name().c_str(), 0);
+  } else if (::renameat(folder.get(), temp.name().c_str(), folder.get(), name.c_str()) != 0) {
     return failure(os_error_text(errno));
+  }
   temp.renamed();
 
   // The rename lives in the folder's entries until the folder reaches the disk: a
@@ -176,9 +205,18 @@ std::expected<void, WriteFailure> write_atomic_detailed(const fs::path& path,
       return {};
     }
     return std::unexpected(
-        WriteFailure{std::string(kReplacedNotSynced) + os_error_text(err), true});
+        WriteFailure{std::string(kReplacedNotSynced) + os_error_text(err), true, false});
   }
   return {};
+}
+
+void remove_stale_leftovers(const fs::path& path, bool mkstemp_names) {
+  const auto name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") return;
+  const auto folder_path = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const Fd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return;
+  if (sweep_due(folder_path, name)) remove_own_leftovers(folder.get(), name, mkstemp_names);
 }
 
 Result<void> write_atomic(const fs::path& path, std::string_view bytes, WriteOptions options) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 
 #include "support/files.h"
 #include "support/test_app.h"
+#include "util/write_atomic.h"
 
 namespace vorn::platform::secret_store {
 namespace {
@@ -47,6 +52,34 @@ TEST_F(SecretStoreTest, AKeyWrittenShortFailsWithTheWritesText) {
   EXPECT_EQ(stored.error(), "cannot protect lobbyPassword: File too large (os error 27)");
   EXPECT_TRUE(fs::is_empty(dir.path()));
   EXPECT_TRUE(protect(dir.path(), "hunter2").has_value());  // the next try makes the key
+}
+
+// A writer killed while it made the key leaves a temporary holding a key: the
+// key's own temporaries (and the mkstemp names of earlier versions) go at the
+// next use of the key once they are an hour old, whether the key was made then
+// or stood there already; a fresh one (another process making its key) stays.
+TEST_F(SecretStoreTest, StrayKeyTemporariesGo) {
+  const auto stale = std::chrono::seconds(util::kStaleTemporaryAge) + std::chrono::seconds(60);
+  const testing::AgedFile files[] = {
+      {"the writer's, old", ".secret.key.Ab3Cd4.tmp", stale, false},
+      {"an earlier version's, old", ".secret.key.Qw7Er8", stale, false},
+      {"the writer's, fresh", ".secret.key.Zz9Yy8.tmp", std::chrono::seconds(600), true},
+      {"another program's", ".secret.key.old.tmp", stale, true},
+      {"another program's, without .tmp", ".secret.key.bak", stale, true},
+  };
+  for (const bool key_there : {false, true}) {
+    testing::TempDir data;
+    // A key an earlier start made (this process's first use of it sweeps).
+    if (key_there) {
+      testing::write_text(data.path() / kKeyFileName, std::string(32, 'K'));
+      ::chmod((data.path() / kKeyFileName).c_str(), 0600);
+    }
+    ASSERT_TRUE(testing::plant_aged(data.path(), files));
+    ASSERT_TRUE(protect(data.path(), "hunter2").has_value());
+    EXPECT_EQ(testing::swept_wrongly(data.path(), files), "")
+        << (key_there ? "key there" : "new key");
+    EXPECT_EQ(fs::file_size(data.path() / kKeyFileName), 32u);
+  }
 }
 
 TEST_F(SecretStoreTest, PlainAndEmptyValues) {

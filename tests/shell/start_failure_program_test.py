@@ -110,7 +110,8 @@ def case_folder_cannot_be_made_dialog(program, env):
     code, err = close_and_end(proc, dialog, "Escape")
     check(code == 1, f"exit code {code}")
     line = stderr_line(err, "error while running VORN: the data folder ")
-    check("cannot be locked: Not a directory (os error 20)" in line, f"stderr line {line!r}")
+    want = f"cannot be locked: cannot make {blocker}/local.quor.app: Not a directory (os error 20)"
+    check(want in line, f"stderr line {line!r}")
     check(os.path.isfile(blocker) and not os.listdir(env.vars["XDG_CACHE_HOME"]),
           f"the start made {os.listdir(env.vars['XDG_CACHE_HOME'])}")
 

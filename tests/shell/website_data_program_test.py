@@ -2,7 +2,9 @@
 """Where the real program's web view keeps its website data: the page's local
 storage (the chosen language) and WebKit's caches in the folders `webkit` of
 the program's data and cache folders, and what an earlier build left in
-WebKit's default folders (named after the binary) moved there at the start.
+WebKit's default folders (named after the binary) moved there at the start: a
+linked old folder as a link to where it led, a cache on another file system
+removed rather than copied, and what a killed move left removed.
 
 One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
@@ -144,11 +146,77 @@ def case_website_data_move_refused(program, env):
         s.close()
 
 
+def case_website_data_old_folder_relative_link(program, env):
+    # The old folder is a relative link, as a person makes one beside it to keep
+    # the data on another disk: moved as it stands, it would point nowhere from
+    # the new place.
+    chosen, old_data, _ = leave_old_folders(program, env)
+    real = os.path.join(env.root, "elsewhere", "vorn-data")
+    os.makedirs(os.path.dirname(real))
+    shutil.move(old_data, real)
+    os.symlink(os.path.relpath(real, os.path.dirname(old_data)), old_data)
+    s = Session(program, env)
+    try:
+        wait_until(f"the page in {chosen}", lambda: page_language(s) == chosen)
+        new = os.path.join(env.data_dir, "webkit")
+        check(not os.path.lexists(old_data), f"{old_data} stays")
+        check(os.path.realpath(new) == os.path.realpath(real),
+              f"{new} leads to {os.path.realpath(new)}, want {real}")
+        check(stored_language(new) == chosen, "the storage lost the language")
+        wait_until("the move in the log", lambda: f"website data moved from {old_data}"
+                   in log_text(env))
+    finally:
+        s.close()
+
+
+def case_website_cache_across_file_systems_not_copied(program, env):
+    # The old cache on another file system than the new one: it is a cache (590 MB
+    # seen), so it goes instead of being copied on the UI thread before the window;
+    # the website data beside it still moves, with the language.
+    chosen, old_data, old_cache = leave_old_folders(program, env)
+    with open(os.path.join(old_cache, "vorn-test-marker"), "wb") as f:
+        f.write(b"\0" * 65536)
+    refuse_rename(env, old_cache, "EXDEV")
+    s = Session(program, env)
+    try:
+        wait_until(f"the page in {chosen}", lambda: page_language(s) == chosen)
+        new_cache = os.path.join(env.cache_dir, "webkit")
+        check(not os.path.exists(old_cache), f"{old_cache} stays")
+        check(not os.path.exists(os.path.join(new_cache, "vorn-test-marker")),
+              f"the old cache was copied into {new_cache}")
+        check(not os.path.exists(old_data), f"{old_data} stays")
+        wait_until("the removal in the log", lambda: f"website cache {old_cache} removed, not "
+                   "copied" in log_text(env))
+    finally:
+        s.close()
+
+
+def case_website_data_killed_move_leftover(program, env):
+    # A move killed while it copied left its copy under a name of its process's
+    # own; the next start removes it.
+    leftovers = [os.path.join(env.data_dir, ".webkit.moving-4242"),
+                 os.path.join(env.cache_dir, ".webkit.moving-4243")]
+    for left in leftovers:
+        os.makedirs(os.path.join(left, "localstorage"), mode=0o700)
+        with open(os.path.join(left, "localstorage", "half.localstorage"), "wb") as f:
+            f.write(b"half a copy")
+    s = Session(program, env)
+    try:
+        for left in leftovers:
+            check(not os.path.exists(left), f"{left} stays")
+    finally:
+        s.close()
+
+
 CASES = {
     "website_data_in_own_folders": case_website_data_in_own_folders,
     "website_data_old_folders_move": case_website_data_old_folders_move,
     "website_data_move_across_file_systems": case_website_data_move_across_file_systems,
     "website_data_move_refused": case_website_data_move_refused,
+    "website_data_old_folder_relative_link": case_website_data_old_folder_relative_link,
+    "website_cache_across_file_systems_not_copied":
+        case_website_cache_across_file_systems_not_copied,
+    "website_data_killed_move_leftover": case_website_data_killed_move_leftover,
 }
 
 if __name__ == "__main__":

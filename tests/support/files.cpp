@@ -1,8 +1,10 @@
 #include "support/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <csignal>
+#include <ctime>
 
 #include <fstream>
 #include <sstream>
@@ -43,9 +45,36 @@ mode_t file_mode(const std::filesystem::path& path) {
   return st.st_mode & 07777;
 }
 
+bool age_file(const std::filesystem::path& path, std::chrono::seconds age) {
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = ::time(nullptr) - age.count();
+  times[1].tv_nsec = 0;
+  return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool plant_aged(const std::filesystem::path& dir, std::span<const AgedFile> files) {
+  for (const auto& f : files) {
+    write_text(dir / f.file, f.name);
+    if (!age_file(dir / f.file, f.age)) return false;
+  }
+  return true;
+}
+
+std::string swept_wrongly(const std::filesystem::path& dir, std::span<const AgedFile> files) {
+  std::string wrong;
+  for (const auto& f : files) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(dir / f.file)) == f.want_kept)
+      continue;
+    if (!wrong.empty()) wrong += "; ";
+    wrong += std::string(f.want_kept ? "taken: " : "kept: ") + f.name + " (" + f.file + ")";
+  }
+  return wrong;
+}
+
 LoggingReset::~LoggingReset() {
-  logging::set_sink(nullptr);
-  logging::set_max_level(logging::Level::Off);
+  logging::reset();
 }
 
 }  // namespace vorn::testing

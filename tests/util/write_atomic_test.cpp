@@ -40,16 +40,6 @@ std::vector<std::string> temporaries(const fs::path& dir) {
   return names;
 }
 
-// Sets a file's modification time `age` into the past, as a writer killed that
-// long ago leaves it.
-void age_file(const fs::path& file, std::chrono::seconds age) {
-  timespec times[2];
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = ::time(nullptr) - age.count();
-  times[1].tv_nsec = 0;
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
-}
-
 struct PathCase {
   const char* name;
   std::string path;  // relative to the temp folder unless absolute or empty
@@ -358,9 +348,9 @@ TEST(WriteAtomic, AnotherAccountsLockHoldsNoWrite) {
 }
 
 // A writer killed between its write and its rename leaves its temporary file
-// behind. The next write into that folder (here the first of this process, as
-// at start-up) removes it and what older versions left, once they are too old
-// to be a write in flight; a fresh one is someone's write in flight and stays.
+// behind. The next write of that target (here the first of this process, as at
+// start-up) removes it and what older versions left for it, once they are too
+// old to be a write in flight.
 TEST(WriteAtomic, TemporaryOfAKilledWriterGoesWithALaterWrite) {
   testing::TempDir dir;
   const auto target = dir.path() / "config.json";
@@ -381,14 +371,61 @@ TEST(WriteAtomic, TemporaryOfAKilledWriterGoesWithALaterWrite) {
   EXPECT_EQ(read_text(target), "old");
 
   const auto stale = std::chrono::seconds(kStaleTemporaryAge) + std::chrono::seconds(60);
-  age_file(dir.path() / left[0], stale);
-  write_text(dir.path() / ".catalog.json.tmp", "an older version's");
-  age_file(dir.path() / ".catalog.json.tmp", stale);
-  write_text(dir.path() / ".config.json.Zz9Yy8.tmp", "in flight");
+  ASSERT_TRUE(testing::age_file(dir.path() / left[0], stale));
+  write_text(dir.path() / ".config.json.tmp", "an older version's");
+  ASSERT_TRUE(testing::age_file(dir.path() / ".config.json.tmp", stale));
 
   ASSERT_TRUE(write_atomic(target, "next").has_value());
   EXPECT_EQ(read_text(target), "next");
-  EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{".config.json.Zz9Yy8.tmp"});
+  EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
+}
+
+// What a write of a target sweeps is that target's own leftovers alone: the
+// files of other programs (a sync tool's, an editor's), the temporaries of the
+// program's other files and a write in flight stay, also in a folder the data
+// folder links to.
+TEST(WriteAtomic, TheSweepTakesOnlyTheTargetsOwnOldLeftovers) {
+  using namespace std::chrono_literals;
+  const auto stale = std::chrono::seconds(kStaleTemporaryAge) + 60s;
+  const testing::AgedFile files[] = {
+      {"its own, old", ".config.json.Ab3Cd4.tmp", stale, false},
+      {"its own in an older version's form, old", ".config.json.tmp", stale, false},
+      // A live writer's temporary after the wall clock jumped ten minutes ahead.
+      {"its own, in flight after a clock jump", ".config.json.Zz9Yy8.tmp", 600s, true},
+      {"another program's", ".syncthing.thesis.odt.tmp", stale, true},
+      {"another program's, of an older form", ".notes.tmp", stale, true},
+      {"another program's, like ours but a longer part", ".config.json.Ab3Cd4x.tmp", stale, true},
+      {"another program's, like ours but no .tmp", ".config.json.backup", stale, true},
+      {"another target's", ".catalog.json.Ab3Cd4.tmp", stale, true},
+  };
+  for (const bool linked : {false, true}) {
+    testing::TempDir top;
+    // The folder written is `data`; with `linked`, a link to a folder elsewhere.
+    const auto folder = top.path() / (linked ? "elsewhere" : "data");
+    fs::create_directory(folder);
+    if (linked) fs::create_directory_symlink(folder, top.path() / "data");
+    ASSERT_TRUE(testing::plant_aged(folder, files));
+    ASSERT_TRUE(write_atomic(top.path() / "data" / "config.json", "new").has_value());
+    EXPECT_EQ(testing::swept_wrongly(folder, files), "") << (linked ? "linked folder" : "");
+  }
+}
+
+// The key file's way: linked into place, never over a file that stands there.
+TEST(WriteAtomic, KeepExistingNeverReplacesTheTarget) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "secret.key";
+  const WriteOptions keep{.mode = 0600, .keep_existing = true};
+  auto first = write_atomic_detailed(target, "first", keep);
+  ASSERT_TRUE(first.has_value()) << first.error().text;
+  EXPECT_EQ(read_text(target), "first");
+  EXPECT_EQ(testing::file_mode(target), 0600u);
+  auto second = write_atomic_detailed(target, "second", keep);
+  ASSERT_FALSE(second.has_value());
+  EXPECT_TRUE(second.error().existed);
+  EXPECT_FALSE(second.error().replaced);
+  EXPECT_EQ(second.error().text, "File exists (os error 17)");
+  EXPECT_EQ(read_text(target), "first");
+  EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
 }
 
 std::vector<std::string>& reported() {

@@ -7,6 +7,7 @@
 #include "util/cache_age.h"
 #include "util/cached_file.h"
 #include "util/files.h"
+#include "util/private_dirs.h"
 #include "util/write_atomic.h"
 #include "web/flight_rows.h"
 #include "web/flight_text.h"
@@ -15,9 +16,7 @@ namespace vorn::lcu::ranked_rift {
 
 Result<std::filesystem::path> cache_dir(const std::filesystem::path& data_dir) {
   auto dir = data_dir / "ranked-rift";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return std::unexpected(ec.message());
+  VORN_TRY_VOID(util::create_private_dirs(dir));
   return dir;
 }
 

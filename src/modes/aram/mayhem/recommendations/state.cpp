@@ -1,9 +1,8 @@
 #include "modes/aram/mayhem/recommendations/state.h"
 
-#include <system_error>
-
 #include "modes/aram/mayhem/recommendations/cache_files.h"
 #include "modes/aram/mayhem/recommendations/champion_key.h"
+#include "util/private_dirs.h"
 #include "util/result.h"
 
 namespace vorn::modes::aram::mayhem::recommendations {
@@ -21,9 +20,7 @@ Result<std::shared_ptr<MayhemRecommendationState>> MayhemRecommendationState::cr
     const std::filesystem::path& data_dir, const util::Clock& clock, std::stop_token stop,
     StateOptions options) {
   auto cache_dir = data_dir / "mayhem-recommendations";
-  std::error_code ec;
-  std::filesystem::create_directories(cache_dir, ec);
-  if (ec) return std::unexpected(util::os_error_text(ec.value()));
+  VORN_TRY_VOID(util::create_private_dirs(cache_dir));
   return std::make_shared<MayhemRecommendationState>(std::move(cache_dir), clock, std::move(stop),
                                                      std::move(options));
 }

@@ -1,4 +1,4 @@
-#include "platform/folders.h"
+#include "util/private_dirs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include "support/test_app.h"
 #include "support/umask.h"
 
-namespace vorn::platform {
+namespace vorn::util {
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,15 +66,18 @@ TEST(CreatePrivateDirs, MakesWhatIsMissingForTheUserAlone) {
   }
 }
 
+// One text for every caller: the folder asked for, then the system's text.
 TEST(CreatePrivateDirs, AFileInTheWayIsTheSystemsText) {
   for (const char* dir : {"file", "file/local.quor.app"}) {
     testing::TempDir top;
     testing::write_text(top.path() / "file", "not a folder");
     auto made = create_private_dirs(top.path() / dir);
     ASSERT_FALSE(made.has_value()) << dir;
-    EXPECT_NE(made.error().find("(os error 20)"), std::string::npos) << dir << ": " << made.error();
+    EXPECT_EQ(made.error(),
+              "cannot make " + (top.path() / dir).string() + ": Not a directory (os error 20)")
+        << dir;
   }
 }
 
 }  // namespace
-}  // namespace vorn::platform
+}  // namespace vorn::util
