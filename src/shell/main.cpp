@@ -2,9 +2,11 @@
 // 8 MiB stack, makes sure this is the one copy running on its data folder,
 // creates the shell and the window "main", runs the set-up hook and then the
 // event loop on this thread (the UI thread).
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +60,21 @@ void* context_thread(void* arg) {
   else
     job->error = context.error();
   return nullptr;
+}
+
+// A session that ends (logout, shutdown, `kill`) or Ctrl+C in a terminal
+// quits as the tray's "quit" does, so that the end of main runs: the career
+// database is closed (SQLite moves its write-ahead log into the file) and the
+// folder's lock link goes.
+void quit_on_termination_signals(shell::GtkShell& gtk_shell) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(
+        signal,
+        [](gpointer data) -> gboolean {
+          static_cast<shell::GtkShell*>(data)->quit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        &gtk_shell);
 }
 
 constexpr std::size_t kContextStack = 8u * 1024 * 1024;
@@ -175,6 +192,7 @@ int main(int argc, char** argv) {
     return fail_start(shell::StartFailure::Setup, "Failed to setup app: " + r.error(), r.error(),
                       folders->data_dir);
   }
+  quit_on_termination_signals(gtk_shell);
   int code = gtk_shell.run();
   // Quit ends the process at once whatever runs: stop drops the queued tasks
   // and gives the running ones a short grace to see the stop token. Then the

@@ -8,6 +8,7 @@ One case runs as program_support says: `ctest --test-dir build -R shell.program.
 """
 import os
 import shutil
+import signal
 import sqlite3
 import sys
 
@@ -205,11 +206,19 @@ def case_career_search_detail_refresh(program, env):
         lcu.close()
 
 
-def case_career_database_after_quit(program, env):
-    """A searched player's 60 games stored (the page, then a sync), then quit
-    from the tray: the database file alone (as a backup copies it) holds them,
-    no write-ahead log is left beside it, and the size the settings page showed
-    counted the log."""
+def quit_from_tray(s, menu, program, pid):
+    menu.click("退出", ends_program=True)
+
+
+def quit_by_sigterm(s, menu, program, pid):
+    os.kill(pid, signal.SIGTERM)
+
+
+def database_after_quit(program, env, quit):
+    """A searched player's 60 games stored (the page, then a sync), then `quit`:
+    the database file alone (as a backup copies it) holds them, no write-ahead
+    log is left beside it, and the size the settings page showed counted the
+    log."""
     check(env.fake_lcu, "needs --fake-lcu")
     lcu = FakeLeagueClient(env.fake_lcu, env, name="lcu-career-quit")
     env.vars.update({"VORN_LCU_ROOT_CA": lcu.root_ca, "VORN_ASSET_MAIN_HOST": "127.0.0.1",
@@ -233,7 +242,7 @@ def case_career_database_after_quit(program, env):
             check(shown >= sum(sizes.values()) - 4096 * 4,
                   f"the settings page shows {shown} bytes, the files hold {sizes}")
             pid = s.program_pids(program)[0]
-            menu.click("退出", ends_program=True)
+            quit(s, menu, program, pid)
             wait_until("the program to end", lambda: not is_program(pid, program), timeout=20)
         left = sorted(n for n in os.listdir(env.data_dir) if n.startswith("quor-career.db"))
         check(left == ["quor-career.db"], f"the database's files after quit: {left}")
@@ -244,6 +253,15 @@ def case_career_database_after_quit(program, env):
         check(stored == 60, f"the copied file holds {stored} games")
     finally:
         lcu.close()
+
+
+def case_career_database_after_quit(program, env):
+    database_after_quit(program, env, quit_from_tray)
+
+
+def case_career_database_after_sigterm(program, env):
+    """The session's end (logout, `kill`) quits as the tray does."""
+    database_after_quit(program, env, quit_by_sigterm)
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}

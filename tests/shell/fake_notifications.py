@@ -4,9 +4,10 @@ org.freedesktop.Notifications on the session bus, prints "ready" once it does,
 then each Notify call as one JSON line {"app_name", "app_icon", "summary",
 "body", "hints"} on stdout, and answers with a fresh id."""
 import json
-import sys
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
+
+from fake_bus_service import serve
 
 XML = """
 <node>
@@ -45,15 +46,4 @@ def on_call(conn, sender, path, iface, method, params, invocation):
         invocation.return_value(None)
 
 
-def on_bus(conn, name):
-    info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
-    conn.register_object("/org/freedesktop/Notifications", info, on_call, None, None)
-
-
-def on_name(conn, name):
-    print("ready", flush=True)
-
-
-Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications",
-                 Gio.BusNameOwnerFlags.NONE, on_bus, on_name, lambda *a: sys.exit(1))
-GLib.MainLoop().run()
+serve("org.freedesktop.Notifications", "/org/freedesktop/Notifications", XML, on_call)

@@ -2,9 +2,10 @@
 """A stand-in for the desktop's tray: owns org.kde.StatusNotifierWatcher on the
 session bus, accepts item registrations and prints each registered item as
 "<bus name> <object path>" on stdout, one a line."""
-import sys
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
+
+from fake_bus_service import serve
 
 XML = """
 <node>
@@ -43,15 +44,4 @@ def on_get(conn, sender, path, iface, prop):
     return GLib.Variant("i", 0)
 
 
-def on_bus(conn, name):
-    info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
-    conn.register_object("/StatusNotifierWatcher", info, on_call, on_get, None)
-
-
-def on_name(conn, name):
-    print("ready", flush=True)
-
-
-Gio.bus_own_name(Gio.BusType.SESSION, "org.kde.StatusNotifierWatcher",
-                 Gio.BusNameOwnerFlags.NONE, on_bus, on_name, lambda *a: sys.exit(1))
-GLib.MainLoop().run()
+serve("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", XML, on_call, on_get)
