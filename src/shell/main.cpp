@@ -163,8 +163,6 @@ int main(int argc, char** argv) {
       return fail_start(shell::StartFailure::Setup, "error while running VORN: " + instance.text(),
                         instance.text(), folders->data_dir);
   }
-  // Kept by the logger until the log opens.
-  if (!instance.warning().empty()) VORN_LOG_WARN("VORN", "{}", instance.warning());
 
   util::Runtime runtime;
   host::StateRegistry states;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "logging/log.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "util/siphash.h"
@@ -231,14 +232,17 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
             "copy of VORN runs on it, so it ends here rather than run beside one.";
     return Outcome::Refused;
   }
+  // Logged at once: the logger keeps the record until the log opens.
   if (!taken->link_refused.empty())
-    warning_ = "the data folder " + data_dir.string() + " cannot be locked (" + taken->unlockable +
-               "; the link " + platform::kInstanceLinkName + ": " + taken->link_refused +
-               "): only the session bus keeps a second copy off it";
+    VORN_LOG_WARN("VORN", "{}",
+                  "the data folder " + data_dir.string() + " cannot be locked (" +
+                      taken->unlockable + "; the link " + platform::kInstanceLinkName + ": " +
+                      taken->link_refused + "): only the session bus keeps a second copy off it");
   else if (!taken->unlockable.empty())
-    warning_ = "the data folder " + data_dir.string() + " cannot be locked with flock (" +
-               taken->unlockable + "): the link " +
-               (data_dir / platform::kInstanceLinkName).string() + " holds it in its place";
+    VORN_LOG_WARN("VORN", "{}",
+                  "the data folder " + data_dir.string() + " cannot be locked with flock (" +
+                      taken->unlockable + "): the link " +
+                      (data_dir / platform::kInstanceLinkName).string() + " holds it in its place");
   impl_->lock = std::move(taken->lock);
   return Outcome::Running;
 }

@@ -25,9 +25,9 @@
 // - Outcomes:
 //   - Running: this process owns both. Where the folder's file system refuses
 //     flock (NFS without a lock daemon, several FUSE file systems) the link
-//     holds the folder and `warning` says so, for the log once it is open;
-//     where it refuses the link as well, the bus name alone keeps a second
-//     copy off the folder, and `warning` says that.
+//     holds the folder and a warning is logged that says so (the logger keeps
+//     it until the log opens); where it refuses the link as well, the bus name
+//     alone keeps a second copy off the folder, and the warning says that.
 //   - HandedOver: a copy with the same data folder owns the bus name and
 //     answered. It was sent the application's "activate" and the message is
 //     flushed to the bus; `text` says so in one line for standard output
@@ -84,8 +84,6 @@ class SingleInstance {
   Outcome claim(const std::filesystem::path& data_dir);
   // The line of HandedOver, the reason of Refused or Error.
   const std::string& text() const { return text_; }
-  // Running without the folder's lock: why, for the log; empty otherwise.
-  const std::string& warning() const { return warning_; }
 
   void on_activate(std::function<void()> action);
   GDBusConnection* bus() const;
@@ -101,7 +99,6 @@ class SingleInstance {
  private:
   std::unique_ptr<Impl> impl_;
   std::string text_;
-  std::string warning_;
 };
 
 }  // namespace vorn::shell
