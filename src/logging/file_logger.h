@@ -40,9 +40,7 @@ class FileLogger final : public Sink {
   FileLogger& operator=(const FileLogger&) = delete;
 
   // The maximum level's filter, also for a logger that is not the process's sink.
-  bool enabled(Level level) const {
-    return level != Level::Off && static_cast<int>(level) <= static_cast<int>(max_level());
-  }
+  bool enabled(Level level) const { return passes(level, max_level()); }
   // Never fails and never reports: a line that cannot be written is dropped.
   void log(Level level, std::string_view target, std::string_view message) override;
 

@@ -30,10 +30,6 @@ void report_util_failure(std::string_view target, std::string_view message) {
   write(Level::Error, target, message);
 }
 
-bool passes(Level level, Level max) {
-  return level != Level::Off && static_cast<int>(level) <= static_cast<int>(max);
-}
-
 // Under g_sink_mutex: the early records to `sink`, in order, as the maximum
 // level lets them through; the list is empty afterwards.
 void hand_over_early(Sink& sink) {

@@ -40,8 +40,12 @@ Level max_level();
 // The level up to which records are formatted now: the maximum level once a
 // sink was installed, every level before.
 Level passing_level();
+// Whether a record of `level` passes the maximum level `max`.
+inline bool passes(Level level, Level max) {
+  return level != Level::Off && static_cast<int>(level) <= static_cast<int>(max);
+}
 inline bool enabled(Level level) {
-  return level != Level::Off && static_cast<int>(level) <= static_cast<int>(passing_level());
+  return passes(level, passing_level());
 }
 
 // Whether a sink has been installed: before, records wait in the early list
