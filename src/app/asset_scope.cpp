@@ -1,10 +1,8 @@
 #include "app/asset_scope.h"
 
-#include <charconv>
-#include <system_error>
-
 #include "app/web_config.h"
 #include "util/result.h"
+#include "util/whole_number.h"
 
 namespace vorn::app {
 
@@ -45,14 +43,6 @@ Result<fs::path> resolve_asset_path(std::string_view encoded, const fs::path& sc
 
 namespace {
 
-std::optional<std::uint64_t> parse_u64(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  auto [ptr, err] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (err != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -73,17 +63,17 @@ RangeChoice choose_byte_range(std::optional<std::string_view> header, std::uint6
   auto a = trim(h.substr(0, dash)), b = trim(h.substr(dash + 1));
   RangeChoice none{RangeStatus::Unsatisfiable, {}};
   if (a.empty()) {  // suffix: the last N bytes
-    auto n = parse_u64(b);
+    auto n = util::parse_whole<std::uint64_t>(b);
     if (!n) return whole;
     if (*n == 0 || size == 0) return none;
     std::uint64_t len = *n < size ? *n : size;
     return {RangeStatus::Partial, {size - len, size - 1}};
   }
-  auto first = parse_u64(a);
+  auto first = util::parse_whole<std::uint64_t>(a);
   if (!first) return whole;
   std::uint64_t last = size == 0 ? 0 : size - 1;
   if (!b.empty()) {
-    auto l = parse_u64(b);
+    auto l = util::parse_whole<std::uint64_t>(b);
     if (!l || *l < *first) return whole;
     if (*l < last) last = *l;
   }

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "util/fd.h"
 #include "util/files.h"
 #include "util/siphash.h"
+#include "util/whole_number.h"
 
 namespace vorn::platform {
 namespace {
@@ -26,12 +26,6 @@ namespace {
 // a start begins again only after another start changed the link.
 constexpr int kRounds = 8;
 constexpr auto kTurnStep = std::chrono::milliseconds(20);
-
-template <typename T>
-bool parse_number(std::string_view text, T& out) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
 
 // The link's target; ENOENT when it has gone meanwhile, EINVAL when the path is
 // no link.
@@ -101,13 +95,10 @@ std::optional<CopyName> parse_link_target(std::string_view target) {
     parts[i] = target.substr(colon + 1);
     target = target.substr(0, colon);
   }
-  CopyName copy;
-  copy.host = std::string(target);
-  copy.boot_id = std::string(parts[0]);
-  if (copy.host.empty() || copy.boot_id.empty() || !parse_number(parts[1], copy.pid) ||
-      !parse_number(parts[2], copy.start_time))
-    return std::nullopt;
-  return copy;
+  const auto pid = util::parse_whole<std::uint32_t>(parts[1]);
+  const auto start_time = util::parse_whole<std::uint64_t>(parts[2]);
+  if (target.empty() || parts[0].empty() || !pid || !start_time) return std::nullopt;
+  return CopyName{std::string(target), std::string(parts[0]), *pid, *start_time};
 }
 
 Result<CopyName> this_copy() {

@@ -1,11 +1,10 @@
 #include "platform/proc_stat.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
-#include <system_error>
 
 #include "util/files.h"
+#include "util/whole_number.h"
 
 namespace vorn::platform {
 namespace {
@@ -21,12 +20,6 @@ std::string_view next_field(std::string_view& rest) {
   return field;
 }
 
-template <class T>
-bool number(std::string_view field, T& out) {
-  auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
-  return ec == std::errc() && end == field.data() + field.size() && !field.empty();
-}
-
 }  // namespace
 
 std::optional<ProcStat> parse_proc_stat(std::string_view line) {
@@ -38,11 +31,15 @@ std::optional<ProcStat> parse_proc_stat(std::string_view line) {
   const auto state = next_field(rest);
   if (state.size() != 1) return std::nullopt;
   out.state = state.front();
-  if (!number(next_field(rest), out.parent_pid)) return std::nullopt;
+  const auto parent = util::parse_whole<std::uint32_t>(next_field(rest));
+  if (!parent) return std::nullopt;
+  out.parent_pid = *parent;
   // Fields 5 to 21 lie between the parent and the start time.
   for (int field = 5; field <= 21; ++field)
     if (next_field(rest).empty()) return std::nullopt;
-  if (!number(next_field(rest), out.start_time)) return std::nullopt;
+  const auto start = util::parse_whole<std::uint64_t>(next_field(rest));
+  if (!start) return std::nullopt;
+  out.start_time = *start;
   return out;
 }
 

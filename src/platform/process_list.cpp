@@ -6,15 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "platform/proc_stat.h"
 #include "util/fd.h"
 #include "util/files.h"
+#include "util/whole_number.h"
 
 namespace vorn::platform {
 namespace {
@@ -23,13 +22,6 @@ namespace {
 // read; its files then fail with ESRCH, which reads as empty here.
 std::string read_all(int folder, const char* name) {
   return util::read_file_at(folder, name).value_or(std::string());
-}
-
-std::optional<std::uint32_t> pid_of(std::string_view name) {
-  std::uint32_t pid = 0;
-  auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
-  if (ec != std::errc() || end != name.data() + name.size() || name.empty()) return std::nullopt;
-  return pid;
 }
 
 }  // namespace
@@ -76,7 +68,7 @@ std::vector<ProcessInfo> ProcProcessList::snapshot() const {
   const int root = ::dirfd(dir.get());
   const uid_t user = ::geteuid();
   while (const dirent* entry = ::readdir(dir.get())) {
-    auto pid = pid_of(entry->d_name);
+    auto pid = util::parse_whole<std::uint32_t>(entry->d_name);
     if (!pid) continue;
     // Another user's process is passed over before its command line is read. The
     // owner is checked on the handle its files are then read through: a second
