@@ -5,8 +5,9 @@
 #include <sys/sysmacros.h>
 
 #include <array>
-#include <fstream>
 #include <sstream>
+
+#include "util/files.h"
 
 namespace vorn::platform {
 namespace {
@@ -57,10 +58,9 @@ std::optional<std::string> network_file_system(const std::filesystem::path& path
   if (magic != kFuseMagic) return std::nullopt;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  std::ifstream in("/proc/self/mountinfo");
-  std::stringstream text;
-  text << in.rdbuf();
-  auto type = mount_type(text.str(), st.st_dev);
+  const auto mountinfo = util::read_file("/proc/self/mountinfo");
+  if (!mountinfo) return std::nullopt;
+  auto type = mount_type(*mountinfo, st.st_dev);
   for (auto network : kNetworkFuseTypes)
     if (type && *type == network) return type;
   return std::nullopt;

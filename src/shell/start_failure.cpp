@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_info.h"
+#include "logging/file_logger.h"
 #include "platform/folders.h"
 
 namespace vorn::shell {
@@ -24,7 +25,7 @@ StartFailureText start_failure_text(StartFailure kind, DialogLanguage language,
   text.title = zh ? app::kProductTitle : app::kEnglishProductTitle;
   text.heading = zh ? "沃恩助手无法启动" : "VORN could not start";
   const std::string data = data_dir.string();
-  const std::string logs = (data_dir / "logs").string();
+  const std::string logs = logging::log_dir(data_dir).string();
   switch (kind) {
     case StartFailure::Folders:
       text.advice =
@@ -78,7 +79,8 @@ std::string refused_start_summary(DialogLanguage language) {
 
 void notify_refused_start(GDBusConnection* bus, std::string_view text) {
   if (!bus) return;
-  const std::string summary = refused_start_summary(system_language());
+  const DialogLanguage language = system_language();
+  const std::string summary = refused_start_summary(language);
   const std::string body(text);
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
@@ -86,7 +88,7 @@ void notify_refused_start(GDBusConnection* bus, std::string_view text) {
                         g_variant_new_string(platform::kAppIdentifier));
   g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
   const char* app_name =
-      system_language() == DialogLanguage::Chinese ? app::kProductTitle : app::kEnglishProductTitle;
+      language == DialogLanguage::Chinese ? app::kProductTitle : app::kEnglishProductTitle;
   const char* const no_actions[] = {nullptr};
   GVariant* args = g_variant_new("(susss^asa{sv}i)", app_name, 0u, platform::kAppIdentifier,
                                  summary.c_str(), body.c_str(), no_actions, &hints, -1);
