@@ -8,6 +8,8 @@
 #include <csignal>
 #include <utility>
 
+#include "util/fd.h"
+
 namespace vorn::testing {
 
 StartGate::StartGate() {
@@ -37,15 +39,7 @@ ForkedChild::ForkedChild(const std::function<std::string()>& work, StartGate* ga
   if (pid_ == 0) {
     ::close(fds[0]);
     if (gate) gate->wait_in_child();
-    const std::string text = work();
-    std::size_t sent = 0;
-    while (sent < text.size()) {
-      const ssize_t n = ::write(fds[1], text.data() + sent, text.size() - sent);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ::_exit(2);
-      sent += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
+    ::_exit(util::write_all(fds[1], work()) ? 0 : 2);
   }
   ::close(fds[1]);
   if (pid_ < 0)
