@@ -250,7 +250,8 @@ class CareerStore : public std::enable_shared_from_this<CareerStore> {
   // Under conn_: logs the damage `what` with the file and, where quick_check
   // agrees, keeps the file aside and opens a fresh one in its place (true).
   // Where that cannot be done now, `damaged_` says why, and every operation
-  // but a clear fails with it until a clear or the next start.
+  // but a clear fails with it until a clear or the next start. A file
+  // quick_check finds whole stays in use (false, `damaged_` clear).
   bool replace_damaged_locked(const std::string& what);
   std::int64_t now_ms() const;
   Result<std::optional<SyncState>> read_sync_state_locked(db::Database& db, std::string_view puuid);

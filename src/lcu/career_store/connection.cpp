@@ -288,6 +288,7 @@ bool CareerStore::replace_damaged_locked(const std::string& what) {
       // The operation's failure stands; the file is not replaced.
       VORN_LOG_WARN("VORN", "quick_check finds the career database {} whole: it stays in use",
                     db_path_.string());
+      damaged_.reset();
       return false;
     }
     const std::string text = fmt::format(

@@ -26,8 +26,10 @@ auto CareerStore::with_db(F&& fn, OnDamaged on_damaged)
   if (!db_.handle()) return R(std::unexpect, kDbClosed);
   try {
     if (damaged_) {
-      if (on_damaged == OnDamaged::Fail || !replace_damaged_locked(damage_cause_))
-        return R(std::unexpect, *damaged_);
+      if (on_damaged == OnDamaged::Fail) return R(std::unexpect, *damaged_);
+      // Replaced, or found whole after all: either way the file may be used.
+      (void)replace_damaged_locked(damage_cause_);
+      if (damaged_) return R(std::unexpect, *damaged_);
     }
     R result = fn(db_);
     auto damage = db_.take_damage();
