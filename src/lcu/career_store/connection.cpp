@@ -77,7 +77,7 @@ Locking locking_for(const fs::path& dir) {
 // when it may.
 std::optional<std::string> why_no_wal(const fs::path& dir, const Locking& locking) {
   // Its readers share their index under record locks of the -shm file.
-  if (locking.vfs) return fmt::format("{}, so SQLite's {} VFS", locking.why, locking.vfs);
+  if (locking.vfs) return fmt::format("{}: locked by SQLite's {} VFS", locking.why, locking.vfs);
   if (auto network = platform::network_file_system(dir))
     return fmt::format("the folder is on a network file system ({})", *network);
   if (auto mapped = platform::can_map_shared(dir); !mapped)
