@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -28,18 +30,47 @@ const char* type_name(int type) {
   }
 }
 
+// The system's text for `err` in English, whatever the locale: the texts this
+// file makes go to the log and into English error texts.
+std::string english_reason(int err) {
+  static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+  if (c_locale == locale_t{}) return fmt::format("os error {}", err);
+  return ::strerror_l(err, c_locale);
+}
+
+// SQLite's text for a failure answered `code`; where the code is of a call to
+// the system that failed (an I/O error, a file that cannot be opened: the
+// codes SQLite keeps the system's error for), with the system's reason:
+// "disk I/O error" alone reads as a failing disk where the folder is read-only.
+std::string error_text(sqlite3* db, int code, const char* text) {
+  std::string out = text ? text : sqlite3_errmsg(db);
+  const int primary = code & 0xff;
+  if (primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN) return out;
+  const int err = sqlite3_system_errno(db);
+  if (err != 0) out += fmt::format(" ({})", english_reason(err));
+  return out;
+}
+
 }  // namespace
+
+void DamageWatch::note(int code, const std::string& text) {
+  const int primary = code & 0xff;
+  if ((primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) && !first) first = text;
+}
 
 // ---- Statement ----
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      watch_(std::exchange(other.watch_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     if (stmt_) sqlite3_finalize(stmt_);
     db_ = std::exchange(other.db_, nullptr);
     stmt_ = std::exchange(other.stmt_, nullptr);
+    watch_ = std::exchange(other.watch_, nullptr);
   }
   return *this;
 }
@@ -48,17 +79,21 @@ Statement::~Statement() {
   if (stmt_) sqlite3_finalize(stmt_);
 }
 
-std::string Statement::error() const {
-  return sqlite3_errmsg(db_);
+std::string Statement::error(int code) const {
+  std::string text = error_text(db_, code, nullptr);
+  if (watch_) watch_->note(code, text);
+  return text;
 }
 
 Result<void> Statement::bind(int index, std::int64_t value) {
-  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) return std::unexpected(error());
+  if (int rc = sqlite3_bind_int64(stmt_, index, value); rc != SQLITE_OK)
+    return std::unexpected(error(rc));
   return {};
 }
 
 Result<void> Statement::bind(int index, double value) {
-  if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) return std::unexpected(error());
+  if (int rc = sqlite3_bind_double(stmt_, index, value); rc != SQLITE_OK)
+    return std::unexpected(error(rc));
   return {};
 }
 
@@ -68,9 +103,10 @@ Result<void> Statement::bind(int index, std::string_view value) {
   if (!util::utf8::is_valid(value))
     return std::unexpected(fmt::format("text for parameter ?{} is not valid UTF-8", index));
   // A null data pointer would bind NULL; an empty text must stay a text.
-  if (sqlite3_bind_text64(stmt_, index, value.data() ? value.data() : "", value.size(),
-                          SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
-    return std::unexpected(error());
+  if (int rc = sqlite3_bind_text64(stmt_, index, value.data() ? value.data() : "", value.size(),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+      rc != SQLITE_OK)
+    return std::unexpected(error(rc));
   return {};
 }
 
@@ -80,7 +116,7 @@ Result<void> Statement::bind(int index, const std::optional<std::string>& value)
 }
 
 Result<void> Statement::bind_null(int index) {
-  if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) return std::unexpected(error());
+  if (int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK) return std::unexpected(error(rc));
   return {};
 }
 
@@ -88,7 +124,7 @@ Result<bool> Statement::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  return std::unexpected(error());
+  return std::unexpected(error(rc));
 }
 
 Result<void> Statement::run() {
@@ -151,11 +187,11 @@ Result<std::optional<std::string>> Statement::column_optional_text(int column) c
 
 // ---- Database ----
 
-Result<Database> Database::open(const std::filesystem::path& path, int flags) {
+Result<Database> Database::open(const std::filesystem::path& path, int flags, const char* vfs) {
   sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &handle, flags, vfs);
   if (rc != SQLITE_OK) {
-    std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    std::string message = handle ? error_text(handle, rc, nullptr) : sqlite3_errstr(rc);
     sqlite3_close_v2(handle);
     return std::unexpected(message);
   }
@@ -163,12 +199,14 @@ Result<Database> Database::open(const std::filesystem::path& path, int flags) {
   return Database(handle);
 }
 
-Database::Database(Database&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Database::Database(Database&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), watch_(std::move(other.watch_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
     if (db_) sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
+    watch_ = std::move(other.watch_);
   }
   return *this;
 }
@@ -181,13 +219,25 @@ std::string Database::message() const {
   return db_ ? sqlite3_errmsg(db_) : "database closed";
 }
 
+std::string Database::error(int code) const {
+  std::string text = error_text(db_, code, nullptr);
+  if (watch_) watch_->note(code, text);
+  return text;
+}
+
+std::optional<std::string> Database::take_damage() {
+  if (!watch_) return std::nullopt;
+  return std::exchange(watch_->first, std::nullopt);
+}
+
 Result<void> Database::exec(const char* sql) {
   if (!db_) return std::unexpected(message());
   char* err = nullptr;
   int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
-    std::string message = err ? err : sqlite3_errmsg(db_);
+    std::string message = error_text(db_, rc, err);
     sqlite3_free(err);
+    if (watch_) watch_->note(rc, message);
     return std::unexpected(message);
   }
   return {};
@@ -221,9 +271,9 @@ Result<Statement> Database::prepare(std::string_view sql) {
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
-    return std::unexpected(message());
+    return std::unexpected(error(rc));
   }
-  return Statement(db_, stmt);
+  return Statement(db_, stmt, watch_.get());
 }
 
 bool Database::in_transaction() const {
@@ -234,13 +284,41 @@ bool Database::last_error_is_busy() const {
   return db_ && (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY;
 }
 
+void Database::keep_log_at_close() {
+  if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 void Database::close() {
   if (db_) sqlite3_close_v2(std::exchange(db_, nullptr));
 }
 
-bool is_corruption(std::string_view message) {
-  return message.find(sqlite3_errstr(SQLITE_NOTADB)) != std::string_view::npos ||
-         message.find("malformed") != std::string_view::npos;
+CheckResult quick_check(Database& db) {
+  CheckResult out;
+  auto stmt = db.prepare("PRAGMA quick_check(1)");
+  Result<bool> row = stmt ? stmt->step() : Result<bool>(std::unexpect, stmt.error());
+  if (!row) {
+    // Read at once: nothing has run on the connection since the failure.
+    const int code = db.handle() ? sqlite3_errcode(db.handle()) & 0xff : SQLITE_MISUSE;
+    const bool damage = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+    out.verdict = damage ? Verdict::Damaged : Verdict::Undecided;
+    out.detail = row.error();
+    return out;
+  }
+  auto first = *row ? stmt->column_text(0) : Result<std::string>(std::string("ok"));
+  if (!first) {
+    out.detail = first.error();
+    return out;
+  }
+  out.verdict = *first == "ok" ? Verdict::Whole : Verdict::Damaged;
+  out.detail = *first;
+  return out;
+}
+
+bool is_newer_format(std::string_view message) {
+  constexpr std::string_view kSchema = "malformed database schema (";
+  constexpr std::string_view kSyntax = "syntax error";
+  if (message.starts_with(kSchema) && message.ends_with(kSyntax)) return true;
+  return message == "unsupported file format";
 }
 
 // ---- Transaction ----

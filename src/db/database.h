@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,16 @@ namespace vorn::db {
 using vorn::Result;
 
 class Database;
+
+// What a connection saw of its file's damage: the text of the first failure,
+// since it was last taken, that SQLite answered with one of its corruption
+// codes (SQLITE_CORRUPT, SQLITE_NOTADB). Kept apart from the error texts,
+// which travel as text: a transaction's rollback after the failure replaces
+// the connection's own code.
+struct DamageWatch {
+  std::optional<std::string> first;
+  void note(int code, const std::string& text);
+};
 
 class Statement {
  public:
@@ -78,18 +89,23 @@ class Statement {
 
  private:
   friend class Database;
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+
+  Statement(sqlite3* db, sqlite3_stmt* stmt, DamageWatch* watch)
+      : db_(db), stmt_(stmt), watch_(watch) {}
   std::string column_error(int column, std::string_view what) const;
-  std::string error() const;
+  std::string error(int code) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  DamageWatch* watch_ = nullptr;
 };
 
 class Database {
  public:
-  // Opens (creating when missing) with SQLite's open flags.
-  static Result<Database> open(const std::filesystem::path& path, int flags);
+  // Opens (creating when missing) with SQLite's open flags, through the VFS
+  // named `vfs` (SQLite's default when null).
+  static Result<Database> open(const std::filesystem::path& path, int flags,
+                               const char* vfs = nullptr);
   // Read-write, create, URI names, no per-connection mutex: the owner serialises use.
   static constexpr int kDefaultFlags = 0x8046;
 
@@ -132,23 +148,49 @@ class Database {
   bool in_transaction() const;
   // Whether the last failure was SQLite's "database is locked".
   bool last_error_is_busy() const;
+  // From now on, closing the connection leaves the write-ahead log as it is
+  // (SQLite moves it into the file and removes it otherwise): for a file
+  // thought damaged, whose log may hold rows that stand nowhere else.
+  void keep_log_at_close();
   // Closes the connection (the last one closed on a file in WAL mode moves the
-  // log into the file and removes it). Every later call fails with
-  // "database closed".
+  // log into the file and removes it, unless keep_log_at_close was called). Every later call fails
+  // with "database closed".
   void close();
   std::string message() const;
   sqlite3* handle() const { return db_; }
 
+  // The text of the first failure since the last call that SQLite answered
+  // with a corruption code (the file, or a page of it, is damaged, or a
+  // schema this SQLite cannot read), and forgets it; nothing when none.
+  std::optional<std::string> take_damage();
+  // Whether there is such a failure to take.
+  bool damage_seen() const { return watch_ && watch_->first.has_value(); }
+
  private:
-  explicit Database(sqlite3* db) : db_(db) {}
+  explicit Database(sqlite3* db) : db_(db), watch_(std::make_unique<DamageWatch>()) {}
+  std::string error(int code) const;
   sqlite3* db_ = nullptr;
+  // On the heap: statements keep its address while the connection moves.
+  std::unique_ptr<DamageWatch> watch_;
 };
 
-// Whether a failure's text is SQLite's for a damaged file: "file is not a
-// database", or one of its "malformed" texts ("database disk image is
-// malformed", "malformed database schema (...)"). The text, not the code: a
-// transaction's rollback after the failure replaces the connection's code.
-bool is_corruption(std::string_view message);
+// What `PRAGMA quick_check` says of the connection's file.
+enum class Verdict {
+  Whole,      // "ok"
+  Damaged,    // it names faults, or cannot run for a corruption code
+  Undecided,  // it could not run for another reason (busy, I/O)
+};
+struct CheckResult {
+  Verdict verdict = Verdict::Undecided;
+  std::string detail;  // the first fault, or why it could not run
+};
+CheckResult quick_check(Database& db);
+
+// Whether a corruption failure's text is SQLite's for a file it cannot read
+// because a newer SQLite wrote it: a schema entry that does not compile here
+// ("malformed database schema (v) - near "ORDER": syntax error"), or a file
+// format number above its own ("unsupported file format"). Not damage.
+bool is_newer_format(std::string_view message);
 
 // An open transaction that writes ("BEGIN IMMEDIATE"): it takes the file's
 // write lock at its start, waiting for another connection to let it go for up

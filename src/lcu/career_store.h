@@ -114,6 +114,10 @@ class SyncLease {
   const std::string& puuid() const;
   // Ends the sync: "complete", or "error" with the message (CareerStore::finish_sync).
   Result<void> finish(bool fully_synced, const std::optional<std::string>& error);
+  // Ends the sync without writing its state: for a sync whose player a clear
+  // removed (a state written now would fail the player's foreign key, or
+  // mark a player synced again since then).
+  void cancel();
 
  private:
   friend class CareerStore;
@@ -183,7 +187,11 @@ class CareerStore : public std::enable_shared_from_this<CareerStore> {
                                           std::string_view result);
   Result<CareerCacheStatusDto> cache_status();
   // Deletes every player, match, detail and sync state (not the catalogues).
+  // On a damaged file, keeps the file aside and makes a fresh one instead.
   Result<void> clear();
+  // Moves on at every clear and every damaged file replaced by a fresh one: a
+  // sync that began before a move meets a store its player may be gone from.
+  std::uint64_t resets() const { return resets_.load(); }
 
   // ---- catalogues ----
   Result<std::vector<ChampionRow>> list_champions();
@@ -210,8 +218,11 @@ class CareerStore : public std::enable_shared_from_this<CareerStore> {
   // kDbClosed. For the end of the process.
   void close(std::chrono::milliseconds wait);
 
-  CareerStore(std::filesystem::path db_path, db::Database db, const util::Clock& clock)
-      : db_path_(std::move(db_path)), db_(std::move(db)), clock_(clock) {}
+  // `vfs`: SQLite's VFS the file was opened with (null: the default), for
+  // the fresh file made in place of a damaged one.
+  CareerStore(std::filesystem::path db_path, db::Database db, const util::Clock& clock,
+              const char* vfs = nullptr)
+      : db_path_(std::move(db_path)), db_(std::move(db)), clock_(clock), vfs_(vfs) {}
 
  private:
   friend struct CareerStoreTestAccess;
@@ -225,9 +236,23 @@ class CareerStore : public std::enable_shared_from_this<CareerStore> {
     std::atomic<bool> poisoned{false};
   };
 
-  // Runs `fn(db)` under the connection mutex (CareerStore::lock_db).
+  // What an operation does on a file found damaged that could not be
+  // replaced yet: fails with the text saying so, or (a clear) tries the
+  // replacement again and runs on the fresh file.
+  enum class OnDamaged { Fail, Replace };
+  // Runs `fn(db)` under the connection mutex. A failure SQLite answered with
+  // a corruption code is handled here, once, for every operation: the file
+  // is replaced by a fresh one (replace_damaged_locked) and the operation's
+  // error says so.
   template <class F>
-  auto with_db(F&& fn) -> decltype(fn(std::declval<db::Database&>()));
+  auto with_db(F&& fn, OnDamaged on_damaged = OnDamaged::Fail)
+      -> decltype(fn(std::declval<db::Database&>()));
+  // Under conn_: logs the damage `what` with the file and, where quick_check
+  // agrees, keeps the file aside and opens a fresh one in its place (true).
+  // Where that cannot be done now, `damaged_` says why, and every operation
+  // but a clear fails with it until a clear or the next start. A file
+  // quick_check finds whole stays in use (false, `damaged_` clear).
+  bool replace_damaged_locked(const std::string& what);
   std::int64_t now_ms() const;
   Result<std::optional<SyncState>> read_sync_state_locked(db::Database& db, std::string_view puuid);
   void remove_syncing(const std::string& puuid);
@@ -235,7 +260,14 @@ class CareerStore : public std::enable_shared_from_this<CareerStore> {
   std::filesystem::path db_path_;
   db::Database db_;
   const util::Clock& clock_;
+  const char* vfs_ = nullptr;
   GuardedMutex conn_;
+  // Under conn_: set while the file is known damaged and still in use, with
+  // the text operations fail with.
+  std::optional<std::string> damaged_;
+  // Under conn_: SQLite's text for the damage `damaged_` is about.
+  std::string damage_cause_;
+  std::atomic<std::uint64_t> resets_{0};
   // Under conn_. Every write of player_matches forgets the player's entries
   // there (clear forgets all), in the same hold of the connection.
   PageTotalsCache page_totals_;

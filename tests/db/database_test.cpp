@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "support/test_app.h"
@@ -160,6 +161,73 @@ TEST_F(DatabaseTest, BindsAndReadsByType) {
   auto bad = db->run("INSERT INTO t VALUES (?1, ?2)", "\xc3(", 1);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "text for parameter ?1 is not valid UTF-8");
+}
+
+// A failed call to the system carries the system's reason, in English:
+// "unable to open database file" or "disk I/O error" alone reads as a failing
+// disk.
+TEST(DatabaseErrors, SystemReasonOfAFailedCall) {
+  vorn::testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "folder.db");
+  struct Case {
+    std::string name;
+    std::filesystem::path file;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a folder that does not exist", dir.path() / "no" / "t.db",
+       "unable to open database file (No such file or directory)"},
+      {"a folder in the file's place", dir.path() / "folder.db",
+       "unable to open database file (Is a directory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto db = Database::open(c.file, Database::kDefaultFlags);
+    auto read = db ? db->query_i64("SELECT COUNT(*) FROM sqlite_master")
+                   : Result<std::optional<std::int64_t>>(std::unexpect, db.error());
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), c.want);
+  }
+}
+
+// The connection tells a failure for a damaged file apart from every other
+// failure, also after a rollback changed its last code; quick_check agrees.
+TEST(DatabaseErrors, DamageIsToldByItsCode) {
+  vorn::testing::TempDir dir;
+  { std::ofstream(dir.path() / "bad.db", std::ios::binary) << std::string(4096, 'x'); }
+  auto bad = Database::open(dir.path() / "bad.db", Database::kDefaultFlags).value();
+  {
+    auto tx = Transaction::begin_write(bad);
+    EXPECT_FALSE(tx);
+  }
+  EXPECT_FALSE(bad.exec("SELECT 1 FROM sqlite_master"));
+  EXPECT_EQ(bad.take_damage(), "file is not a database");
+  EXPECT_EQ(bad.take_damage(), std::nullopt);
+  EXPECT_EQ(quick_check(bad).verdict, Verdict::Damaged);
+
+  auto good = Database::open(dir.path() / "good.db", Database::kDefaultFlags).value();
+  ASSERT_TRUE(good.exec("CREATE TABLE t (n INTEGER NOT NULL)"));
+  EXPECT_FALSE(good.exec("INSERT INTO t VALUES (NULL)"));
+  EXPECT_FALSE(good.prepare("SELEC 1"));
+  EXPECT_EQ(good.take_damage(), std::nullopt);
+  const CheckResult check = quick_check(good);
+  EXPECT_EQ(check.verdict, Verdict::Whole);
+  EXPECT_EQ(check.detail, "ok");
+}
+
+TEST(DatabaseErrors, NewerFormatIsNotDamage) {
+  struct Case {
+    std::string text;
+    bool newer;
+  };
+  const Case cases[] = {
+      {"malformed database schema (v) - near \"ORDER\": syntax error", true},
+      {"unsupported file format", true},
+      {"malformed database schema (t) - invalid rootpage", false},
+      {"database disk image is malformed", false},
+      {"file is not a database", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_newer_format(c.text), c.newer) << c.text;
 }
 
 }  // namespace

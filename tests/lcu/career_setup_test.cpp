@@ -40,7 +40,7 @@ TEST(CareerSetup, DatabaseThatCannotOpenFailsStartUp) {
   std::filesystem::create_directories(t.app.data_dir() / "quor-career.db");
   auto result = app::setup_core(t.app, {.start_background_tasks = false});
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "unable to open database file");
+  EXPECT_EQ(result.error(), "unable to open database file (Is a directory)");
   EXPECT_EQ(t.states.try_get<CareerStore>(), nullptr);
 }
 

@@ -239,7 +239,7 @@ TEST(CareerSchema, MissingFolderFailsOpen) {
   vorn::testing::TempDir dir;
   auto missing_folder = CareerStore::open(dir.path() / "no" / "such");
   ASSERT_FALSE(missing_folder);
-  EXPECT_EQ(missing_folder.error(), "unable to open database file");
+  EXPECT_EQ(missing_folder.error(), "unable to open database file (No such file or directory)");
 }
 
 // What one process of the two does, as a vorn-invoke run would: open the store

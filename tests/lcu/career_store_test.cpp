@@ -365,6 +365,21 @@ TEST_F(CareerStoreTest, CacheStatusAndClear) {
   EXPECT_EQ(store->get_match_detail(0).value(), std::nullopt);
 }
 
+// The vacuum of a clear writes the file anew into the write-ahead log; the
+// size shown is of the file and its log, and must drop after a clear.
+TEST_F(CareerStoreTest, SizeShownDropsAfterAClear) {
+  std::vector<api::CareerMatchDto> matches;
+  for (std::uint64_t id = 1; id <= 400; ++id) matches.push_back(match(id, 420, id % 2 == 0));
+  ASSERT_TRUE(store->save_career(summary("a", matches), true));
+  auto db = raw();
+  ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  const auto before = store->cache_status().value().bytes;
+  ASSERT_TRUE(store->clear());
+  const auto after = store->cache_status().value();
+  EXPECT_EQ(after.matches, 0);
+  EXPECT_LT(after.bytes, before);
+}
+
 TEST_F(CareerStoreTest, FailedClearRollsBackAndLaterWritesWork) {
   ASSERT_TRUE(store->save_career(summary("a", {match(1, 420, true)}), true));
   auto db = raw();

@@ -10,6 +10,7 @@
 #include "lcu/api/career_refresh.h"
 #include "lcu/career_store_fixture.h"
 #include "lcu/scripted_league.h"
+#include "support/fake_lcu.h"
 #include "support/test_app.h"
 
 namespace vorn::lcu::api {
@@ -354,6 +355,40 @@ TEST(CareerSync, TaskEndsTheSyncAndTellsThePageOnEveryPath) {
     ASSERT_TRUE(again);
     EXPECT_TRUE(*again);
   }
+}
+
+// A clear of the career data while a sync runs (here between two pages)
+// deletes the player under it: its next write fails the player's foreign key.
+// The sync ends as cancelled: no failure, no "failed" line, no state written
+// for the player the clear removed, and the player may be synced again.
+TEST(CareerSync, ClearDuringASyncCancelsItQuietly) {
+  using Answer = ScriptedLeague::Answer;
+  SyncBench b;
+  b.league.set_history(kPuuid, testing::history_of(120));
+  b.store_player({}, {}, false);
+  b.league.set_override([&](const testing::LoggedRequest& r) -> std::optional<Answer> {
+    if (r.path.ends_with("/matches") && r.query_value("begIndex") == "50") {
+      EXPECT_TRUE(b.store->clear());
+    }
+    return std::nullopt;
+  });
+  vorn::testing::LogCapture log;
+  auto lease = b.store->begin_sync_lease(kPuuid);
+  ASSERT_TRUE(lease && *lease);
+  const SyncOutcome outcome = b.run();
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.error, std::nullopt);
+  EXPECT_FALSE(outcome.fully_synced);
+  career_sync_task(b.app.app, b.league.getter(), career_store::profile(kPuuid), kPuuid, b.store,
+                   std::move(**lease));
+  for (const auto& line : log.lines()) {
+    EXPECT_EQ(line.find("career sync failed"), std::string::npos) << line;
+  }
+  EXPECT_EQ(b.store->read_sync_state(kPuuid).value(), std::nullopt);
+  EXPECT_EQ(b.app.shell.events_named("career://updated").size(), 1u);
+  b.league.set_override({});
+  ASSERT_TRUE(b.store->save_career(career_store::summary(kPuuid), false));
+  EXPECT_TRUE(b.store->begin_sync(kPuuid).value());
 }
 
 TEST(RefreshCareer, OneSyncPerPlayerAtATime) {

@@ -6,17 +6,21 @@ a refresh that brings new games.
 
 One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
+import json
 import os
 import shutil
 import signal
 import sqlite3
+import subprocess
 import sys
 
-from program_support import (FakeLeagueClient, Session, bridge_call, check, is_program, run_cases,
-                             use_client, wait_until, with_tray)
+from program_support import (FakeLeagueClient, Session, bridge_call, check, is_program,
+                             log_text, main_window_mapped, run_cases, use_client,
+                             use_refusal_shim, wait_until, with_tray)
 
 PLAYER = ("Night Owl", "EUW", "3d4e5f60-7a8b-4c9d-8e1f-203142536475")
 RIVAL = ("Rival", "EUW", "9a8b7c6d-5e4f-4a3b-9c2d-1e0f1a2b3c4d")
+THIRD = ("Third", "EUW", "5b6c7d8e-9f01-4a2b-8c3d-4e5f60718293")
 HOUR_MS = 3_600_000
 NEWEST_MS = 1_765_000_000_000
 
@@ -262,6 +266,64 @@ def case_career_database_after_quit(program, env):
 def case_career_database_after_sigterm(program, env):
     """The session's end (logout, `kill`) quits as the tray does."""
     database_after_quit(program, env, quit_by_sigterm)
+
+
+def stored_total(s, who):
+    got = bridge_call(s, "get_career_page", {"targetPuuid": who[2]})
+    return got["data"]["total"] if got["ok"] else got
+
+
+def case_career_without_record_locks(program, env):
+    """Where flock and fcntl's record locks are both refused (NFS without its
+    lock daemon): the program shows its main window, syncs a player's games and
+    keeps them across a restart; two vorn-invoke runs beside it, each storing
+    another player's games in the same file while the sync runs, lose nothing."""
+    check(env.fake_lcu, "needs --fake-lcu")
+    invoke = os.environ.get("VORN_TEST_INVOKE", "")
+    check(os.path.isfile(invoke), f"VORN_TEST_INVOKE names no vorn-invoke: {invoke!r}")
+    use_refusal_shim(env, flock="ENOLCK", record_lock="ENOLCK")
+    lcu = FakeLeagueClient(env.fake_lcu, env, name="lcu-career-no-record-locks")
+    env.vars.update({"VORN_LCU_ROOT_CA": lcu.root_ca, "VORN_ASSET_MAIN_HOST": "127.0.0.1",
+                     "VORN_WEB_ALLOW_HTTP": "1"})
+    routes = player_routes(PLAYER, games(7_500_000_000, 120, 100, NEWEST_MS))
+    routes.update(player_routes(RIVAL, games(7_600_000_000, 30, 300, NEWEST_MS)))
+    routes.update(player_routes(THIRD, games(7_700_000_000, 40, 500, NEWEST_MS)))
+    lcu.set_routes(routes)
+    try:
+        with with_tray(program, env) as (s, menu):
+            wait_until("the main window", main_window_mapped, timeout=30)
+            use_client(s, lcu)
+            first = bridge_call(s, "get_career_page", {"name": "Night Owl#EUW"})
+            check(first["ok"] and first["data"]["total"] == 50, f"first page: {first}")
+            got = bridge_call(s, "refresh_career", {"targetPuuid": PLAYER[2]})
+            check(got["ok"], f"refresh: {got}")
+            tools = [subprocess.Popen(
+                [invoke, "--data-dir", env.data_dir, "--cache-dir", env.cache_dir,
+                 "--lcu-pid", str(lcu.pid), "get_career_page",
+                 json.dumps({"name": f"{who[0]}#{who[1]}"})],
+                env=env.vars, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                for who in (RIVAL, THIRD)]
+            for tool in tools:
+                out, _ = tool.communicate(timeout=120)
+                check(tool.returncode == 0, f"vorn-invoke beside the program: {out}")
+            wait_until("all 120 games stored and the sync ended", lambda: (
+                p := bridge_call(s, "get_career_page", {"targetPuuid": PLAYER[2]})["data"])
+                and p["total"] == 120 and p["syncStatus"] != "syncing", timeout=60)
+            totals = [stored_total(s, who) for who in (RIVAL, THIRD)]
+            check(totals == [30, 40], f"the tools' players as the program reads them: {totals}")
+            pid = s.program_pids(program)[0]
+            quit_from_tray(s, menu, program, pid)
+            wait_until("the program to end", lambda: not is_program(pid, program), timeout=20)
+        text = log_text(env)
+        said = [line for line in text.splitlines() if "Career database" in line]
+        check(said and all("unix-dotfile" in line for line in said),
+              f"the journal lines of the log: {said}")
+        with with_tray(program, env) as (s, menu):
+            wait_until("the main window after the restart", main_window_mapped, timeout=30)
+            totals = [stored_total(s, who) for who in (PLAYER, RIVAL, THIRD)]
+            check(totals == [120, 30, 40], f"the games after the restart: {totals}")
+    finally:
+        lcu.close()
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}

@@ -181,12 +181,12 @@ class Env:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def use_refusal_shim(env, flock=None, symlink=None, rename=None):
+def use_refusal_shim(env, flock=None, symlink=None, rename=None, record_lock=None):
     """From the next start on, the program's calls fail as a file system that
     cannot do them says (tests/shell/refusal_shim.c, its path in
-    VORN_TEST_REFUSAL_SHIM): `flock` and `symlink` name the error of every such
-    call ("ENOLCK"), `rename` is (path, error name) for the renames of that one
-    path."""
+    VORN_TEST_REFUSAL_SHIM): `flock`, `symlink` and `record_lock` (fcntl's
+    record locks) name the error of every such call ("ENOLCK"), `rename` is
+    (path, error name) for the renames of that one path."""
     shim = os.environ.get("VORN_TEST_REFUSAL_SHIM", "")
     check(os.path.isfile(shim), f"VORN_TEST_REFUSAL_SHIM names no shim: {shim!r}")
     env.vars["LD_PRELOAD"] = shim
@@ -196,6 +196,8 @@ def use_refusal_shim(env, flock=None, symlink=None, rename=None):
         env.vars["VORN_TEST_SYMLINK_ERRNO"] = symlink
     if rename:
         env.vars["VORN_TEST_REFUSED_RENAME"], env.vars["VORN_TEST_REFUSED_RENAME_ERRNO"] = rename
+    if record_lock:
+        env.vars["VORN_TEST_RECORD_LOCK_ERRNO"] = record_lock
 
 
 class WindowManager:

@@ -7,6 +7,9 @@
  *   and shared-folder file systems);
  * - VORN_TEST_SYMLINK_ERRNO=NAME: symlink() of every path (FAT, some SMB and
  *   FUSE mounts);
+ * - VORN_TEST_RECORD_LOCK_ERRNO=NAME: fcntl() record locks (F_SETLK, F_SETLKW,
+ *   F_GETLK and their F_OFD_ forms) on every descriptor, through fcntl and
+ *   fcntl64 (NFS without a reachable lock daemon: ENOLCK);
  * - VORN_TEST_REFUSED_RENAME=PATH with VORN_TEST_REFUSED_RENAME_ERRNO=NAME:
  *   rename() from that one path (EXDEV: another file system; EACCES: no right).
  * Every other call is the C library's. A name the table does not hold ends the
@@ -15,6 +18,8 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -74,4 +79,40 @@ int rename(const char* from, const char* to) {
   int (*call)(const char*, const char*);
   REAL(call, "rename");
   return call ? call(from, to) : (errno = ENOSYS, -1);
+}
+
+static int is_record_lock(int cmd) {
+  return cmd == F_SETLK || cmd == F_SETLKW || cmd == F_GETLK || cmd == F_OFD_SETLK ||
+         cmd == F_OFD_SETLKW || cmd == F_OFD_GETLK;
+}
+
+/* The third argument goes on as a pointer whatever the command, as the C
+ * library's own fcntl reads it. */
+static int record_lock_call(const char* symbol, int fd, int cmd, void* arg) {
+  if (is_record_lock(cmd)) {
+    const int err = named_errno("VORN_TEST_RECORD_LOCK_ERRNO");
+    if (err) {
+      errno = err;
+      return -1;
+    }
+  }
+  int (*call)(int, int, ...);
+  REAL(call, symbol);
+  return call ? call(fd, cmd, arg) : (errno = ENOSYS, -1);
+}
+
+int fcntl(int fd, int cmd, ...) {
+  va_list ap;
+  va_start(ap, cmd);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  return record_lock_call("fcntl", fd, cmd, arg);
+}
+
+int fcntl64(int fd, int cmd, ...) {
+  va_list ap;
+  va_start(ap, cmd);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  return record_lock_call("fcntl64", fd, cmd, arg);
 }

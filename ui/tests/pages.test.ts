@@ -280,6 +280,8 @@ describe("settings page", () => {
     expect(await activeLevel(p)).toBe("info");
     expect(await p.page.locator(".settings-about-text").textContent()).toBe("沃恩助手版本 0.1.0");
     expect(await p.page.locator(".settings-cache-stat strong").allTextContents()).toEqual(["—", "—", "—", "—"]);
+    // Why they are missing, as the backend says it (a damaged file says what is done with it).
+    expect(await p.page.locator(".settings-cache-error").textContent()).toBe("boom");
 
     await p.page.locator(".settings-toggle").click();
     await expect.poll(() => saveState(p)).toBe("settings-save-state error");

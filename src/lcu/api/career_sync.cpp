@@ -28,7 +28,7 @@ struct NewestPages {
 class HistorySync {
  public:
   HistorySync(const JsonGetter& get, std::string_view puuid, career_store::CareerStore& store)
-      : get_(get), puuid_(puuid), store_(store) {}
+      : get_(get), puuid_(puuid), store_(store), resets_at_start_(store.resets()) {}
 
   Result<HistoryPage> page(std::uint32_t beg_index) {
     return fetch_counted_history_page(
@@ -133,27 +133,35 @@ class HistorySync {
       if (newest->missing > 0)
         VORN_LOG_INFO("VORN", "career sync found {} server matches missing from local cache",
                       newest->missing);
-      return SyncOutcome{true, std::nullopt};
+      return SyncOutcome{true, std::nullopt, false};
     }
-    if (newest->history_ended) return SyncOutcome{true, std::nullopt};
+    if (newest->history_ended) return SyncOutcome{true, std::nullopt, false};
     Result<bool> ended = false;
     if (newest->next_index <= kSyncDepthLimit) ended = resume(*newest, progress->match_count);
     // Also after a failure: the next sync resumes behind what was read.
     auto remembered = remember_reach();
     if (!ended) return failed(ended.error());
     if (!remembered) return failed(remembered.error());
-    return SyncOutcome{*ended, std::nullopt};
+    return SyncOutcome{*ended, std::nullopt, false};
   }
 
  private:
   SyncOutcome failed(std::string error) {
+    if (store_.resets() != resets_at_start_) {
+      // A clear deleted the player under the sync: its next write fails the
+      // player's foreign key. Nothing failed that the person should be told of.
+      VORN_LOG_DEBUG("VORN", "career sync for {} cancelled by a clear of the career data ({})",
+                     puuid_, error);
+      return SyncOutcome{false, std::nullopt, true};
+    }
     VORN_LOG_WARN("VORN", "career sync failed for {}: {}", puuid_, error);
-    return SyncOutcome{false, std::move(error)};
+    return SyncOutcome{false, std::move(error), false};
   }
 
   const JsonGetter& get_;
   std::string puuid_;
   career_store::CareerStore& store_;
+  const std::uint64_t resets_at_start_;
   // The history index right after the last page stored in order from the newest.
   std::uint32_t reached_ = 0;
 };
@@ -166,10 +174,10 @@ SyncOutcome run_history_sync(const JsonGetter& get, const SummonerProfileDto& pr
     return HistorySync(get, puuid, store).run(profile);
   } catch (const std::exception& e) {
     VORN_LOG_WARN("VORN", "career sync failed for {}: {}", puuid, e.what());
-    return SyncOutcome{false, std::string(e.what())};
+    return SyncOutcome{false, std::string(e.what()), false};
   } catch (...) {
     VORN_LOG_WARN("VORN", "career sync failed for {}: unexpected error", puuid);
-    return SyncOutcome{false, std::string("unexpected error")};
+    return SyncOutcome{false, std::string("unexpected error"), false};
   }
 }
 
@@ -180,7 +188,10 @@ void career_sync_task(host::App app, JsonGetter get, SummonerProfileDto profile,
   const JsonGetter stoppable = stop_aware(std::move(get), app.runtime().stop_token());
   const SyncOutcome outcome = run_history_sync(stoppable, profile, puuid, *store);
   try {
-    (void)lease.finish(outcome.fully_synced, outcome.error);
+    if (outcome.cancelled)
+      lease.cancel();
+    else
+      (void)lease.finish(outcome.fully_synced, outcome.error);
   } catch (...) {
     // The lease's own end still takes the player out of the running syncs.
   }

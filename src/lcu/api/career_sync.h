@@ -32,6 +32,10 @@ inline constexpr std::uint32_t kSyncDepthLimit = 9999;
 struct SyncOutcome {
   bool fully_synced = false;
   std::optional<std::string> error;  // the failed step's text
+  // The career data was cleared (or a damaged file replaced) while the sync
+  // ran, and a step failed after it: the player it was writing for is gone
+  // from the store, so the sync ends without a failure of its own.
+  bool cancelled = false;
 };
 
 // Runs the sync's steps up to the end of the reading, without finishing the
@@ -40,7 +44,8 @@ SyncOutcome run_history_sync(const JsonGetter& get, const SummonerProfileDto& pr
                              std::string_view puuid, career_store::CareerStore& store);
 
 // The whole task: run_history_sync, then the lease is finished (the player
-// leaves the set of running syncs, the state becomes "complete" or "error") and
+// leaves the set of running syncs, the state becomes "complete" or "error";
+// a cancelled sync leaves the state as the clear left it) and
 // "career://updated" is emitted with the puuid, on every path.
 void career_sync_task(host::App app, JsonGetter get, SummonerProfileDto profile, std::string puuid,
                       std::shared_ptr<career_store::CareerStore> store,

@@ -11,15 +11,34 @@ namespace vorn::lcu::career_store {
 inline constexpr const char* kDbLockPoisoned = "career database lock poisoned";
 inline constexpr const char* kSyncLockPoisoned = "career sync lock poisoned";
 inline constexpr const char* kAwardLockPoisoned = "award hydration lock poisoned";
+// The failure of the operation that found the file damaged, when a fresh
+// file took its place at once; followed by SQLite's text.
+inline constexpr const char* kDamagedReplaced =
+    "the career database was damaged; it is kept aside and a new, empty one is in use, which "
+    "the next sync fills again";
 
 template <class F>
-auto CareerStore::with_db(F&& fn) -> decltype(fn(std::declval<db::Database&>())) {
+auto CareerStore::with_db(F&& fn, OnDamaged on_damaged)
+    -> decltype(fn(std::declval<db::Database&>())) {
   using R = decltype(fn(std::declval<db::Database&>()));
   std::unique_lock lock(conn_.mutex);
   if (conn_.poisoned) return R(std::unexpect, kDbLockPoisoned);
   if (!db_.handle()) return R(std::unexpect, kDbClosed);
   try {
-    return fn(db_);
+    if (damaged_) {
+      if (on_damaged == OnDamaged::Fail) return R(std::unexpect, *damaged_);
+      // Replaced, or found whole after all: either way the file may be used.
+      (void)replace_damaged_locked(damage_cause_);
+      if (damaged_) return R(std::unexpect, *damaged_);
+    }
+    R result = fn(db_);
+    auto damage = db_.take_damage();
+    if (!damage) return result;
+    const bool replaced = replace_damaged_locked(*damage);
+    if (replaced && on_damaged == OnDamaged::Replace) return fn(db_);
+    if (result) return result;
+    return R(std::unexpect, replaced ? fmt::format("{}: {}", kDamagedReplaced, *damage)
+                                     : damaged_.value_or(*damage));
   } catch (const std::exception& e) {
     conn_.poisoned = true;
     return R(std::unexpect, e.what());

@@ -185,19 +185,30 @@ Result<CareerCacheStatusDto> CareerStore::cache_status() {
 }
 
 Result<void> CareerStore::clear() {
-  return with_db([&](db::Database& db) -> Result<void> {
-    page_totals_.clear();
-    {
-      // A failure inside leaves no transaction open: the guard rolls it back,
-      // so later writes are not stuck behind it.
-      VORN_TRY(tx, db::Transaction::begin_write(db));
-      VORN_TRY_VOID(
-          db.exec("DELETE FROM match_details; DELETE FROM player_matches; "
-                  "DELETE FROM sync_state; DELETE FROM players;"));
-      VORN_TRY_VOID(tx.commit());
-    }
-    return db.exec("VACUUM;");
-  });
+  return with_db(
+      [&](db::Database& db) -> Result<void> {
+        page_totals_.clear();
+        {
+          // A failure inside leaves no transaction open: the guard rolls it back,
+          // so later writes are not stuck behind it.
+          VORN_TRY(tx, db::Transaction::begin_write(db));
+          VORN_TRY_VOID(
+              db.exec("DELETE FROM match_details; DELETE FROM player_matches; "
+                      "DELETE FROM sync_state; DELETE FROM players;"));
+          VORN_TRY_VOID(tx.commit());
+        }
+        // Under the connection mutex, before any other operation: a sync's
+        // next step sees the move together with the players gone.
+        ++resets_;
+        VORN_TRY_VOID(db.exec("VACUUM;"));
+        // The vacuum writes the whole file anew into the write-ahead log; moved
+        // into the file and the log cut to nothing, the size shown drops. A
+        // reader of another process may keep the log from being cut: the
+        // clear has happened all the same. (No-op in the rollback journal.)
+        (void)db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+        return {};
+      },
+      OnDamaged::Replace);
 }
 
 }  // namespace vorn::lcu::career_store

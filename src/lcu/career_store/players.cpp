@@ -223,6 +223,12 @@ Result<void> SyncLease::finish(bool fully_synced, const std::optional<std::strin
   return state_->store->finish_sync(state_->puuid, fully_synced, error);
 }
 
+void SyncLease::cancel() {
+  if (state_->finished) return;
+  state_->finished = true;
+  state_->store->remove_syncing(state_->puuid);
+}
+
 Result<std::optional<SyncLease>> CareerStore::begin_sync_lease(std::string_view puuid) {
   VORN_TRY(began, begin_sync(puuid));
   if (!began) return std::optional<SyncLease>{};

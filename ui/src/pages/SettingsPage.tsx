@@ -236,6 +236,12 @@ export function SettingsPage() {
                   <strong>{value}</strong>
                 </div>
               ))}
+              {/* Why the figures are missing (a damaged database says what happens to it). */}
+              {!cache && cacheStatus.error !== undefined && (
+                <p className="settings-cache-error" role="status">
+                  {errorText(cacheStatus.error)}
+                </p>
+              )}
             </div>
             <div className="settings-danger-zone">
               <div>
