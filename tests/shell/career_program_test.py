@@ -12,8 +12,8 @@ import signal
 import sqlite3
 import sys
 
-from program_support import (FakeLeagueClient, Session, bridge_call, check, is_program, run_cases,
-                             use_client, wait_until, with_tray)
+from program_support import (FakeLeagueClient, Session, bridge_call, check, is_program, proc_stat,
+                             run_cases, use_client, wait_until, with_tray)
 
 PLAYER = ("Night Owl", "EUW", "3d4e5f60-7a8b-4c9d-8e1f-203142536475")
 RIVAL = ("Rival", "EUW", "9a8b7c6d-5e4f-4a3b-9c2d-1e0f1a2b3c4d")
@@ -214,6 +214,21 @@ def quit_by_sigterm(s, menu, program, pid):
     os.kill(pid, signal.SIGTERM)
 
 
+def quit_by_display_end(s, menu, program, pid):
+    """Ends the run's X server (a logout that ends the display before the
+    session's programs): with_x_display.py, this test's parent, started it."""
+    servers = []
+    for other in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{other}/comm") as f:
+                if f.read().strip() == "Xvfb" and proc_stat(other).parent == os.getppid():
+                    servers.append(int(other))
+        except OSError:
+            pass
+    check(len(servers) == 1, f"the run's X servers: {servers}")
+    os.kill(servers[0], signal.SIGTERM)
+
+
 def database_after_quit(program, env, quit):
     """A searched player's 60 games stored (the page, then a sync), then `quit`:
     the database file alone (as a backup copies it) holds them, no write-ahead
@@ -262,6 +277,11 @@ def case_career_database_after_quit(program, env):
 def case_career_database_after_sigterm(program, env):
     """The session's end (logout, `kill`) quits as the tray does."""
     database_after_quit(program, env, quit_by_sigterm)
+
+
+def case_career_database_after_display_end(program, env):
+    """The display's end quits as the tray does."""
+    database_after_quit(program, env, quit_by_display_end)
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
