@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -40,10 +41,25 @@ int on_error(::Display* display, XErrorEvent* event) {
 
 std::atomic<bool> unavailable_logged{false};
 
+void (*lost_end)() = nullptr;
+
+int on_io_error(::Display*) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (lost_end) lost_end();
+  });
+  std::_Exit(1);
+}
+
 }  // namespace
 
 void init_threads() {
   XInitThreads();
+}
+
+void on_connection_lost(void (*end)()) {
+  lost_end = end;
+  XSetIOErrorHandler(on_io_error);
 }
 
 std::unique_ptr<Display> Display::open() {

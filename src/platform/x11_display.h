@@ -37,4 +37,13 @@ class Display {
 // Makes Xlib safe for several threads; call before any other Xlib or GDK call.
 void init_threads();
 
+// What runs when a connection to the X server breaks (the server ended, as at
+// a logout that ends the display first, or the connection failed): `end`,
+// once for the process, on the thread whose call found the break, with that
+// connection's lock held; a break found meanwhile on another thread waits for
+// it. `end` must not return (it ends the process); if it does, the process
+// ends with 1. Replaces GDK's handler, which ends the process at once: call
+// after gtk_init.
+void on_connection_lost(void (*end)());
+
 }  // namespace vorn::platform::x11

@@ -16,7 +16,9 @@
 #include "logging/log.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
+#include "util/private_dirs.h"
 #include "util/siphash.h"
+#include "util/write_probe.h"
 
 namespace vorn::shell {
 namespace {
@@ -26,6 +28,15 @@ namespace {
 // for the name): a loaded login's bus answers late, and a copy told "no other
 // owner" too early would take the name from under a running one.
 constexpr int kBusCallTimeoutMs = -1;
+
+// D-Bus's own default time-out for a call: a session bus that has not
+// finished the connection's handshake within it is taken as none at all.
+constexpr std::chrono::seconds kBusConnectWait{25};
+
+// An address that fails at once: once the session bus is taken as none, the
+// rest of this process (the tray, the keyring, the accessibility libraries)
+// and the programs it starts do not wait on it again each.
+constexpr const char* kNoBusAddress = "unix:path=/dev/null/no-session-bus";
 
 // A cancellable that cancels itself once `limit` has passed. GIO's synchronous
 // calls run a main context of their own, so the timer is a thread.
@@ -128,6 +139,8 @@ struct SingleInstance::Impl {
   GDBusConnection* bus = nullptr;
   std::function<void()> action;
   platform::InstanceLock lock;
+  bool owns_name = false;
+  std::string name;
 
   static void on_activate(GApplication*, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
@@ -147,6 +160,21 @@ GDBusConnection* SingleInstance::bus() const {
 }
 
 void SingleInstance::release() {
+  impl_->lock.release();
+}
+
+void SingleInstance::withdraw() {
+  if (impl_->bus && impl_->owns_name) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        impl_->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "ReleaseName", g_variant_new("(s)", impl_->name.c_str()), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, static_cast<int>(kAnswerWait.count()), nullptr, nullptr);
+    if (reply)
+      g_variant_unref(reply);
+    else
+      VORN_LOG_WARN("VORN", "the bus name {} could not be given up", impl_->name);
+    impl_->owns_name = false;
+  }
   impl_->lock.release();
 }
 
@@ -174,10 +202,27 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
   GError* error = nullptr;
   bool registered = false;
   std::optional<Owner> silent;  // a copy that owns the name and did not answer
-  // The connection first, without a deadline: this is this start's own bus,
-  // however slow (a loaded login); a copy that runs elsewhere has no part in it.
-  // GIO's shared connection, which the registration uses too.
-  impl_->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  // The connection first, with D-Bus's own bound: this is this start's own
+  // bus, slow on a loaded login; one that takes the connection and never
+  // answers would hold the start for ever. GIO's shared connection, which the
+  // registration uses too.
+  bool bus_stalled = false;
+  {
+    Deadline deadline(kBusConnectWait);
+    impl_->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, deadline.cancellable(), nullptr);
+    bus_stalled = !impl_->bus && g_cancellable_is_cancelled(deadline.cancellable());
+  }
+  if (bus_stalled) {
+    // Past the bound this is a start without a bus: the lock decides. The
+    // deadline's thread has ended and no thread of the program's own runs yet, so the
+    // environment can change.
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", kNoBusAddress, TRUE);
+    VORN_LOG_WARN("VORN",
+                  "the session bus did not answer within {} s: this start goes on without it "
+                  "(the data folder's lock alone keeps a second copy off it, and no later start "
+                  "can hand over to this one)",
+                  kBusConnectWait.count());
+  }
   if (GDBusConnection* bus = impl_->bus) {
     {
       // Where a copy owns the name, registering asks it for its actions and
@@ -208,14 +253,31 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
   }
   if (silent) {
     text_ = unanswered_text(data_dir, silent->pid);
+    refusal_ = Refusal{Refusal::Kind::Unanswered, data_dir, silent->pid, {}};
     return Outcome::Refused;
   }
   // Without a session bus registering runs as a copy of its own: the lock
   // then decides alone.
   const bool owns_name = registered && impl_->bus;
+  impl_->owns_name = owns_name;
+  impl_->name = id;
+  // Made here, so that a folder that cannot be made names the part of its
+  // path in the way (the lock would say only that it cannot be locked).
+  if (auto made = util::make_private_dirs(data_dir); !made) {
+    folder_failure_ = made.error();
+    text_ = "the data folder " + data_dir.string() +
+            " cannot be made: " + util::dir_failure_cause(made.error());
+    return Outcome::Error;
+  }
   auto taken = platform::InstanceLock::take(data_dir);
   if (!taken) {
-    text_ = "the data folder " + data_dir.string() + " cannot be locked: " + taken.error();
+    if (auto written = util::try_write_in(data_dir); !written) {
+      unwritable_ = written.error();
+      text_ = "the data folder " + data_dir.string() +
+              " cannot be written: " + util::os_error_text(written.error());
+    } else {
+      text_ = "the data folder " + data_dir.string() + " cannot be locked: " + taken.error();
+    }
     return Outcome::Error;
   }
   if (taken->held_elsewhere) {
@@ -223,6 +285,13 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
                            : "VORN already runs with the data folder " + data_dir.string() +
                                  ", and this start cannot reach that copy (it runs in another "
                                  "session or without a session bus), so it ends here.";
+    refusal_ = Refusal{Refusal::Kind::Unreachable, data_dir, {}, {}};
+    if (taken->held_by) {
+      const auto self = platform::this_copy();
+      const bool here = self && self->host == taken->held_by->host;
+      refusal_ = Refusal{here ? Refusal::Kind::Unreachable : Refusal::Kind::OtherHost, data_dir,
+                         taken->held_by->pid, taken->held_by->host};
+    }
     return Outcome::Refused;
   }
   if (!taken->link_refused.empty() && !owns_name) {
@@ -230,6 +299,7 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
             taken->unlockable + ") nor with a link (" + taken->link_refused +
             "), and without its name on a session bus this start cannot tell whether another "
             "copy of VORN runs on it, so it ends here rather than run beside one.";
+    refusal_ = Refusal{Refusal::Kind::Unlockable, data_dir, {}, {}};
     return Outcome::Refused;
   }
   // Logged at once: the logger keeps the record until the log opens.

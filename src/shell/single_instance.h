@@ -16,8 +16,11 @@
 // - claim() waits on the other copy at most kAnswerWait: a copy that owns the
 //   name but does not answer (stopped with Ctrl+Z or a debugger, or busy
 //   before its main loop runs) would otherwise hold this start for D-Bus's
-//   default 25 s. Its own registration is never cut short: the connection
-//   waits for the session bus however slow it is (a loaded login), and where
+//   default 25 s. Its own connection waits for the session bus D-Bus's 25 s
+//   (a loaded login is slow); past them the start goes on as one without a
+//   bus, logged, and the process's bus address is set to one that fails at
+//   once, so nothing else of it waits on that bus again. Its own
+//   registration is never cut short: where
 //   the deadline ended a request for the name that the bus itself was slow to
 //   answer, the bus is asked who owns the name; no other owner (or this
 //   process, granted the name late), and it registers again without a
@@ -58,10 +61,14 @@
 //   that arrives during start-up waits for the event loop, by which time the
 //   action is set.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "util/private_dirs.h"
 
 typedef struct _GDBusConnection GDBusConnection;
 
@@ -82,13 +89,40 @@ class SingleInstance {
   SingleInstance& operator=(const SingleInstance&) = delete;
 
   Outcome claim(const std::filesystem::path& data_dir);
-  // The line of HandedOver, the reason of Refused or Error.
+  // The line of HandedOver, the reason of Refused or Error (English, as the
+  // log has it).
   const std::string& text() const { return text_; }
+
+  // What a Refused outcome found, for its texts in the person's language
+  // (refusal_text.h); none for a refusal that has its English text alone.
+  struct Refusal {
+    enum class Kind {
+      Unanswered,   // a copy owns the bus name and did not answer
+      Unreachable,  // a copy of this computer holds the lock, out of this bus's reach
+      OtherHost,    // the link names a copy on another computer
+      Unlockable,   // neither flock nor a link, and no bus name
+    };
+    Kind kind = Kind::Unanswered;
+    std::filesystem::path data_dir;
+    std::optional<std::uint32_t> pid;  // where the bus or the link tells it
+    std::string host;                  // the computer the link names
+  };
+  const std::optional<Refusal>& refusal() const { return refusal_; }
+  // Where Error is the data folder that cannot be made: which part of its
+  // path stops it.
+  const std::optional<util::DirFailure>& folder_failure() const { return folder_failure_; }
+  // Where Error is a data folder that takes no new file: the errno.
+  int unwritable() const { return unwritable_; }
 
   void on_activate(std::function<void()> action);
   GDBusConnection* bus() const;
   // Gives the folder's lock up (see the contract).
   void release();
+  // Gives the bus name up (waiting at most kAnswerWait for the bus) and then
+  // the lock: for a running copy that stops at its start with a dialog, so
+  // that a start meanwhile is a first start of its own, never handed to a
+  // copy whose window answers nothing.
+  void withdraw();
 
   // The application id for a data folder: the program's identifier, then
   // ".d" and 16 hex digits of a hash of the folder's canonical path.
@@ -99,6 +133,9 @@ class SingleInstance {
  private:
   std::unique_ptr<Impl> impl_;
   std::string text_;
+  std::optional<Refusal> refusal_;
+  std::optional<util::DirFailure> folder_failure_;
+  int unwritable_ = 0;
 };
 
 }  // namespace vorn::shell

@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
+#include <locale.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "app/app_info.h"
@@ -19,7 +23,8 @@ DialogLanguage system_language() {
 }
 
 StartFailureText start_failure_text(StartFailure kind, DialogLanguage language,
-                                    const std::filesystem::path& data_dir) {
+                                    const std::filesystem::path& data_dir,
+                                    const std::filesystem::path& blocker) {
   const bool zh = language == DialogLanguage::Chinese;
   StartFailureText text;
   text.title = zh ? app::kProductTitle : app::kEnglishProductTitle;
@@ -34,6 +39,18 @@ StartFailureText start_failure_text(StartFailure kind, DialogLanguage language,
              : "VORN keeps its files under $XDG_DATA_HOME and $XDG_CACHE_HOME, or in your home "
                "folder ($HOME) where those are not set. Start VORN again from a session that "
                "sets HOME.";
+      break;
+    case StartFailure::Unmakable:
+      text.advice =
+          zh ? fmt::format(
+                   "沃恩助手把文件保存在 {} "
+                   "中，这个路径的每一部分都必须是本帐户可以写入的文件夹。请检查 "
+                   "{}，然后重新启动沃恩助手。",
+                   data, blocker.string())
+             : fmt::format(
+                   "VORN keeps its files in {}, and every part of that path must be a folder "
+                   "this account can write in. Check {}, then start VORN again.",
+                   data, blocker.string());
       break;
     case StartFailure::Setup:
       text.advice =
@@ -57,11 +74,52 @@ StartFailureText start_failure_text(StartFailure kind, DialogLanguage language,
   return text;
 }
 
+std::string system_error_text(int err, DialogLanguage language) {
+  // The user's locale for Chinese (the log's texts stay in the C locale's).
+  locale_t locale =
+      ::newlocale(LC_MESSAGES_MASK, language == DialogLanguage::Chinese ? "" : "C", locale_t{});
+  if (!locale) return std::strerror(err);
+  std::string text = ::strerror_l(err, locale);
+  ::freelocale(locale);
+  return text;
+}
+
+std::string unmakable_reason(const util::DirFailure& failure, DialogLanguage language) {
+  const std::string dir = failure.dir.string();
+  const std::string at = failure.at.string();
+  if (language != DialogLanguage::Chinese)
+    return "the data folder " + dir + " cannot be made: " + util::dir_failure_cause(failure);
+  if (failure.err == ENOTDIR)
+    return fmt::format("无法创建数据文件夹 {}：{} {}", dir, at,
+                       failure.at_is_file ? "是一个文件，不是文件夹" : "不是文件夹");
+  std::string text = fmt::format("无法创建数据文件夹 {}：无法在 {} 中创建文件夹：{}", dir, at,
+                                 system_error_text(failure.err, language));
+  if ((failure.err == EACCES || failure.err == EPERM) && failure.mode)
+    text += fmt::format("（所有者 {}，权限 {:04o}）", failure.owner, *failure.mode);
+  return text;
+}
+
+std::string unwritable_reason(const std::filesystem::path& dir, int err, DialogLanguage language) {
+  return language == DialogLanguage::Chinese
+             ? fmt::format("无法写入数据文件夹 {}：{}", dir.string(),
+                           system_error_text(err, language))
+             : fmt::format("the data folder {} cannot be written: {}", dir.string(),
+                           system_error_text(err, language));
+}
+
 void show_start_failure(StartFailure kind, std::string_view reason,
-                        const std::filesystem::path& data_dir) {
-  const StartFailureText text = start_failure_text(kind, system_language(), data_dir);
+                        const std::filesystem::path& data_dir,
+                        const std::filesystem::path& blocker) {
+  // The program's name for the desktop and a screen reader, as the shell
+  // sets it once it runs (a failure before the shell exists sets it here).
+  if (g_strcmp0(g_get_prgname(), app::kEnglishProductTitle) != 0) {
+    g_set_prgname(app::kEnglishProductTitle);
+    g_set_application_name(app::kEnglishProductTitle);
+  }
+  const StartFailureText text = start_failure_text(kind, system_language(), data_dir, blocker);
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_CLOSE, "%s", text.heading.c_str());
+  atk_object_set_name(gtk_widget_get_accessible(dialog), text.title.c_str());
   const std::string detail = std::string(reason) + "\n\n" + text.advice;
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), text.title.c_str());
@@ -77,11 +135,42 @@ std::string refused_start_summary(DialogLanguage language) {
   return language == DialogLanguage::Chinese ? "沃恩助手已在运行" : "VORN is already running";
 }
 
+namespace {
+
+constexpr const char* kNotifications = "org.freedesktop.Notifications";
+constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
+
+// Whether the notification server reads the body as markup (its capability
+// "body-markup"); no answer within the wait counts as plain text.
+bool body_takes_markup(GDBusConnection* bus) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, kNotifications, kNotificationsPath, kNotifications, "GetCapabilities", nullptr,
+      G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kNotifyWaitMs, nullptr, nullptr);
+  if (!reply) return false;
+  bool markup = false;
+  GVariantIter* names = nullptr;
+  g_variant_get(reply, "(as)", &names);
+  const gchar* name = nullptr;
+  while (g_variant_iter_loop(names, "&s", &name))
+    if (std::string_view(name) == "body-markup") markup = true;
+  g_variant_iter_free(names);
+  g_variant_unref(reply);
+  return markup;
+}
+
+}  // namespace
+
 void notify_refused_start(GDBusConnection* bus, std::string_view text) {
   if (!bus) return;
   const DialogLanguage language = system_language();
   const std::string summary = refused_start_summary(language);
-  const std::string body(text);
+  std::string body(text);
+  // A path may hold "&" or "<": a server that takes markup reads them as its own.
+  if (body_takes_markup(bus)) {
+    gchar* escaped = g_markup_escape_text(body.data(), static_cast<gssize>(body.size()));
+    body = escaped;
+    g_free(escaped);
+  }
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry",
@@ -95,9 +184,8 @@ void notify_refused_start(GDBusConnection* bus, std::string_view text) {
   // A desktop without a notification server, or one that is slow, costs this
   // start at most the wait; the answer itself is not needed.
   GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-      "org.freedesktop.Notifications", "Notify", args, G_VARIANT_TYPE("(u)"),
-      G_DBUS_CALL_FLAGS_NONE, kNotifyWaitMs, nullptr, nullptr);
+      bus, kNotifications, kNotificationsPath, kNotifications, "Notify", args,
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNotifyWaitMs, nullptr, nullptr);
   if (reply) g_variant_unref(reply);
 }
 

@@ -15,15 +15,17 @@
 #include <string_view>
 
 #include "shell/script_dialog.h"
+#include "util/private_dirs.h"
 
 typedef struct _GDBusConnection GDBusConnection;
 
 namespace vorn::shell {
 
 enum class StartFailure {
-  Folders,  // the data and cache folders cannot be resolved
-  Setup,    // a folder that cannot be made, a database that cannot be opened, ...
-  Window,   // the main window cannot be made
+  Folders,    // the data and cache folders cannot be resolved
+  Unmakable,  // the data folder cannot be made (`blocker`: the part of its path in the way)
+  Setup,      // a folder that cannot be written, a database that cannot be opened, ...
+  Window,     // the main window cannot be made
 };
 
 // The first language the locale settings name (LANGUAGE, LC_ALL, LC_MESSAGES,
@@ -35,21 +37,33 @@ struct StartFailureText {
   std::string heading;  // that the program could not start
   std::string advice;   // what to do
 };
-// `data_dir` may be empty (the folders unresolved).
+// `data_dir` may be empty (the folders unresolved); `blocker` is Unmakable's.
 StartFailureText start_failure_text(StartFailure kind, DialogLanguage language,
-                                    const std::filesystem::path& data_dir);
+                                    const std::filesystem::path& data_dir,
+                                    const std::filesystem::path& blocker = {});
 
-// A modal message dialog of the failure: the heading, the reason (the system's
-// text, as given) and the advice; returns once the person closes it (its
-// button, Enter, Escape or the window's close).
+// The system's text for an errno in `language` (the user's locale's for
+// Chinese, the C locale's otherwise), as a dialog shows it.
+std::string system_error_text(int err, DialogLanguage language);
+// The reasons of a data folder that cannot be made, or takes no new file.
+std::string unmakable_reason(const util::DirFailure& failure, DialogLanguage language);
+std::string unwritable_reason(const std::filesystem::path& dir, int err, DialogLanguage language);
+
+// A modal message dialog of the failure: the heading, the reason (in the
+// language of the texts, where the caller has it so) and the advice; returns
+// once the person closes it (its button, Enter, Escape or the window's close).
+// The dialog is named as the program, as is the process's application.
 void show_start_failure(StartFailure kind, std::string_view reason,
-                        const std::filesystem::path& data_dir);
+                        const std::filesystem::path& data_dir,
+                        const std::filesystem::path& blocker = {});
 
 // The notification's heading for a refused start.
 std::string refused_start_summary(DialogLanguage language);
 
 // Sends org.freedesktop.Notifications.Notify with `text` on `bus` and waits for
 // the desktop's answer at most kNotifyWaitMs; nothing without a bus (null).
+// The body is escaped as markup where the server says it takes markup
+// (GetCapabilities, also waited for at most kNotifyWaitMs), plain otherwise.
 inline constexpr int kNotifyWaitMs = 1000;
 void notify_refused_start(GDBusConnection* bus, std::string_view text);
 

@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 from program_support import (FakeLeagueClient, Session, bridge_call, check, is_program,
-                             log_text, main_window_mapped, run_cases, use_client,
+                             log_text, main_window_mapped, proc_stat, run_cases, use_client,
                              use_refusal_shim, wait_until, with_tray)
 
 PLAYER = ("Night Owl", "EUW", "3d4e5f60-7a8b-4c9d-8e1f-203142536475")
@@ -218,6 +218,21 @@ def quit_by_sigterm(s, menu, program, pid):
     os.kill(pid, signal.SIGTERM)
 
 
+def quit_by_display_end(s, menu, program, pid):
+    """Ends the run's X server (a logout that ends the display before the
+    session's programs): with_x_display.py, this test's parent, started it."""
+    servers = []
+    for other in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{other}/comm") as f:
+                if f.read().strip() == "Xvfb" and proc_stat(other).parent == os.getppid():
+                    servers.append(int(other))
+        except OSError:
+            pass
+    check(len(servers) == 1, f"the run's X servers: {servers}")
+    os.kill(servers[0], signal.SIGTERM)
+
+
 def database_after_quit(program, env, quit):
     """A searched player's 60 games stored (the page, then a sync), then `quit`:
     the database file alone (as a backup copies it) holds them, no write-ahead
@@ -324,6 +339,11 @@ def case_career_without_record_locks(program, env):
             check(totals == [120, 30, 40], f"the games after the restart: {totals}")
     finally:
         lcu.close()
+
+
+def case_career_database_after_display_end(program, env):
+    """The display's end quits as the tray does."""
+    database_after_quit(program, env, quit_by_display_end)
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}

@@ -2,8 +2,10 @@
 """A stand-in for the desktop's notification server: owns
 org.freedesktop.Notifications on the session bus, prints "ready" once it does,
 then each Notify call as one JSON line {"app_name", "app_icon", "summary",
-"body", "hints"} on stdout, and answers with a fresh id."""
+"body", "hints"} on stdout, and answers with a fresh id. Its capabilities are
+those FAKE_NOTIFICATIONS_CAPABILITIES lists (comma-separated), "body" without it."""
 import json
+import os
 
 from gi.repository import GLib
 
@@ -39,7 +41,8 @@ def on_call(conn, sender, path, iface, method, params, invocation):
         sent += 1
         invocation.return_value(GLib.Variant("(u)", (sent,)))
     elif method == "GetCapabilities":
-        invocation.return_value(GLib.Variant("(as)", (["body"],)))
+        capabilities = os.environ.get("FAKE_NOTIFICATIONS_CAPABILITIES", "body").split(",")
+        invocation.return_value(GLib.Variant("(as)", (capabilities,)))
     elif method == "GetServerInformation":
         invocation.return_value(GLib.Variant("(ssss)", ("fake", "vorn tests", "1", "1.2")))
     else:

@@ -288,10 +288,13 @@ class TrayHost:
 
 class Notifications:
     """The fake notification server (fake_notifications.py) on the session bus
-    of `address` (the run's own when None), up once it owns its name."""
+    of `address` (the run's own when None), up once it owns its name; it tells
+    `capabilities` (["body"] when None) to GetCapabilities."""
 
-    def __init__(self, env, address=None, timeout=30):
+    def __init__(self, env, address=None, timeout=30, capabilities=None):
         bus = {"DBUS_SESSION_BUS_ADDRESS": address} if address else {}
+        if capabilities:
+            bus["FAKE_NOTIFICATIONS_CAPABILITIES"] = ",".join(capabilities)
         self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_notifications.py")],
                                      stdout=subprocess.PIPE, text=True, env=dict(env.vars, **bus))
         ready, _, _ = select.select([self.proc.stdout], [], [], timeout)

@@ -175,27 +175,34 @@ def folder_files(env):
 
 
 def check_refusal_left_trace(name, env, before, after, log_before, log_after, line):
-    """A refused start appended `line` to the log, and changed no other file."""
-    check(log_after.startswith(log_before) and
-          log_after[len(log_before):].endswith(f" - [VORN] ERROR - {line}\n") and
-          log_after[len(log_before):].count("\n") == 1,
-          f"{name}: the log gained {log_after[len(log_before):]!r}")
+    """A refused start appended `line` to the log (the English line whatever
+    the locale: a str, or the words it holds), and changed no other file."""
+    gained = log_after[len(log_before):]
+    words = [line] if isinstance(line, str) else line
+    check(log_after.startswith(log_before) and gained.count("\n") == 1 and
+          " - [VORN] ERROR - " in gained and all(w in gained for w in words) and
+          (not isinstance(line, str) or gained.endswith(f" - [VORN] ERROR - {line}\n")),
+          f"{name}: the log gained {gained!r}")
     log_file = os.path.join(env.data_dir, "logs", "quor.log")
     changed = sorted(p for p in set(before) | set(after)
                      if before.get(p) != after.get(p) and p != log_file)
     check(not changed, f"{name}: files changed: {changed}")
 
 
-def check_notified(desktop, env, line):
-    """The refused start told the desktop once, with its refusal's text, as the
-    program of the start's language."""
+def check_notified(desktop, env, words):
+    """The refused start told the desktop once, as the program of the start's
+    language, in that language: the body holds `words`, and says what to do in
+    words, with no command (those are the terminal line's)."""
     zh = env.vars.get("LANG", "").startswith("zh")
     calls = desktop.calls()
     check(len(calls) == 1, f"notifications {calls}")
     (got,) = calls
     want = ("沃恩助手", "沃恩助手已在运行") if zh else ("VORN", "VORN is already running")
-    check((got["app_name"], got["summary"]) == want and got["body"] == line and
+    body = got["body"]
+    check((got["app_name"], got["summary"]) == want and
           got["hints"].get("desktop-entry") == "local.quor.app", f"notification {got}")
+    check(all(w in body for w in words) and "kill" not in body and
+          body.startswith("沃恩助手" if zh else "VORN"), f"notification body {body!r}")
 
 
 def case_unreachable_copy_refuses(program, env):
@@ -230,7 +237,8 @@ def case_unreachable_copy_refuses(program, env):
             check_refusal_left_trace(name, env, before, after, log_before, log_after, lines[0])
             check(one_mapped_window(), f"{name}: main windows {main_windows()}")
             if desktops[name]:
-                check_notified(desktops[name], env, lines[0])
+                check_notified(desktops[name], env, [env.data_dir, "another session",
+                                                     "stop it first"])
             check(not own_desktop.calls(), f"{name}: a notification on the running copy's bus")
     finally:
         s.close()
@@ -262,11 +270,15 @@ def case_unanswered_copy_refuses(program, env):
         check(code not in (0, None) and seconds < UNANSWERED_LIMIT,
               f"exit code {code} after {seconds:.1f} s, stderr {err!r}")
         lines = err.splitlines()
-        check(len(lines) == 1 and env.data_dir in lines[0] and f"as process {pid}," in lines[0] and
-              "did not answer" in lines[0] and f"(kill {pid})" in lines[0] and
+        english = [env.data_dir, f"as process {pid},", "did not answer", f"(kill {pid})"]
+        zh = env.vars.get("LANG", "").startswith("zh")
+        said = [env.data_dir, f"（进程 {pid}）", "没有应答", f"（kill {pid}）"] if zh else english
+        check(len(lines) == 1 and all(w in lines[0] for w in said) and
               "another session" not in lines[0], f"stderr {err!r}")
-        check_refusal_left_trace("unanswered", env, before, after, log_before, log_after, lines[0])
-        check_notified(desktop, env, lines[0])
+        check_refusal_left_trace("unanswered", env, before, after, log_before, log_after,
+                                 english if zh else lines[0])
+        check_notified(desktop, env, [env.data_dir, "没有应答" if zh else "does not answer",
+                                      "继续运行" if zh else "let it go on"])
         # Going on again, the copy answers the next start.
         check(start_again(program, env).code == 0, "a start after SIGCONT did not hand over")
         check(one_mapped_window(), f"main windows {main_windows()}")
@@ -383,6 +395,127 @@ def case_stalled_bus_at_first_start(program, env):
         first.wait()
 
 
+class SilentBus:
+    """A unix socket that takes every connection and never answers: a session
+    bus daemon hung before the handshake."""
+
+    def __init__(self, env):
+        import threading
+        self.path = os.path.join(env.root, "silent-bus")
+        self.sock = socket.socket(socket.AF_UNIX)
+        self.sock.bind(self.path)
+        self.sock.listen(16)
+        self.held = []
+        threading.Thread(target=self._accept, daemon=True).start()
+        self.address = f"unix:path={self.path}"
+
+    def _accept(self):
+        while True:
+            try:
+                self.held.append(self.sock.accept()[0])
+            except OSError:
+                return
+
+    def close(self):
+        self.sock.close()
+        for conn in self.held:
+            conn.close()
+
+
+# D-Bus's own bound on the connection (25 s) and the start itself on a loaded machine.
+SILENT_BUS_WINDOW = 45
+
+
+def case_silent_bus_at_start(program, env):
+    """A session bus that takes the connection and never answers: past D-Bus's
+    25 s the start goes on without a bus (the window shows, the log says so),
+    and the lock keeps a second start on that bus off the folder."""
+    bus = SilentBus(env)
+    first = None
+    try:
+        first = start_copy(program, env, {"DBUS_SESSION_BUS_ADDRESS": bus.address},
+                           timeout=SILENT_BUS_WINDOW)
+        check(bus.held, "the program never connected to the silent bus")
+        said = [line for line in log_text(env).splitlines() if "session bus did not answer" in line]
+        check(len(said) == 1 and " - [VORN] WARN - " in said[0] and "within 25 s" in said[0],
+              f"the log on the bus: {said}")
+        began = time.monotonic()
+        proc = subprocess.run([program], env=dict(env.vars, DBUS_SESSION_BUS_ADDRESS=bus.address),
+                              capture_output=True, text=True, timeout=SILENT_BUS_WINDOW)
+        lines = proc.stderr.splitlines()
+        check(proc.returncode == 1 and len(lines) == 1 and "cannot reach that copy" in lines[0],
+              f"second start after {time.monotonic() - began:.1f} s: exit code "
+              f"{proc.returncode}, stderr {proc.stderr!r}")
+        check(one_mapped_window(), f"main windows {main_windows()}")
+    finally:
+        if first and first.poll() is None:
+            kill_copy(first)
+        bus.close()
+
+
+def signal_mask(pid, field):
+    """The signals of /proc/PID/status's mask `field` (SigIgn, SigCgt)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                mask = int(line.split()[1], 16)
+                return {n for n in range(1, 65) if mask & (1 << (n - 1))}
+    raise AssertionError(f"no {field} for {pid}")
+
+
+def case_sighup_ignored_at_start(program, env):
+    """Started with SIGHUP ignored (as `nohup` starts a program): the program
+    keeps it ignored and runs on after a SIGHUP; SIGTERM still quits it."""
+    first = start_copy(program, env,
+                       preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+    try:
+        wait_until("the first copy's log", lambda: starts(env) == 1)
+        check(signal.SIGHUP in signal_mask(first.pid, "SigIgn") and
+              signal.SIGHUP not in signal_mask(first.pid, "SigCgt"),
+              f"SIGHUP not ignored: ignored {signal_mask(first.pid, 'SigIgn')}, "
+              f"caught {signal_mask(first.pid, 'SigCgt')}")
+        check(signal.SIGTERM in signal_mask(first.pid, "SigCgt"), "SIGTERM not caught")
+        os.kill(first.pid, signal.SIGHUP)
+        # A hand-over goes through the copy's event loop, after the signal.
+        check(start_again(program, env).code == 0, "a start after SIGHUP did not hand over")
+        check(first.poll() is None, f"the copy ended with {first.returncode} after SIGHUP")
+        first.send_signal(signal.SIGTERM)
+        first.wait(timeout=30)
+        check(first.returncode == 0, f"exit code {first.returncode} after SIGTERM")
+    finally:
+        if first.poll() is None:
+            kill_copy(first)
+
+
+# A data folder whose path reads as markup: the refusal's text holds it.
+MARKUP_HOME = "Tom & Jerry <b>data"
+
+
+def case_refusal_body_markup(program, env):
+    """The refused start's notification body as the server receives it: escaped
+    for a server that takes body markup, as it stands for one that does not."""
+    use_refusal_shim(env, flock="ENOLCK")
+    home = os.path.join(env.root, MARKUP_HOME)
+    env.vars["XDG_DATA_HOME"] = home
+    data_dir = os.path.join(home, "local.quor.app")
+    os.makedirs(data_dir, mode=0o700)
+    os.symlink("elsewhere.example:0e6c9a52-5a43-4e07-8b3b-7d2f41b6c0de:4242:777",
+               os.path.join(data_dir, "instance.link"))
+    for capabilities, escaped in ((["body", "body-markup"], True), (["body"], False)):
+        desktop = Notifications(env, capabilities=capabilities)
+        try:
+            code, _, err, _ = start_again(program, env)
+            check(code == 1 and MARKUP_HOME in err, f"exit code {code}, stderr {err!r}")
+            calls = desktop.calls()
+            check(len(calls) == 1, f"{capabilities}: notifications {calls}")
+            body = calls[0]["body"]
+            want = "Tom &amp; Jerry &lt;b&gt;data" if escaped else MARKUP_HOME
+            check(want in body and (MARKUP_HOME in body) != escaped,
+                  f"{capabilities}: body {body!r}")
+        finally:
+            desktop.close()
+
+
 # What a file system that does not do flock answers (see refusal_shim.c).
 FLOCK_REFUSALS = {"EBADF": errno.EBADF, "ENOLCK": errno.ENOLCK, "EOPNOTSUPP": errno.EOPNOTSUPP,
                   "EINVAL": errno.EINVAL}
@@ -439,12 +572,13 @@ def link_copy(env):
     return host, int(pid)
 
 
-def start_copy(program, env, extra=None):
+def start_copy(program, env, extra=None, timeout=60, preexec_fn=None):
     """A copy of the program outside any driver session, up to its window."""
     proc = subprocess.Popen([program], env=dict(env.vars, **(extra or {})),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            preexec_fn=preexec_fn)
     wait_until("the copy's window", lambda: one_mapped_window() or proc.poll() is not None,
-               timeout=60)
+               timeout=timeout)
     check(proc.poll() is None, f"the copy ended with {proc.returncode}")
     return proc
 
