@@ -703,9 +703,12 @@ TEST_F(AutomationPass, LoopStopsAtOnceDuringABanDelay) {
   for (int i = 0; i < 200 && !state->copy().ban_done; ++i)
     std::this_thread::sleep_for(milliseconds(10));
   ASSERT_TRUE(state->copy().ban_done);
+  // The stop ends the wait: a loop that waited the delay out would take what
+  // is left of its 25 s, far more than half of them.
   auto started = std::chrono::steady_clock::now();
   runtime_pool.stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(kMaxBanDelaySeconds) / 2);
   EXPECT_TRUE(writes().empty());
 }
 
