@@ -50,6 +50,8 @@ void AutomationLoop::unguarded_pass(const host::App& app) {
   if (!connection) {
     last_phase_.clear();
     last_select_.clear();
+    paths_key_.clear();
+    accept_paths_ = {};
     state_->reset();
     idle_ = true;
     return;
@@ -70,13 +72,18 @@ void AutomationLoop::run_on(const runtime::RuntimeSnapshot& snapshot,
   if (snapshot.session_key != connection_key) return;
   if (clock.steady_now() - snapshot.updated_at > kMaxSnapshotAge) return;
 
+  if (connection_key != paths_key_) {
+    paths_key_ = connection_key;
+    accept_paths_ = {};
+  }
   if (snapshot.phase != last_phase_) {
     state_->reset();
     last_phase_ = snapshot.phase;
     last_select_.clear();
   }
   StepContext ctx{client,         settings, *state_, runtime,
-                  connection_key, clock,    wait_,   snapshot.updated_at};
+                  connection_key, clock,    wait_,   snapshot.updated_at,
+                  &accept_paths_};
   if (snapshot.phase == "Reconnect") {
     if (settings.auto_reconnect) reconnect(ctx);
   } else if (snapshot.phase == "ReadyCheck") {

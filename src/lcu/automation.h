@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <shared_mutex>
@@ -37,9 +38,22 @@ inline constexpr std::uint32_t kMaxAcceptDelaySeconds = 11;
 inline constexpr std::uint32_t kMaxBanDelaySeconds = 25;
 // The lock-in is sent this long before the phase's timer runs out.
 inline constexpr std::chrono::milliseconds kLockInMargin{1000};
+// An accept that failed is sent again for the same id after this long at the
+// earliest (a pass comes every 800 ms).
+inline constexpr std::chrono::seconds kOfferRetryGap{1};
+
+// The incoming offers of one session list ("pickOrderSwaps" or "trades"): ids
+// are per list, so each list keeps its own.
+struct OfferIds {
+  std::set<std::int64_t> handled;  // accepted
+  // When the accept of an id not yet accepted was last sent.
+  std::map<std::int64_t, util::Clock::SteadyTime> last_sent;
+  bool operator==(const OfferIds&) const = default;
+};
 
 struct AutomationFlags {
-  std::set<std::int64_t> handled_trade_ids;  // swaps and trades share one set
+  OfferIds swaps;
+  OfferIds trades;
   bool pick_declared = false;
   bool ban_done = false;
   bool lock_armed = false;
@@ -73,6 +87,17 @@ class AutomationState {
   AutomationFlags data_;
 };
 
+// Which of its two paths a client takes an accept on. Current clients serve
+// "/pick-order-swaps/{id}/accept" and "/champion-swaps/{id}/accept"; older ones
+// "/swaps/{id}/accept" and "/trades/{id}/accept". Unknown until one of them
+// answered with anything but 404; then kept for the connection.
+enum class AcceptPath { Unknown, Current, Older };
+struct AcceptPaths {
+  AcceptPath swaps = AcceptPath::Unknown;
+  AcceptPath trades = AcceptPath::Unknown;
+  bool operator==(const AcceptPaths&) const = default;
+};
+
 // How a step waits: true after the full wait, false when the program stops
 // during it (the step then ends without a request).
 using Wait = std::function<bool(std::chrono::milliseconds)>;
@@ -88,6 +113,8 @@ struct StepContext {
   const Wait& wait;
   // When the runtime loop took the session the pass works on.
   util::Clock::SteadyTime session_taken_at{};
+  // The accept paths of this connection; outlives the phase's flags.
+  AcceptPaths* accept_paths = nullptr;
 };
 
 // The steps, in the order a pass runs them.
@@ -129,6 +156,7 @@ class AutomationLoop {
   AutomationState& state() { return *state_; }
   // The last pass found no client: nothing changes until one connects.
   bool idle() const { return idle_; }
+  const AcceptPaths& accept_paths() const { return accept_paths_; }
 
  private:
   std::shared_ptr<AutomationState> state_;
@@ -139,6 +167,9 @@ class AutomationLoop {
   // between, which a long wait inside a pass can hide.
   std::string last_select_;
   bool idle_ = false;
+  // The connection the accept paths were learnt on.
+  std::string paths_key_;
+  AcceptPaths accept_paths_;
 };
 
 // The loop as the program runs it (util::spawn_periodic_loop builds it on its

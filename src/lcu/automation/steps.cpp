@@ -1,6 +1,7 @@
 // The steps of the automation loop outside the pick order: reconnect, ready
 // check, and the incoming pick-order swaps and champion trades.
 #include <algorithm>
+#include <string>
 
 #include "json/lenient.h"
 #include "lcu/automation.h"
@@ -48,24 +49,81 @@ void handle_ready_check(const StepContext& ctx) {
   (void)ctx.client.post("/lol-matchmaking/v1/ready-check/accept");
 }
 
+namespace {
+
+// One kind of offer: the session list it is read from, its two accept paths
+// (before the id, after it "/accept") and where its state lives.
+struct OfferKind {
+  std::string_view list;
+  std::string_view current_prefix;
+  std::string_view older_prefix;
+  OfferIds AutomationFlags::*ids;
+  AcceptPath AcceptPaths::*path;
+};
+
+constexpr OfferKind kSwaps{"pickOrderSwaps", "/lol-champ-select/v1/session/pick-order-swaps/",
+                           "/lol-champ-select/v1/session/swaps/", &AutomationFlags::swaps,
+                           &AcceptPaths::swaps};
+constexpr OfferKind kTrades{"trades", "/lol-champ-select/v1/session/champion-swaps/",
+                            "/lol-champ-select/v1/session/trades/", &AutomationFlags::trades,
+                            &AcceptPaths::trades};
+
+bool is_not_found(const std::expected<void, client::LcuError>& r) {
+  return !r && r.error().kind() == client::LcuError::Kind::HttpStatus && r.error().status() == 404;
+}
+// The client answered: a 2xx, or a status other than 404 (the path is served,
+// the accept refused). A time-out or a lost connection says nothing.
+bool answered(const std::expected<void, client::LcuError>& r) {
+  return r || (r.error().kind() == client::LcuError::Kind::HttpStatus && !is_not_found(r));
+}
+
+// Sends the accept of `id` on the path the client takes, learning it on the
+// first answer: the current path first, the older one after its 404.
+bool send_accept(const StepContext& ctx, const OfferKind& kind, std::int64_t id) {
+  AcceptPaths unkept;  // a context without the connection's paths learns for this call only
+  AcceptPaths* paths = ctx.accept_paths ? ctx.accept_paths : &unkept;
+  AcceptPath& known = paths->*kind.path;
+  const std::string tail = std::to_string(id) + "/accept";
+  for (AcceptPath candidate : {AcceptPath::Current, AcceptPath::Older}) {
+    if (known != AcceptPath::Unknown && known != candidate) continue;
+    const auto prefix = candidate == AcceptPath::Current ? kind.current_prefix : kind.older_prefix;
+    auto result = ctx.client.post(std::string(prefix) + tail);
+    if (answered(result)) known = candidate;
+    if (!is_not_found(result) || known != AcceptPath::Unknown) return result.has_value();
+  }
+  return false;
+}
+
+void accept_offers(const StepContext& ctx, const nlohmann::json& session, const OfferKind& kind) {
+  const nlohmann::json* list = member(session, kind.list);
+  if (!list || !list->is_array()) return;
+  for (const auto& item : *list) {
+    if (as_text(member(item, "state")) != "RECEIVED") continue;
+    auto id = as_i64(member(item, "id"));
+    if (!id) continue;
+    const auto now = ctx.clock.steady_now();
+    const bool due = ctx.state.read([&](const AutomationFlags& f) {
+      const OfferIds& ids = f.*kind.ids;
+      if (ids.handled.contains(*id)) return false;
+      auto sent = ids.last_sent.find(*id);
+      return sent == ids.last_sent.end() || now - sent->second >= kOfferRetryGap;
+    });
+    if (!due) continue;
+    ctx.state.write([&](AutomationFlags& f) { (f.*kind.ids).last_sent[*id] = now; });
+    if (send_accept(ctx, kind, *id))
+      ctx.state.write([&](AutomationFlags& f) {
+        OfferIds& ids = f.*kind.ids;
+        ids.handled.insert(*id);
+        ids.last_sent.erase(*id);
+      });
+  }
+}
+
+}  // namespace
+
 void accept_swaps_and_trades(const StepContext& ctx, const nlohmann::json& session) {
-  auto accept_all = [&](std::string_view key) {
-    const nlohmann::json* list = member(session, key);
-    if (!list || !list->is_array()) return;
-    for (const auto& item : *list) {
-      if (as_text(member(item, "state")) != "RECEIVED") continue;
-      auto id = as_i64(member(item, "id"));
-      if (!id) continue;
-      if (ctx.state.read(
-              [&](const AutomationFlags& f) { return f.handled_trade_ids.contains(*id); }))
-        continue;
-      auto done =
-          ctx.client.post("/lol-champ-select/v1/session/trades/" + std::to_string(*id) + "/accept");
-      if (done) ctx.state.write([&](AutomationFlags& f) { f.handled_trade_ids.insert(*id); });
-    }
-  };
-  if (ctx.settings.auto_accept_ceil_swap) accept_all("pickOrderSwaps");
-  if (ctx.settings.auto_accept_champ_trade) accept_all("trades");
+  if (ctx.settings.auto_accept_ceil_swap) accept_offers(ctx, session, kSwaps);
+  if (ctx.settings.auto_accept_champ_trade) accept_offers(ctx, session, kTrades);
 }
 
 }  // namespace vorn::lcu::automation

@@ -45,6 +45,10 @@ std::string party_id_of(const nlohmann::json& entry) {
       if (id && *id != 0) return std::string(key) + ":" + std::to_string(*id);
     }
   }
+  // What the client's gameflow session carries: the same number for the
+  // players of one party, counted within each team.
+  if (auto id = vorn::json::as_i64(vorn::json::member(entry, "teamParticipantId")); id && *id != 0)
+    return "teamParticipantId:" + std::to_string(*id);
   return {};
 }
 

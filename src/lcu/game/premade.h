@@ -14,7 +14,9 @@ namespace vorn::lcu::game {
 
 // "partyId:<v>", "premadeId:<v>" or "groupId:<v>" from the first of those keys
 // that holds a text other than "" and "0" after trimming Unicode white space,
-// or a non-zero signed 64-bit integer; else the empty text.
+// or a non-zero signed 64-bit integer; else "teamParticipantId:<v>" from a
+// non-zero integer there; else the empty text. Compared within one team list
+// only, so an equal number on the other team is another party.
 std::string party_id_of(const nlohmann::json& entry);
 
 // Positions k >= i whose party_id equals that of player i (i included).

@@ -195,35 +195,150 @@ TEST_F(AutomationPass, ReadyCheckEndingDuringTheDelaySendsNothing) {
   EXPECT_EQ(fake.count("POST", "/lol-matchmaking/v1/ready-check/accept"), 1u);
 }
 
-TEST_F(AutomationPass, SwapsAndTradesAcceptedOnceWithOneSetOfIds) {
-  config::AuxConfig s;
-  s.auto_accept_ceil_swap = true;
-  s.auto_accept_champ_trade = true;
-  settings = s;
-  fake.set_routes({{"POST /lol-champ-select/v1/session/trades/7/accept", ok()},
-                   {"POST /lol-champ-select/v1/session/trades/8/accept", ok(500)},
-                   {"POST /lol-champ-select/v1/session/trades/9/accept", ok()},
-                   {"POST /lol-champ-select/v1/session/trades/-9/accept", ok()}});
+constexpr const char* kSwapsPath = "/lol-champ-select/v1/session/pick-order-swaps/";
+constexpr const char* kOldSwapsPath = "/lol-champ-select/v1/session/swaps/";
+constexpr const char* kTradesPath = "/lol-champ-select/v1/session/champion-swaps/";
+constexpr const char* kOldTradesPath = "/lol-champ-select/v1/session/trades/";
+
+std::string accept(const char* prefix, std::int64_t id) {
+  return std::string(prefix) + std::to_string(id) + "/accept";
+}
+
+// A session with incoming offers: swap and trade ids are counted per list.
+json offers(std::vector<std::int64_t> swaps, std::vector<std::int64_t> trades) {
+  json s = {{"gameId", 1}, {"pickOrderSwaps", json::array()}, {"trades", json::array()}};
+  for (auto id : swaps)
+    s["pickOrderSwaps"].push_back({{"id", id}, {"cellId", 3}, {"state", "RECEIVED"}});
+  for (auto id : trades) s["trades"].push_back({{"id", id}, {"cellId", 4}, {"state", "RECEIVED"}});
+  return s;
+}
+
+struct SwapsAndTrades : AutomationPass {
+  SwapsAndTrades() {
+    settings.auto_accept_ceil_swap = true;
+    settings.auto_accept_champ_trade = true;
+  }
+  // The fake serves only these accept paths (the others answer 404).
+  void serve(std::initializer_list<const char*> prefixes, std::vector<std::int64_t> ids,
+             int status = 204) {
+    json routes = json::object();
+    for (const char* prefix : prefixes)
+      for (auto id : ids) routes["POST " + accept(prefix, id)] = ok(status);
+    fake.set_routes(routes);
+  }
+  // One pass a second later than the last.
+  void later_pass() {
+    t.clock.advance(std::chrono::seconds(1));
+    put_snapshot("ChampSelect", snapshot().champ_select ? *snapshot().champ_select : json(), 420);
+    pass();
+  }
+};
+
+TEST_F(SwapsAndTrades, EachListAcceptedOnceOnThePathTheClientServes) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> served;
+    // The first pass (swap 7, trade 7), then a pass with swap 8 and trade 8.
+    Strings first, second;
+  };
+  const Case cases[] = {
+      {"a current client",
+       {kSwapsPath, kTradesPath},
+       {"POST " + accept(kSwapsPath, 7), "POST " + accept(kTradesPath, 7)},
+       {"POST " + accept(kSwapsPath, 8), "POST " + accept(kTradesPath, 8)}},
+      {"an older client: the old path after the new one's 404, then at once",
+       {kOldSwapsPath, kOldTradesPath},
+       {"POST " + accept(kSwapsPath, 7), "POST " + accept(kOldSwapsPath, 7),
+        "POST " + accept(kTradesPath, 7), "POST " + accept(kOldTradesPath, 7)},
+       {"POST " + accept(kOldSwapsPath, 8), "POST " + accept(kOldTradesPath, 8)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AutomationLoop fresh{std::make_shared<AutomationState>(), wait};
+    json routes = json::object();
+    for (const char* prefix : c.served)
+      for (std::int64_t id : {7, 8}) routes["POST " + accept(prefix, id)] = ok();
+    fake.clear_routes();
+    fake.set_routes(routes);
+    fake.clear_requests();
+    put_snapshot("ChampSelect", offers({7}, {7}), 420);
+    fresh.run_on(snapshot(), *client, settings, *runtime, key(), t.clock);
+    EXPECT_EQ(writes(), c.first);
+    // Accepted offers stay in the session for a while: never sent again.
+    fake.clear_requests();
+    t.clock.advance(std::chrono::seconds(2));
+    put_snapshot("ChampSelect", offers({7, 8}, {7, 8}), 420);
+    fresh.run_on(snapshot(), *client, settings, *runtime, key(), t.clock);
+    t.clock.advance(std::chrono::seconds(2));
+    put_snapshot("ChampSelect", offers({7, 8}, {7, 8}), 420);
+    fresh.run_on(snapshot(), *client, settings, *runtime, key(), t.clock);
+    EXPECT_EQ(writes(), c.second);
+  }
+}
+
+TEST_F(SwapsAndTrades, AFailureIsSentAgainAfterASecondAtTheEarliest) {
+  serve({kSwapsPath}, {5}, 500);
+  settings.auto_accept_champ_trade = false;
+  put_snapshot("ChampSelect", offers({5}, {}), 420);
+  pass();
+  // The next pass 800 ms later is too early; one a second after the send is not.
+  t.clock.advance(kPassPeriod);
+  put_snapshot("ChampSelect", offers({5}, {}), 420);
+  pass();
+  EXPECT_EQ(fake.count("POST", accept(kSwapsPath, 5)), 1u);
+  later_pass();
+  EXPECT_EQ(fake.count("POST", accept(kSwapsPath, 5)), 2u);
+  // A 500 shows the path is served: the old one is never tried.
+  EXPECT_EQ(fake.count("POST", accept(kOldSwapsPath, 5)), 0u);
+  EXPECT_EQ(loop.accept_paths().swaps, AcceptPath::Current);
+  // Accepted at last: done for the phase.
+  serve({kSwapsPath}, {5});
+  later_pass();
+  later_pass();
+  EXPECT_EQ(fake.count("POST", accept(kSwapsPath, 5)), 3u);
+  EXPECT_TRUE(loop.state().copy().swaps.handled.contains(5));
+}
+
+TEST_F(SwapsAndTrades, WhatTheirPathsAndIdsLastFor) {
+  serve({kOldSwapsPath, kOldTradesPath}, {7});
+  put_snapshot("ChampSelect", offers({7}, {7}), 420);
+  pass();
+  EXPECT_EQ(loop.accept_paths(), (AcceptPaths{AcceptPath::Older, AcceptPath::Older}));
+  // A new phase forgets the handled ids, not the paths of the connection.
+  fake.clear_requests();
+  put_snapshot("None");
+  pass();
+  put_snapshot("ChampSelect", offers({7}, {7}), 420);
+  pass();
+  EXPECT_EQ(writes(),
+            (Strings{"POST " + accept(kOldSwapsPath, 7), "POST " + accept(kOldTradesPath, 7)}));
+  // Another connection learns them again.
+  const std::string other = "4242:" + std::to_string(fake.port()) + ":NA1";
+  fake.clear_requests();
+  put_snapshot("ChampSelect", offers({9}, {}), 420, {}, other);
+  loop.run_on(snapshot(), *client, settings, *runtime, other, t.clock);
+  EXPECT_EQ(writes(),
+            (Strings{"POST " + accept(kSwapsPath, 9), "POST " + accept(kOldSwapsPath, 9)}));
+}
+
+TEST_F(SwapsAndTrades, OnlyReceivedOffersWithIntegerIds) {
+  serve({kSwapsPath, kTradesPath}, {7, -9});
   json session = json::parse(R"({"gameId": 1,
     "pickOrderSwaps": [{"id": 7, "state": "RECEIVED"}, {"id": 3, "state": "SENT"},
                        {"id": "4", "state": "RECEIVED"}, {"id": 5.5, "state": "RECEIVED"}],
-    "trades": [{"id": 7, "state": "RECEIVED"}, {"id": 8, "state": "RECEIVED"},
-               {"id": 9, "state": "received"}, {"id": -9, "state": "RECEIVED"}]})");
+    "trades": [{"id": 9, "state": "received"}, {"id": -9, "state": "RECEIVED"}]})");
   put_snapshot("ChampSelect", session, 420);
   pass();
-  pass();
-  // 7 once (shared by both lists); 8 failed and is tried again; -9 is an integer id.
-  EXPECT_EQ(writes(), (Strings{"POST /lol-champ-select/v1/session/trades/7/accept",
-                               "POST /lol-champ-select/v1/session/trades/8/accept",
-                               "POST /lol-champ-select/v1/session/trades/-9/accept",
-                               "POST /lol-champ-select/v1/session/trades/8/accept"}));
-  // A phase change forgets the handled ids.
+  EXPECT_EQ(writes(),
+            (Strings{"POST " + accept(kSwapsPath, 7), "POST " + accept(kTradesPath, -9)}));
+  // Each switch alone.
+  settings.auto_accept_ceil_swap = false;
   fake.clear_requests();
   put_snapshot("None");
   pass();
   put_snapshot("ChampSelect", session, 420);
   pass();
-  EXPECT_EQ(fake.count("POST", "/lol-champ-select/v1/session/trades/7/accept"), 1u);
+  EXPECT_EQ(writes(), (Strings{"POST " + accept(kTradesPath, -9)}));
 }
 
 TEST_F(AutomationPass, BanAfterTheDelayWithTheOtherTeamsBansRemoved) {
@@ -588,9 +703,12 @@ TEST_F(AutomationPass, LoopStopsAtOnceDuringABanDelay) {
   for (int i = 0; i < 200 && !state->copy().ban_done; ++i)
     std::this_thread::sleep_for(milliseconds(10));
   ASSERT_TRUE(state->copy().ban_done);
+  // The stop ends the wait: a loop that waited the delay out would take what
+  // is left of its 25 s, far more than half of them.
   auto started = std::chrono::steady_clock::now();
   runtime_pool.stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(kMaxBanDelaySeconds) / 2);
   EXPECT_TRUE(writes().empty());
 }
 

@@ -30,6 +30,11 @@ json entry(std::int64_t id, const char* lane, std::int64_t champion, json extra 
   return e;
 }
 
+// The client's party key on a gameflow team entry.
+json party(std::int64_t team_participant_id) {
+  return {{"teamParticipantId", team_participant_id}};
+}
+
 json game_session(std::int64_t queue, json team_one, json team_two) {
   return {{"phase", "InProgress"},
           {"gameData",
@@ -41,8 +46,9 @@ json game_session(std::int64_t queue, json team_one, json team_two) {
 struct InGame : LiveFixture {
   void SetUp() override {
     routes["GET /lol-gameflow/v1/gameflow-phase"] = {{"status", 200}, {"json", "InProgress"}};
-    // Own team (teamTwo holds the own id): party keys group 21 and 23; 22 and
-    // 24 share two games; 25 is alone.
+    // Own team (teamTwo holds the own id): the client's team numbers group 21
+    // and the own player; 22 and 24 share two games; 25 is alone with its own
+    // number. On the other team 31 and 32 carry number 1 too: another party.
     script_player(21, puuid_of(21), games({1, 2}));
     script_player(22, puuid_of(22), games({300, 301, 302}));
     script_player(kOwnId, puuid_of(kOwnId), games({5}));
@@ -53,11 +59,12 @@ struct InGame : LiveFixture {
     connect();
   }
   void set_session(std::int64_t queue) {
-    const json ours = {entry(21, "UTILITY", 1, {{"partyId", " p1 "}}), entry(22, "TOP", 22),
-                       entry(kOwnId, "jungle", 103, {{"partyId", "p1"}}), entry(24, "MIDDLE", 4),
-                       entry(25, "", 5, {{"partyId", 0}})};
-    const json theirs = {entry(31, "BOTTOM", 31), entry(32, "middle", 32), entry(33, "TOP", 33),
-                         entry(34, "JUNGLE", 34), entry(35, "UTILITY", 35)};
+    const json ours = {entry(21, "UTILITY", 1, party(1)), entry(22, "TOP", 22, party(2)),
+                       entry(kOwnId, "jungle", 103, party(1)), entry(24, "MIDDLE", 4, party(4)),
+                       entry(25, "", 5, party(5))};
+    const json theirs = {entry(31, "BOTTOM", 31, party(1)), entry(32, "middle", 32, party(1)),
+                         entry(33, "TOP", 33, party(3)), entry(34, "JUNGLE", 34, party(4)),
+                         entry(35, "UTILITY", 35, party(5))};
     fake.set_route("GET", "/lol-gameflow/v1/session", 200, game_session(queue, theirs, ours));
   }
   static std::vector<std::int64_t> ids(const std::vector<LivePlayerDto>& players) {
@@ -80,7 +87,10 @@ TEST_F(InGame, RankedTeamsAreGroupedThenSortedByLane) {
   // Numbered in roster order before the lane sort: the party (21, own) first,
   // then the pair with two shared games (22, 24).
   EXPECT_EQ(groups, (std::vector<std::int64_t>{2, 1, 2, 1, 0}));
-  for (const auto& p : snap->enemy) EXPECT_EQ(p.premade_group, 0);
+  // Lane order 33, 34, 32, 31, 35: the other team's party of 31 and 32.
+  groups.clear();
+  for (const auto& p : snap->enemy) groups.push_back(p.premade_group);
+  EXPECT_EQ(groups, (std::vector<std::int64_t>{0, 0, 1, 1, 0}));
   for (const auto& p : snap->ally) EXPECT_EQ(p.is_self, p.summoner_id == kOwnId);
   for (const auto& p : snap->ally) EXPECT_FALSE(p.aram_buff);
 

@@ -29,6 +29,12 @@ TEST(PartyIdOf, ReadsTheFirstUsablePartyKey) {
       {"beyond the signed range", R"({"partyId":18446744073709551615})", ""},
       {"boolean, null, array", R"({"partyId":true,"premadeId":null,"groupId":[1]})", ""},
       {"text 00 is a party", R"({"partyId":"00"})", "partyId:00"},
+      {"the client's team number", R"({"teamParticipantId":3})", "teamParticipantId:3"},
+      {"the three keys before the team number", R"({"groupId":"g","teamParticipantId":3})",
+       "groupId:g"},
+      {"team number 0", R"({"partyId":"0","teamParticipantId":0})", ""},
+      {"team number as text", R"({"teamParticipantId":"3"})", ""},
+      {"team number as fraction", R"({"teamParticipantId":3.5})", ""},
       {"none", R"({})", ""},
       {"not an object", R"(7)", ""},
   };

@@ -270,12 +270,17 @@ TEST_F(ItemBuild, OneRefreshPerChampionAtATime) {
   const std::string old = cache_record(kNow - 2 * kDay);
   write_cache("ahri", old);
   web.clear_requests();
+  // The refresh's page is held until the second call has answered: a call
+  // that waited for the refresh would wait until the transfer gives up, and
+  // the refresh would then fail.
+  web.set_route("GET /lol/champions/ahri/build",
+                {{"status", 200}, {"body", kPage}, {"hold_until", "cached call answered"}});
   auto refreshing = std::async(std::launch::async, [&] { return load(); });
   while (web.requests().empty()) std::this_thread::sleep_for(5ms);
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(load(), R"({"starter":[1001],"boots":[],"core":[3089],"situational":[],"updatedAt":)" +
+  const std::string cached = load();
+  web.release("cached call answered");
+  EXPECT_EQ(cached, R"({"starter":[1001],"boots":[],"core":[3089],"situational":[],"updatedAt":)" +
                         std::to_string(kNow - 2 * kDay) + R"(,"stale":true,"quality":"cached"})");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 400ms) << "answered without waiting";
   EXPECT_EQ(refreshing.get(), kScraped);
   EXPECT_EQ(web.requests().size(), 1u);
 }

@@ -224,16 +224,16 @@ TEST_F(RankedBuildCacheTest, OneRefreshPerFileAtATime) {
   }
   EXPECT_EQ(page_requests(), 1u);
 
-  // With an old record, a call that finds a refresh under way answers at once, stale.
+  // With an old record, a call that finds a refresh under way answers at once,
+  // stale: the page is held until that call has answered.
   web.clear_requests();
   store_old(1);
-  web.set_route(kRoute, {{"body_file", "build.html"}, {"delay_ms", 1500}});
+  web.set_route(kRoute, {{"body_file", "build.html"}, {"hold_until", "follower answered"}});
   auto leader = std::async(std::launch::async, [&] { return load_build(call(), "ahri", "mid"); });
-  for (int i = 0; i < 200 && page_requests() == 0; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 2000 && page_requests() == 0; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_EQ(page_requests(), 1u);
-  const auto started = std::chrono::steady_clock::now();
   auto follower = load_build(call(), "ahri", "mid");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+  web.release("follower answered");
   ASSERT_TRUE(follower);
   EXPECT_TRUE(follower->stale);
   auto led = leader.get();
