@@ -565,20 +565,28 @@ def root_only():
     check(os.geteuid() == 0, "needs root for namespaces and bind mounts")
 
 
-def other_ids_prefix(env):
-    """A command prefix that runs the program with a machine id and a boot id of
-    another machine (bind mounts in a mount namespace of its own), under this
-    host name."""
+def bound_over_prefix(env, files):
+    """A command prefix that runs the program with {system file: text} bound over
+    those files in a mount namespace of its own."""
     ids = os.path.join(env.root, "ids")
-    os.makedirs(ids)
-    machine, boot = os.path.join(ids, "machine-id"), os.path.join(ids, "boot_id")
-    with open(machine, "w") as f:
-        f.write("0123456789abcdef0123456789abcdef\n")
-    with open(boot, "w") as f:
-        f.write("01234567-89ab-cdef-0123-456789abcdef\n")
-    script = ('mount --bind "$1" /etc/machine-id && '
-              'mount --bind "$2" /proc/sys/kernel/random/boot_id && shift 2 && exec "$@"')
-    return ["unshare", "--mount", "sh", "-c", script, "sh", machine, boot]
+    os.makedirs(ids, exist_ok=True)
+    script, args = [], []
+    for n, (target, text) in enumerate(files.items()):
+        source = os.path.join(ids, str(n))
+        with open(source, "w") as f:
+            f.write(text)
+        script.append(f'{{ [ ! -e "{target}" ] || mount --bind "${n + 1}" "{target}"; }}')
+        args.append(source)
+    script.append(f"shift {len(args)} && exec \"$@\"")
+    return ["unshare", "--mount", "sh", "-c", " && ".join(script), "sh"] + args
+
+
+def other_ids_prefix(env):
+    """The program with a machine id and a boot id of another machine, under
+    this host name."""
+    return bound_over_prefix(env, {
+        "/etc/machine-id": "0123456789abcdef0123456789abcdef\n",
+        "/proc/sys/kernel/random/boot_id": "01234567-89ab-cdef-0123-456789abcdef\n"})
 
 
 def case_link_lock_other_namespace_or_machine(program, env):
@@ -621,6 +629,30 @@ def case_link_lock_other_namespace_or_machine(program, env):
             check(first.poll() is None, f"{name}: the first copy ended")
     finally:
         kill_copy(first)
+
+
+def case_link_lock_without_machine_id(program, env):
+    """flock refused on a system whose machine-id files are empty (an image made
+    to be cloned): the copy runs on its link, which it judges by host name and
+    boot id, and its log says so once."""
+    root_only()
+    use_refusal_shim(env, flock="ENOLCK")
+    prefix = bound_over_prefix(env, {"/etc/machine-id": "", "/var/lib/dbus/machine-id": ""})
+    proc = subprocess.Popen(prefix + [program], env=env.vars, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        wait_until("the copy's window", lambda: one_mapped_window() or proc.poll() is not None,
+                   timeout=60)
+        check(proc.poll() is None, f"the copy ended with {proc.returncode}")
+        warned = lambda: [line for line in log_text(env).splitlines()
+                          if "this system has no machine id" in line]
+        lines = wait_until("the warning in the log", warned)
+        check(len(lines) == 1 and " - [VORN] WARN - " in lines[0] and link_path(env) in lines[0],
+              f"warnings {lines}")
+        target = os.readlink(link_path(env))
+        check(":machine=:pidns=" in target, f"the link names {target!r}")
+    finally:
+        kill_copy(proc)
 
 
 class SshServer:
