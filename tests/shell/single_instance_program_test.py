@@ -4,8 +4,9 @@ session bus: a second start with the same home hands over to the running copy
 (which shows its main window) and ends with 0; one that cannot reach it, or
 whose copy does not answer, ends non-zero and leaves the folders as they were;
 another data folder is another copy; a copy killed with SIGKILL leaves nothing
-behind that stops the next; where the file system refuses flock, the bus alone
-decides.
+behind that stops the next; where the file system refuses flock, and on a
+network home mounted twice, the lock link decides, judged only by a start of its
+machine and PID namespace; where links are refused too, the bus alone decides.
 
 One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
