@@ -345,6 +345,7 @@ TEST(LinkLock, AStaleLinkGoesToOneStartOfMany) {
   CopyName gone = *self;
   gone.start_time += 1;  // this test's own id, a process of another start time
   fs::create_symlink(link_target(gone), link);
+  const TurnFolders turns = turns_in(dir.path());
 
   constexpr int kStarts = 8;
   int go[2], answers[2], done[2];
@@ -361,6 +362,8 @@ TEST(LinkLock, AStaleLinkGoesToOneStartOfMany) {
       ::close(done[1]);
       char byte;
       (void)::read(go[0], &byte, 1);  // all at once, when the parent closes it
+      // The turn's file in the test's folder, not the user's runtime folder.
+      ::setenv("XDG_RUNTIME_DIR", turns.runtime.c_str(), 1);
       auto taken = LinkLock::take(link);
       const char answer = !taken ? 'E' : taken->held_by ? 'R' : 'H';
       (void)::write(answers[1], &answer, 1);
