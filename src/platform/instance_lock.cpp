@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/network_file_system.h"
 #include "util/fd.h"
 #include "util/private_dirs.h"
 #include "util/result.h"
@@ -35,23 +36,33 @@ Result<InstanceLock::Outcome> InstanceLock::take(const std::filesystem::path& da
   int r;
   do r = ::flock(fd.get(), LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
-  if (r == 0) return Outcome{false, {}, {}, {}, InstanceLock(std::move(fd))};
-  if (errno == EWOULDBLOCK) return Outcome{true, {}, {}, {}, InstanceLock()};
-  if (refuses_flock(errno)) {
-    Outcome out;
-    out.unlockable = util::os_error_text(errno);
-    auto link = LinkLock::take(data_dir / kInstanceLinkName);
-    if (!link) {
-      out.link_refused = link.error();
-    } else if (link->held_by) {
-      out.held_elsewhere = true;
-      out.held_by = std::move(link->held_by);
-    } else {
-      out.lock = InstanceLock(std::move(link->lock));
+  Outcome out;
+  if (r == 0) {
+    out.network = network_file_system(data_dir);
+    if (!out.network) {
+      out.lock = InstanceLock(std::move(fd), LinkLock());
+      return out;
     }
+  } else if (errno == EWOULDBLOCK) {
+    out.held_elsewhere = true;
     return out;
+  } else if (refuses_flock(errno)) {
+    out.unlockable = util::os_error_text(errno);
+    fd = util::Fd(-1);
+  } else {
+    return std::unexpected(util::os_error_text(errno));
   }
-  return std::unexpected(util::os_error_text(errno));
+
+  VORN_TRY(link, LinkLock::take(data_dir / kInstanceLinkName));
+  out.judged_by_host_name = link.judged_by_host_name;
+  if (link.held_by) {
+    out.held_elsewhere = true;
+    out.held_by = std::move(link.held_by);
+  } else {
+    out.link_refused = std::move(link.no_links);
+    out.lock = InstanceLock(std::move(fd), std::move(link.lock));
+  }
+  return out;
 }
 
 }  // namespace vorn::platform

@@ -20,16 +20,26 @@
 //   (a folder opener, the web processes) never holds the lock after it ends.
 // - Another open file of the lock holds it (another process, or another
 //   InstanceLock of this one): `held_elsewhere` and no descriptor.
+// - Taken on a network file system (network_file_system.h: NFS, SMB/CIFS,
+//   sshfs), where a flock may hold on this machine or this mount only: the
+//   link "instance.link" beside the file is taken too (link_lock.h), always;
+//   `network` names the file system. The link held by another copy:
+//   `held_elsewhere` with `held_by` that copy, and the flock is given up.
 // - The file system refuses flock itself (EBADF, ENOLCK, EOPNOTSUPP, EINVAL:
 //   NFS without a lock daemon or on a read-only descriptor, several FUSE and
 //   shared-folder file systems): `unlockable` holds the system's text, and the
-//   link "instance.link" beside the file is the lock in its place
-//   (link_lock.h): held, or `held_elsewhere` with `held_by` the copy it names.
-//   Where the link cannot be taken either (a file system without links),
-//   `link_refused` holds why and no lock is held: nothing is known of other
-//   copies, the caller decides.
-// - The folder or the file cannot be made or opened, or flock fails in
-//   another way: the system's text.
+//   link is the lock in its place: held, or `held_elsewhere` with `held_by`
+//   the copy it names.
+// - Where the link is needed and symlink(2) refuses links in that folder,
+//   `link_refused` holds the system's text: beside a flock that was taken the
+//   flock alone is held; without one no lock is held, nothing is known of
+//   other copies, and the caller decides.
+// - `judged_by_host_name`: a link was judged without a machine id of this
+//   system's own, by host name and boot id (link_lock.h).
+// - The folder or the file cannot be made or opened, flock fails in another
+//   way, or the link fails in any way but symlink(2)'s refusal (something not
+//   the program's at its place, the turn, this copy's ids): an error that says
+//   what failed.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,18 +70,20 @@ class InstanceLock {
   }
 
  private:
-  explicit InstanceLock(util::Fd fd) : fd_(std::move(fd)) {}
-  explicit InstanceLock(LinkLock link) : link_(std::move(link)) {}
+  InstanceLock(util::Fd fd, LinkLock link) : fd_(std::move(fd)), link_(std::move(link)) {}
   util::Fd fd_{-1};
   LinkLock link_;
 };
 
 struct InstanceLock::Outcome {
   bool held_elsewhere = false;
-  std::optional<CopyName> held_by;  // where flock is refused: the copy the link names
-  std::string unlockable;           // the system's text where the file system refuses flock
-  std::string link_refused;         // why the link could not be taken either
-  InstanceLock lock;                // held unless held_elsewhere or link_refused
+  std::optional<CopyName> held_by;     // where the link decides: the copy it names
+  std::string unlockable;              // the system's text where the file system refuses flock
+  std::optional<std::string> network;  // the network file system where the link is taken too
+  std::string link_refused;            // symlink(2)'s refusal where the link was needed
+  bool judged_by_host_name = false;    // a link judged without a machine id of this system
+  InstanceLock lock;                   // held unless held_elsewhere, or the link refused
+                                       // where flock is refused
 };
 
 }  // namespace vorn::platform

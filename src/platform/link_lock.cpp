@@ -1,14 +1,14 @@
 #include "platform/link_lock.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/socket.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -16,7 +16,6 @@
 #include "platform/proc_stat.h"
 #include "util/fd.h"
 #include "util/files.h"
-#include "util/siphash.h"
 #include "util/whole_number.h"
 
 namespace vorn::platform {
@@ -26,6 +25,37 @@ namespace {
 // a start begins again only after another start changed the link.
 constexpr int kRounds = 8;
 constexpr auto kTurnStep = std::chrono::milliseconds(20);
+
+constexpr std::string_view kMachineKey = "machine=";
+constexpr std::string_view kNamespaceKey = "pidns=";
+
+// symlink(2)'s answers where the file system makes no symbolic links (FAT,
+// SMB without unix extensions, FUSE file systems without the call), as
+// against a folder that cannot be written or a link already there.
+bool refuses_links(int err) {
+  return err == EPERM || err == EOPNOTSUPP || err == ENOSYS;
+}
+
+// A machine id as systemd and D-Bus write it: 32 lowercase hex digits.
+bool is_machine_id(std::string_view id) {
+  if (id.size() != 32) return false;
+  for (char c : id)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// This system's machine id; empty where neither file holds one (an image that
+// ships /etc/machine-id empty and has no D-Bus one).
+std::string machine_id() {
+  for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+    if (auto id = util::read_file(file); id && is_machine_id(trimmed(*id))) return trimmed(*id);
+  return {};
+}
 
 // The link's target; ENOENT when it has gone meanwhile, EINVAL when the path is
 // no link.
@@ -40,29 +70,60 @@ Result<std::string> read_target(const std::filesystem::path& link, int& err) {
   return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
-// This host's turn to replace a stale link of `link`'s folder: an abstract unix
-// socket bound while it is open. An invalid descriptor when another start kept
-// the turn for kTurnWait.
-Result<util::Fd> host_turn(const std::filesystem::path& link) {
+// A folder that only this user may enter: owned by it, no rights for others.
+bool is_private_folder(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// `dir` opened as a folder (no link followed) when it is a private one; an
+// invalid descriptor when it is missing or not private.
+util::Fd open_private_folder(const std::filesystem::path& dir) {
+  util::Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !is_private_folder(st)) return util::Fd(-1);
+  return fd;
+}
+
+// The folder of this user's turns (see TurnFolders).
+Result<util::Fd> turn_folder(const TurnFolders& turns) {
+  if (!turns.runtime.empty())
+    if (auto fd = open_private_folder(turns.runtime); fd.get() >= 0) return fd;
+  const auto own = turns.shared / fmt::format("vorn-{}", ::geteuid());
+  if (::mkdir(own.c_str(), 0700) == 0) {
+    // A strict umask took rights the folder needs.
+    if (::chmod(own.c_str(), 0700) != 0) return std::unexpected(util::os_error_text(errno));
+  } else if (errno != EEXIST) {
+    return std::unexpected(
+        fmt::format("cannot make {}: {}", own.string(), util::os_error_text(errno)));
+  }
+  auto fd = open_private_folder(own);
+  if (fd.get() < 0)
+    return std::unexpected(fmt::format(
+        "{} is not a folder of this user's own that no other account may enter, so the lock "
+        "cannot be taken in turn there (remove it, or set XDG_RUNTIME_DIR)",
+        own.string()));
+  return fd;
+}
+
+// The turn of this user's starts to replace a stale link of `link`'s folder: an
+// flock held while the descriptor is open. An invalid descriptor when another
+// start kept the turn for kTurnWait.
+Result<util::Fd> take_turn(const std::filesystem::path& link, const TurnFolders& turns) {
   struct stat folder {};
   if (::stat(link.parent_path().c_str(), &folder) != 0)
     return std::unexpected(util::os_error_text(errno));
-  util::SipHasher13 hash;
-  hash.write_u64_le(static_cast<std::uint64_t>(folder.st_dev));
-  hash.write_u64_le(static_cast<std::uint64_t>(folder.st_ino));
-  hash.write(link.filename().native());
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string name = fmt::format("vorn.link-lock.{}.{:016x}", ::geteuid(), hash.finish());
-  std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] = 0: abstract
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  VORN_TRY(dir, turn_folder(turns));
+  const std::string name = fmt::format("vorn.link-turn.{:x}.{}", folder.st_dev, folder.st_ino);
+  util::Fd file(::openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0)
+    return std::unexpected(
+        fmt::format("cannot open the lock's turn {}: {}", name, util::os_error_text(errno)));
   const auto end = std::chrono::steady_clock::now() + LinkLock::kTurnWait;
   for (;;) {
-    util::Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.get() < 0) return std::unexpected(util::os_error_text(errno));
-    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0)
-      return socket;
-    if (errno != EADDRINUSE) return std::unexpected(util::os_error_text(errno));
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) return file;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return std::unexpected(
+          fmt::format("cannot take the lock's turn {}: {}", name, util::os_error_text(errno)));
     if (std::chrono::steady_clock::now() >= end) return util::Fd(-1);
     std::this_thread::sleep_for(kTurnStep);
   }
@@ -70,8 +131,16 @@ Result<util::Fd> host_turn(const std::filesystem::path& link) {
 
 bool names_live_copy(const CopyName& owner, const CopyName& self,
                      const LinkLock::StartTimeOf& start_time_of) {
-  if (owner.host != self.host) return true;  // not this host's to judge
-  return owner.boot_id == self.boot_id && start_time_of(owner.pid) == owner.start_time;
+  switch (place_of(owner, self)) {
+    case Place::this_namespace:
+      return start_time_of(owner.pid) == owner.start_time;
+    case Place::other_boot:
+      return false;
+    case Place::other_namespace:
+    case Place::other_machine:
+      return true;  // not this start's to judge
+  }
+  return true;
 }
 
 std::string not_ours_text(const std::filesystem::path& link) {
@@ -81,13 +150,34 @@ std::string not_ours_text(const std::filesystem::path& link) {
       link.string());
 }
 
+// Takes `key` and the text after it off the end of `target` (":KEY VALUE").
+std::optional<std::string_view> take_field(std::string_view& target, std::string_view key) {
+  const auto colon = target.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto field = target.substr(colon + 1);
+  if (!field.starts_with(key)) return std::nullopt;
+  target = target.substr(0, colon);
+  return field.substr(key.size());
+}
+
 }  // namespace
 
 std::string link_target(const CopyName& copy) {
-  return fmt::format("{}:{}:{}:{}", copy.host, copy.boot_id, copy.pid, copy.start_time);
+  return fmt::format("{}:{}:{}:{}:{}{}:{}{}", copy.host, copy.boot_id, copy.pid, copy.start_time,
+                     kMachineKey, copy.machine_id, kNamespaceKey, copy.pid_namespace);
 }
 
 std::optional<CopyName> parse_link_target(std::string_view target) {
+  std::string machine;
+  std::uint64_t pid_namespace = 0;
+  // The older form ends with the start time, a number: never "pidns=".
+  if (auto ns = take_field(target, kNamespaceKey)) {
+    const auto inode = util::parse_whole<std::uint64_t>(*ns);
+    const auto id = take_field(target, kMachineKey);
+    if (!inode || !id || (!id->empty() && !is_machine_id(*id))) return std::nullopt;
+    pid_namespace = *inode;
+    machine = std::string(*id);
+  }
   std::string_view parts[3];
   for (int i = 2; i >= 0; --i) {
     const auto colon = target.rfind(':');
@@ -98,7 +188,28 @@ std::optional<CopyName> parse_link_target(std::string_view target) {
   const auto pid = util::parse_whole<std::uint32_t>(parts[1]);
   const auto start_time = util::parse_whole<std::uint64_t>(parts[2]);
   if (target.empty() || parts[0].empty() || !pid || !start_time) return std::nullopt;
-  return CopyName{std::string(target), std::string(parts[0]), *pid, *start_time};
+  return CopyName{std::string(target), std::string(parts[0]), *pid,
+                  *start_time,         std::move(machine),    pid_namespace};
+}
+
+Place place_of(const CopyName& owner, const CopyName& self) {
+  const bool by_id = !owner.machine_id.empty() && !self.machine_id.empty();
+  if (by_id ? owner.machine_id != self.machine_id : owner.host != self.host)
+    return Place::other_machine;
+  if (owner.boot_id != self.boot_id) return Place::other_boot;
+  // An older link does not name its namespace: judged as it always was.
+  if (owner.pid_namespace != 0 && owner.pid_namespace != self.pid_namespace)
+    return Place::other_namespace;
+  return Place::this_namespace;
+}
+
+TurnFolders turn_folders() {
+  TurnFolders turns;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+    turns.runtime = runtime;
+  else
+    turns.runtime = fmt::format("/run/user/{}", ::geteuid());
+  return turns;
 }
 
 Result<CopyName> this_copy() {
@@ -107,40 +218,63 @@ Result<CopyName> this_copy() {
     return std::unexpected("the host name: " + util::os_error_text(errno));
   auto boot = util::read_file("/proc/sys/kernel/random/boot_id");
   if (!boot) return std::unexpected("the boot id: " + boot.error());
-  while (!boot->empty() && (boot->back() == '\n' || boot->back() == ' ')) boot->pop_back();
-  CopyName copy{host, *boot, static_cast<std::uint32_t>(::getpid()), 0};
+  CopyName copy{
+      host, trimmed(std::move(*boot)), static_cast<std::uint32_t>(::getpid()), 0, machine_id(), 0};
+  if (copy.boot_id.empty()) return std::unexpected(std::string("the boot id is empty"));
   const auto stat = read_proc_stat(copy.pid);
   if (!stat) return std::unexpected(std::string("the start time of this process is unknown"));
   copy.start_time = stat->start_time;
+  struct stat ns {};
+  if (::stat("/proc/self/ns/pid", &ns) == 0) copy.pid_namespace = ns.st_ino;
   return copy;
 }
 
 Result<LinkLock::Outcome> LinkLock::take(const std::filesystem::path& link) {
-  VORN_TRY(self, this_copy());
-  return take(link, self, [](std::uint32_t pid) -> std::optional<std::uint64_t> {
-    if (auto stat = read_proc_stat(pid)) return stat->start_time;
-    return std::nullopt;
-  });
+  auto self = this_copy();
+  if (!self)
+    return std::unexpected("this copy's name for the lock " + link.string() + ": " + self.error());
+  return take(
+      link, *self,
+      [](std::uint32_t pid) -> std::optional<std::uint64_t> {
+        if (auto stat = read_proc_stat(pid)) return stat->start_time;
+        return std::nullopt;
+      },
+      turn_folders());
 }
 
 Result<LinkLock::Outcome> LinkLock::take(const std::filesystem::path& link, const CopyName& self,
-                                         const StartTimeOf& start_time_of) {
+                                         const StartTimeOf& start_time_of,
+                                         const TurnFolders& turns) {
   const std::string mine = link_target(self);
+  const bool by_host_name = self.machine_id.empty();
+  const auto made = [&] { return Outcome{{}, {}, by_host_name, LinkLock(link, mine)}; };
+  const auto refused = [&](int err) -> Result<Outcome> {
+    if (refuses_links(err)) return Outcome{{}, util::os_error_text(err), by_host_name, {}};
+    return std::unexpected(
+        fmt::format("cannot make the lock {}: {}", link.string(), util::os_error_text(err)));
+  };
+  // The stale link was gone when this start removed it, yet a link still stood
+  // in the way: this machine's view of the folder lags (a network file system's
+  // cache of names, sshfs's for up to 20 s).
+  bool lagging = false;
   for (int round = 0; round < kRounds; ++round) {
-    if (::symlink(mine.c_str(), link.c_str()) == 0) return Outcome{{}, LinkLock(link, mine)};
-    if (errno != EEXIST) return std::unexpected(util::os_error_text(errno));
+    if (::symlink(mine.c_str(), link.c_str()) == 0) return made();
+    if (errno != EEXIST) return refused(errno);
     int err = 0;
     auto found = read_target(link, err);
     if (err == ENOENT) continue;  // removed meanwhile: make it again
     if (err == EINVAL) return std::unexpected(not_ours_text(link));
-    if (!found) return std::unexpected(found.error());
+    if (!found)
+      return std::unexpected(
+          fmt::format("cannot read the lock {}: {}", link.string(), found.error()));
     const auto owner = parse_link_target(*found);
     if (!owner) return std::unexpected(not_ours_text(link));
-    if (*owner == self) return Outcome{{}, LinkLock(link, mine)};
-    if (names_live_copy(*owner, self, start_time_of)) return Outcome{*owner, LinkLock()};
+    if (*owner == self) return made();
+    if (names_live_copy(*owner, self, start_time_of))
+      return Outcome{*owner, {}, by_host_name, LinkLock()};
 
-    // Stale: replaced in this host's turn, only while it still names that copy.
-    VORN_TRY(turn, host_turn(link));
+    // Stale: replaced in this user's turn, only while it still names that copy.
+    VORN_TRY(turn, take_turn(link, turns));
     if (turn.get() < 0)
       return std::unexpected(
           fmt::format("another start on this computer kept the stale lock {} for over {} s",
@@ -148,12 +282,23 @@ Result<LinkLock::Outcome> LinkLock::take(const std::filesystem::path& link, cons
     auto again = read_target(link, err);
     if (err == ENOENT) continue;
     if (!again || *again != *found) continue;  // changed: judge the new one
-    if (::unlink(link.c_str()) != 0 && errno != ENOENT)
-      return std::unexpected(util::os_error_text(errno));
-    if (::symlink(mine.c_str(), link.c_str()) == 0) return Outcome{{}, LinkLock(link, mine)};
-    if (errno != EEXIST) return std::unexpected(util::os_error_text(errno));
-    // Made meanwhile where none was (another host): judged in the next round.
+    bool was_gone = false;
+    if (::unlink(link.c_str()) != 0) {
+      if (errno != ENOENT)
+        return std::unexpected(fmt::format("cannot remove the stale lock {}: {}", link.string(),
+                                           util::os_error_text(errno)));
+      was_gone = true;
+    }
+    if (::symlink(mine.c_str(), link.c_str()) == 0) return made();
+    if (errno != EEXIST) return refused(errno);
+    lagging = lagging || was_gone;
+    // Made meanwhile where none was (another machine): judged in the next round.
   }
+  if (lagging)
+    return std::unexpected(fmt::format(
+        "the lock {} names a copy that has ended, but this computer still sees it after removing "
+        "it (the network file system's cache): start again in half a minute",
+        link.string()));
   return std::unexpected(fmt::format("the lock {} kept changing", link.string()));
 }
 

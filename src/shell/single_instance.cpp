@@ -116,20 +116,31 @@ std::string unanswered_text(const std::filesystem::path& data_dir,
       data_dir.string(), *pid, seconds, *pid, *pid);
 }
 
-// A copy that holds the folder's link lock, on this host or another.
+// A copy that holds the folder's link lock, on this machine or another.
 std::string held_by_text(const std::filesystem::path& data_dir, const platform::CopyName& owner) {
   const auto self = platform::this_copy();
   const auto link = (data_dir / platform::kInstanceLinkName).string();
-  if (self && self->host == owner.host)
+  const auto place = self ? platform::place_of(owner, *self) : platform::Place::other_machine;
+  if (place == platform::Place::this_namespace)
     return fmt::format(
         "VORN already runs with the data folder {} on this computer ({}) as process {}, and this "
         "start cannot reach that copy (it runs in another session or without a session bus), so "
         "it ends here.",
         data_dir.string(), owner.host, owner.pid);
+  if (place == platform::Place::other_namespace)
+    return fmt::format(
+        "VORN already runs with the data folder {} on this computer ({}) as process {} of another "
+        "process namespace (a container or a sandbox), which this start cannot see, so it ends "
+        "here; if VORN no longer runs there, remove {} and start again.",
+        data_dir.string(), owner.host, owner.pid, link);
+  const std::string computer =
+      self && self->host == owner.host
+          ? fmt::format("another computer that is also named {}", owner.host)
+          : fmt::format("the computer {}", owner.host);
   return fmt::format(
-      "VORN already runs with the data folder {} on the computer {} (as process {} there), so "
-      "this start ends here; if VORN no longer runs on {}, remove {} and start again.",
-      data_dir.string(), owner.host, owner.pid, owner.host, link);
+      "VORN already runs with the data folder {} on {} (as process {} there), so this start ends "
+      "here; if VORN no longer runs on {}, remove {} and start again.",
+      data_dir.string(), computer, owner.pid, owner.host, link);
 }
 
 }  // namespace
@@ -294,7 +305,7 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
     }
     return Outcome::Refused;
   }
-  if (!taken->link_refused.empty() && !owns_name) {
+  if (!taken->lock.held() && !owns_name) {
     text_ = "The data folder " + data_dir.string() + " can be locked neither with flock (" +
             taken->unlockable + ") nor with a link (" + taken->link_refused +
             "), and without its name on a session bus this start cannot tell whether another "
@@ -303,16 +314,34 @@ SingleInstance::Outcome SingleInstance::claim(const std::filesystem::path& data_
     return Outcome::Refused;
   }
   // Logged at once: the logger keeps the record until the log opens.
-  if (!taken->link_refused.empty())
+  const std::string link = (data_dir / platform::kInstanceLinkName).string();
+  if (!taken->link_refused.empty() && !taken->unlockable.empty())
     VORN_LOG_WARN("VORN", "{}",
                   "the data folder " + data_dir.string() + " cannot be locked (" +
                       taken->unlockable + "; the link " + platform::kInstanceLinkName + ": " +
                       taken->link_refused + "): only the session bus keeps a second copy off it");
+  else if (!taken->link_refused.empty())
+    VORN_LOG_WARN("VORN", "{}",
+                  "the data folder " + data_dir.string() + " lies on a network file system (" +
+                      taken->network.value_or("") + ") that makes no links (" +
+                      taken->link_refused +
+                      "): its flock alone holds it, which may not keep off a copy on another "
+                      "computer");
   else if (!taken->unlockable.empty())
     VORN_LOG_WARN("VORN", "{}",
                   "the data folder " + data_dir.string() + " cannot be locked with flock (" +
-                      taken->unlockable + "): the link " +
-                      (data_dir / platform::kInstanceLinkName).string() + " holds it in its place");
+                      taken->unlockable + "): the link " + link + " holds it in its place");
+  else if (taken->network)
+    VORN_LOG_INFO("VORN", "{}",
+                  "the data folder " + data_dir.string() + " lies on a network file system (" +
+                      *taken->network + "): the link " + link +
+                      " holds it beside its flock, which may hold on this computer only");
+  if (taken->judged_by_host_name)
+    VORN_LOG_WARN("VORN", "{}",
+                  "this system has no machine id (/etc/machine-id, /var/lib/dbus/machine-id): the "
+                  "link " +
+                      link +
+                      " is judged by host name and boot id, which another computer may share");
   impl_->lock = std::move(taken->lock);
   return Outcome::Running;
 }

@@ -30,7 +30,10 @@
 //     flock (NFS without a lock daemon, several FUSE file systems) the link
 //     holds the folder and a warning is logged that says so (the logger keeps
 //     it until the log opens); where it refuses the link as well, the bus name
-//     alone keeps a second copy off the folder, and the warning says that.
+//     alone keeps a second copy off the folder, and the warning says that. On
+//     a network file system the link holds it beside the flock (logged; a
+//     warning where that file system makes no links, the flock alone holding
+//     it), and a link judged without a machine id is warned of.
 //   - HandedOver: a copy with the same data folder owns the bus name and
 //     answered. It was sent the application's "activate" and the message is
 //     flushed to the bus; `text` says so in one line for standard output
@@ -42,8 +45,8 @@
 //     kAnswerWait (`text` names its process id where the bus tells it), or
 //     it holds the folder's lock and this bus cannot reach it (in another
 //     session, or started without a bus; a link names its host and process
-//     id, and a copy on another host what to remove when that machine no
-//     longer runs it), or this start has no bus name and no lock holds on
+//     id, and a copy on another machine or in another PID namespace what to
+//     remove when it no longer runs there), or this start has no bus name and no lock holds on
 //     the folder's file system (it does not run beside a copy it cannot
 //     see). `text` says so in one sentence;
 //     the caller reports it on standard error, appends it as one line to the
@@ -51,7 +54,8 @@
 //     ends with a non-zero status. Nothing else of the folder is written;
 //     the lock file is opened, never changed.
 //   - Error: the lock could not be taken for another reason (the folder
-//     cannot be made); `text` is the system's.
+//     cannot be made, something not the program's where its link goes, another
+//     start's turn that did not end); `text` says what failed.
 // - Without a session bus the lock alone decides: such a copy runs when the
 //   folder is free, and no later start can hand over to it.
 // - bus(): the session bus connection claim() found (null without one), for

@@ -2,9 +2,10 @@
  * use_refusal_shim): calls that fail as a file system that cannot do them
  * answers. Each refusal is set in the environment, its error by name (EBADF,
  * ENOLCK, EXDEV, ...):
- * - VORN_TEST_FLOCK_ERRNO=NAME: flock() on every descriptor (NFSv4 on a
- *   descriptor not open for writing, NFSv3 without a lock daemon, several FUSE
- *   and shared-folder file systems);
+ * - VORN_TEST_FLOCK_ERRNO=NAME: flock() on every descriptor but those of files
+ *   under $XDG_RUNTIME_DIR, a local tmpfs on every desktop (the home's file
+ *   system refuses: NFSv4 on a descriptor not open for writing, NFSv3 without
+ *   a lock daemon, several FUSE and shared-folder file systems);
  * - VORN_TEST_SYMLINK_ERRNO=NAME: symlink() of every path (FAT, some SMB and
  *   FUSE mounts);
  * - VORN_TEST_RECORD_LOCK_ERRNO=NAME: fcntl() record locks (F_SETLK, F_SETLKW,
@@ -45,9 +46,22 @@ static int named_errno(const char* var) {
 /* The C library's function (POSIX's way to turn dlsym's answer into one). */
 #define REAL(call, symbol) (*(void**)(&(call)) = dlsym(RTLD_NEXT, symbol))
 
+/* Whether `fd` is open on a file under $XDG_RUNTIME_DIR. */
+static int in_runtime_folder(int fd) {
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  char link[64], path[4096], folder[4096];
+  if (!runtime || !realpath(runtime, folder)) return 0;
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n < 0) return 0;
+  path[n] = 0;
+  const size_t len = strlen(folder);
+  return strncmp(path, folder, len) == 0 && path[len] == '/';
+}
+
 int flock(int fd, int operation) {
   const int err = named_errno("VORN_TEST_FLOCK_ERRNO");
-  if (err) {
+  if (err && !in_runtime_folder(fd)) {
     errno = err;
     return -1;
   }

@@ -4,15 +4,18 @@ session bus: a second start with the same home hands over to the running copy
 (which shows its main window) and ends with 0; one that cannot reach it, or
 whose copy does not answer, ends non-zero and leaves the folders as they were;
 another data folder is another copy; a copy killed with SIGKILL leaves nothing
-behind that stops the next; where the file system refuses flock, the bus alone
-decides.
+behind that stops the next; where the file system refuses flock, and on a
+network home mounted twice, the lock link decides, judged only by a start of its
+machine and PID namespace; where links are refused too, the bus alone decides.
 
 One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
 import collections
 import errno
 import os
+import pwd
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -20,8 +23,9 @@ import sys
 import time
 
 from program_support import (Env, Notifications, Session, TrayHost, WindowManager, bridge_call,
-                             check, is_program, log_text, main_windows, post_close, read_config,
-                             run_cases, stop_process, use_refusal_shim, wait_until)
+                             check, free_port, is_program, log_text, main_windows, post_close,
+                             read_config, run_cases, stop_process, use_refusal_shim, wait_until)
+from start_failure_program_test import close_and_end, failure_dialog, stderr_line
 
 # A second start ends long before this even on a loaded machine; a start that
 # opens a copy of its own never ends by itself.
@@ -566,9 +570,12 @@ def link_path(env):
 def link_copy(env):
     """(host, pid) the folder's link lock names; None without one."""
     try:
-        host, _boot, pid, _start = os.readlink(link_path(env)).rsplit(":", 3)
+        target = os.readlink(link_path(env))
     except FileNotFoundError:
         return None
+    if target.rsplit(":", 1)[-1].startswith("pidns="):
+        target = target.rsplit(":", 2)[0]
+    host, _boot, pid, _start = target.rsplit(":", 3)
     return host, int(pid)
 
 
@@ -667,6 +674,234 @@ def case_no_lock_and_no_bus_refuses(program, env):
         check(start_again(program, env).code == 0, "a start beside it did not hand over")
     finally:
         kill_copy(first)
+
+
+def case_link_place_taken_by_a_file(program, env):
+    """flock refused and a session bus: a plain file where the link goes is no
+    reason to run unlocked. The start ends through its dialog, which names the
+    file; no main window shows and the file stays."""
+    use_refusal_shim(env, flock="ENOLCK")
+    os.makedirs(env.data_dir, mode=0o700)
+    with open(link_path(env), "w") as f:
+        f.write("12345")
+    proc = subprocess.Popen([program], env=env.vars, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+    dialog = failure_dialog(proc, env)
+    code, err = close_and_end(proc, dialog, "Escape")
+    check(code == 1, f"exit code {code}")
+    # The dialog's reason is this line's after its prefix.
+    line = stderr_line(err, "error while running VORN: the data folder ")
+    check(f"{link_path(env)} is in the way of the lock" in line, f"stderr line {line!r}")
+    with open(link_path(env)) as f:
+        check(f.read() == "12345", "the file changed")
+
+
+def root_only():
+    check(os.geteuid() == 0, "needs root for namespaces and bind mounts")
+
+
+def bound_over_prefix(env, files):
+    """A command prefix that runs the program with {system file: text} bound over
+    those files in a mount namespace of its own."""
+    ids = os.path.join(env.root, "ids")
+    os.makedirs(ids, exist_ok=True)
+    script, args = [], []
+    for n, (target, text) in enumerate(files.items()):
+        source = os.path.join(ids, str(n))
+        with open(source, "w") as f:
+            f.write(text)
+        script.append(f'{{ [ ! -e "{target}" ] || mount --bind "${n + 1}" "{target}"; }}')
+        args.append(source)
+    script.append(f"shift {len(args)} && exec \"$@\"")
+    return ["unshare", "--mount", "sh", "-c", " && ".join(script), "sh"] + args
+
+
+def other_ids_prefix(env):
+    """The program with a machine id and a boot id of another machine, under
+    this host name."""
+    return bound_over_prefix(env, {
+        "/etc/machine-id": "0123456789abcdef0123456789abcdef\n",
+        "/proc/sys/kernel/random/boot_id": "01234567-89ab-cdef-0123-456789abcdef\n"})
+
+
+def case_link_lock_other_namespace_or_machine(program, env):
+    """flock refused and no bus: a start in another PID namespace (which cannot
+    see the running copy's process), and one with another machine's machine and
+    boot ids under this host name, each find the live copy's link held: they end
+    with 1, name the copy and what to remove once it no longer runs, and leave
+    the link as it was."""
+    root_only()
+    use_refusal_shim(env, flock="ENOLCK")
+    no_bus = {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={env.root}/no-bus"}
+    host = socket.gethostname()
+    cases = [
+        ("another PID namespace",
+         ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"],
+         f"on this computer ({host}) as process {{pid}} of another process namespace"),
+        ("another machine of this host name", other_ids_prefix(env),
+         f"on another computer that is also named {host} (as process {{pid}} there)"),
+    ]
+    first = start_copy(program, env, no_bus)
+    try:
+        target = os.readlink(link_path(env))
+        for name, prefix, want in cases:
+            began = time.monotonic()
+            proc = subprocess.Popen(prefix + [program], env=dict(env.vars, **no_bus),
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                _, err = proc.communicate(timeout=SECOND_START_LIMIT)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                _, err = proc.communicate()
+            print(f"{name}: ended after {(time.monotonic() - began) * 1000:.0f} ms")
+            lines = [line for line in err.splitlines() if line.startswith("VORN already runs")]
+            check(proc.returncode == 1 and len(lines) == 1 and
+                  want.format(pid=first.pid) in lines[0] and
+                  f"remove {link_path(env)} and start again" in lines[0],
+                  f"{name}: exit code {proc.returncode}, stderr {err!r}")
+            check(os.readlink(link_path(env)) == target, f"{name}: the link changed")
+            check(one_mapped_window(), f"{name}: main windows {main_windows()}")
+            check(first.poll() is None, f"{name}: the first copy ended")
+    finally:
+        kill_copy(first)
+
+
+def case_link_lock_without_machine_id(program, env):
+    """flock refused on a system whose machine-id files are empty (an image made
+    to be cloned): the copy runs on its link, which it judges by host name and
+    boot id, and its log says so once."""
+    root_only()
+    use_refusal_shim(env, flock="ENOLCK")
+    prefix = bound_over_prefix(env, {"/etc/machine-id": "", "/var/lib/dbus/machine-id": ""})
+    proc = subprocess.Popen(prefix + [program], env=env.vars, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        wait_until("the copy's window", lambda: one_mapped_window() or proc.poll() is not None,
+                   timeout=60)
+        check(proc.poll() is None, f"the copy ended with {proc.returncode}")
+        warned = lambda: [line for line in log_text(env).splitlines()
+                          if "this system has no machine id" in line]
+        lines = wait_until("the warning in the log", warned)
+        check(len(lines) == 1 and " - [VORN] WARN - " in lines[0] and link_path(env) in lines[0],
+              f"warnings {lines}")
+        target = os.readlink(link_path(env))
+        check(":machine=:pidns=" in target, f"the link names {target!r}")
+    finally:
+        kill_copy(proc)
+
+
+class SshServer:
+    """An ssh server of the test's own on 127.0.0.1, with a host key and a
+    client key made for it, for sshfs mounts of this machine's folders."""
+
+    def __init__(self, folder, attempts=3):
+        for tool in ("sshd", "sshfs", "ssh-keygen"):
+            check(shutil.which(tool) or os.path.exists(f"/usr/sbin/{tool}"),
+                  f"needs {tool} (scripts/packages-test.txt)")
+        self.folder = folder
+        os.makedirs(folder, mode=0o700)
+        for key in ("host_key", "client_key"):
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f",
+                            os.path.join(folder, key)], check=True)
+        shutil.copy(os.path.join(folder, "client_key.pub"), os.path.join(folder, "authorized"))
+        # Debian's sshd will not start without its privilege separation folder.
+        os.makedirs("/run/sshd", mode=0o755, exist_ok=True)
+        for _ in range(attempts):
+            self.port = free_port()
+            config = os.path.join(folder, "sshd_config")
+            with open(config, "w") as f:
+                f.write(f"""ListenAddress 127.0.0.1:{self.port}
+HostKey {folder}/host_key
+AuthorizedKeysFile {folder}/authorized
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+PidFile none
+Subsystem sftp internal-sftp
+LogLevel ERROR
+""")
+            self.proc = subprocess.Popen([shutil.which("sshd") or "/usr/sbin/sshd", "-D", "-e",
+                                          "-f", config], stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.PIPE, text=True)
+
+            def listening():
+                if self.proc.poll() is not None:
+                    return "ended"
+                with socket.socket() as probe:
+                    return probe.connect_ex(("127.0.0.1", self.port)) == 0
+            if wait_until("the ssh server", listening, timeout=30) != "ended":
+                break
+        else:
+            raise AssertionError(f"the ssh server did not start: {self.proc.stderr.read()!r}")
+        self.mounts = []
+
+    def mount(self, remote, at):
+        """Mounts the folder `remote` of this machine at `at` with sshfs."""
+        os.makedirs(at)
+        user = pwd.getpwuid(os.geteuid()).pw_name
+        subprocess.run(["sshfs", "-p", str(self.port), "-o",
+                        f"IdentityFile={self.folder}/client_key,StrictHostKeyChecking=no,"
+                        "UserKnownHostsFile=/dev/null,BatchMode=yes,LogLevel=ERROR",
+                        f"{user}@127.0.0.1:{remote}", at], check=True, timeout=60)
+        self.mounts.append(at)
+
+    def close(self):
+        for at in self.mounts:
+            subprocess.run(["fusermount", "-u", "-z", at], capture_output=True)
+        self.proc.kill()
+        self.proc.wait()
+
+
+def case_network_home_mounted_twice(program, env):
+    """One folder mounted twice with sshfs, as two machines mount one home, a
+    login with its own bus on each: flock succeeds within each mount, so the
+    link beside it decides. The second start is refused and names the first;
+    once the first has quit, the second starts."""
+    server = SshServer(os.path.join(env.root, "ssh"))
+    other = OtherSession()
+    second_env = Env()
+    first = second = None
+    try:
+        remote = os.path.join(env.root, "remote")
+        os.makedirs(remote, mode=0o700)
+        for home, at in ((env, "mnt-a"), (second_env, "mnt-b")):
+            server.mount(remote, os.path.join(env.root, at))
+            home.vars["XDG_DATA_HOME"] = os.path.join(env.root, at)
+            home.data_dir = os.path.join(env.root, at, "local.quor.app")
+        second_bus = {"DBUS_SESSION_BUS_ADDRESS": other.address}
+        first = start_copy(program, env)
+        wait_until("the network file system in the log",
+                   lambda: "lies on a network file system (fuse.sshfs)" in log_text(env))
+        check(link_copy(env) == (socket.gethostname(), first.pid), f"the link: {link_copy(env)}")
+        code, _, err, _ = start_again(program, second_env, second_bus)
+        lines = err.splitlines()
+        check(code == 1 and len(lines) == 1 and second_env.data_dir in lines[0] and
+              f"as process {first.pid}," in lines[0], f"exit code {code}, stderr {err!r}")
+        check(one_mapped_window(), f"main windows {main_windows()}")
+        first.send_signal(signal.SIGTERM)
+        first.wait(timeout=60)
+        wait_until("the first copy's window to go", lambda: not main_windows())
+        check(link_copy(env) is None, f"the first copy left its link: {link_copy(env)}")
+        # The other mount's cache of names shows the link for up to 20 s (sshfs's
+        # dcache_timeout): a start before then would find the first copy's ended
+        # link still in its way.
+        wait_until("the other mount to see the link gone",
+                   lambda: not os.path.lexists(link_path(second_env)), timeout=60, step=0.5)
+        try:
+            second = start_copy(program, second_env, second_bus)
+        except AssertionError as e:
+            raise AssertionError(f"{e}; its log: {log_text(second_env)[-3000:]!r}") from None
+        check(link_copy(second_env) == (socket.gethostname(), second.pid),
+              f"the link: {link_copy(second_env)}")
+    finally:
+        for proc in (first, second):
+            if proc and proc.poll() is None:
+                kill_copy(proc)
+        server.close()
+        other.close()
+        second_env.close()
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
