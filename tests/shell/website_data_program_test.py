@@ -286,11 +286,13 @@ def case_website_data_started_as_root_folder(program, env):
 def direct_io_home(env):
     """Moves the run's home (data, cache and settings folders) onto a bindfs
     mount with direct_io, where no file can be mapped shared, as some FUSE homes
-    are; returns the function that unmounts it."""
+    are; returns the function that unmounts it, or None where FUSE is missing."""
     source = os.path.join(env.root, "home-source")
     point = os.path.join(env.root, "home")
     os.makedirs(source, mode=0o700)
     os.makedirs(point, mode=0o700)
+    if not os.path.exists("/dev/fuse") or not shutil.which("bindfs"):
+        return None  # no FUSE here (scripts/setup installs bindfs)
     mounted = subprocess.run(["bindfs", "-o", "direct_io", source, point], capture_output=True)
     check(mounted.returncode == 0, f"bindfs: {mounted.stderr!r}")
     for name, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
@@ -327,6 +329,9 @@ def case_website_data_survives_on_direct_io_home(program, env):
     # WebKit's local storage is SQLite in WAL mode, which needs shared memory:
     # on such a home the chosen language must still be there after a restart.
     unmount = direct_io_home(env)
+    if unmount is None:
+        print("SKIP: needs FUSE and bindfs")
+        return
     working = None
     try:
         s = Session(program, env)
