@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -21,6 +23,34 @@ fs::path website_cache_dir(const fs::path& cache_dir) {
 }
 
 namespace {
+
+// What WebKitGTK makes in a website data manager's base folders (the names of
+// its versions since the website data manager came, 2.10): any other entry
+// means the folder is not WebKit's, or no longer only WebKit's.
+constexpr std::string_view kDataFolders[] = {
+    "localstorage", "databases",      "storage",   "deviceidhashsalts",      "mediakeys",
+    "itp",          "serviceworkers", "indexeddb", "resourceloadstatistics", "hsts"};
+constexpr std::string_view kCacheFolders[] = {"WebKitCache", "CacheStorage", "applications",
+                                              "storage"};
+// SQLite files with their companions ("-wal", "-shm", "-journal").
+constexpr std::string_view kCacheFiles[] = {"hsts-storage.sqlite"};
+
+bool webkit_folder(std::string_view name, WebsiteFolder kind) {
+  const auto& names = kind == WebsiteFolder::Data
+                          ? std::span<const std::string_view>(kDataFolders)
+                          : std::span<const std::string_view>(kCacheFolders);
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool webkit_file(std::string_view name, WebsiteFolder kind) {
+  if (kind == WebsiteFolder::Data) return false;
+  for (const std::string_view file : kCacheFiles) {
+    if (!name.starts_with(file)) continue;
+    const std::string_view rest = name.substr(file.size());
+    if (rest.empty() || rest == "-wal" || rest == "-shm" || rest == "-journal") return true;
+  }
+  return false;
+}
 
 std::string failure(std::string_view what, const fs::path& path, const std::error_code& ec) {
   return std::string(what) + " " + path.string() + ": " + util::os_error_text(ec.value());
@@ -74,20 +104,59 @@ Result<WebsiteMove> relink(const fs::path& old_link, const fs::path& new_dir) {
   return WebsiteMove::Linked;
 }
 
+// The folder is `b` or holds it, or lies inside it: by the paths they resolve
+// to, so that neither a link nor "." or ".." hides it.
+bool overlaps(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  const fs::path ra = fs::weakly_canonical(a, ec);
+  if (ec) return true;
+  const fs::path rb = fs::weakly_canonical(b, ec);
+  if (ec) return true;
+  const auto within = [](const fs::path& inner, const fs::path& outer) {
+    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first ==
+           outer.end();
+  };
+  return within(ra, rb) || within(rb, ra);
+}
+
 }  // namespace
 
-Result<WebsiteMove> move_website_data(const fs::path& old_dir, const fs::path& new_dir,
-                                      WebsiteFolder kind) {
+bool has_webkit_layout(const fs::path& dir, WebsiteFolder kind) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return false;
+  bool any = false;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return false;
+    const std::string name = it->path().filename().string();
+    const auto type = it->symlink_status(ec).type();
+    if (ec) return false;
+    const bool known = type == fs::file_type::directory ? webkit_folder(name, kind)
+                       : type == fs::file_type::regular ? webkit_file(name, kind)
+                                                        : false;
+    if (!known) return false;
+    any = true;
+  }
+  return !ec && any;
+}
+
+Result<WebsiteMove> move_former_website_data(const fs::path& user_dir, const fs::path& new_dir,
+                                             WebsiteFolder kind) {
+  const fs::path old_dir = user_dir / kFormerFolderName;
   std::error_code ec;
   if (fs::is_directory(new_dir.parent_path(), ec)) remove_killed_moves(new_dir);
   if (!fs::is_directory(old_dir, ec)) return WebsiteMove::Nothing;
   if (fs::exists(fs::symlink_status(new_dir, ec))) return WebsiteMove::Nothing;
+  if (!has_webkit_layout(old_dir, kind) || overlaps(old_dir, new_dir.parent_path()))
+    return WebsiteMove::Foreign;
   VORN_TRY_VOID(util::create_private_dirs(new_dir.parent_path()));
   if (fs::is_symlink(old_dir, ec)) return relink(old_dir, new_dir);
   fs::rename(old_dir, new_dir, ec);
   if (!ec) return WebsiteMove::Moved;
   if (ec.value() != EXDEV) return std::unexpected(failure("cannot move", old_dir, ec));
   if (kind == WebsiteFolder::Data) VORN_TRY_VOID(copy_into_place(old_dir, new_dir));
+  // A real folder of WebKit's layout (checked above), inside the user's folder:
+  // remove_all takes a link inside as the link, never what it leads to.
   fs::remove_all(old_dir, ec);
   if (ec)
     return std::unexpected(failure(

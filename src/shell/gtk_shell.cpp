@@ -17,6 +17,7 @@
 #include "app/asset_scope.h"
 #include "app/web_config.h"
 #include "app/website_data.h"
+#include "app/website_storage.h"
 #include "logging/log.h"
 #include "platform/folders.h"
 #include "platform/monitors.h"
@@ -54,6 +55,8 @@ struct GtkShell::Impl {
   ShellOptions options;
   SchemeConfig schemes;
   WebKitWebContext* context = nullptr;
+  // Where WebKit keeps the page's website data while the program runs.
+  app::WebsiteStorage website_storage;
   WebKitSettings* settings = nullptr;
   GdkPixbuf* icon = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
@@ -257,14 +260,11 @@ using Window = Impl::Window;
 namespace {
 
 // WebKit's default folders for a context of its own making, which earlier
-// versions used: named after the program's binary.
+// versions used: named after the program's former name.
 void move_default_folder(const std::filesystem::path& base, const std::filesystem::path& to,
                          app::WebsiteFolder kind) {
-  const char* name = g_get_prgname();
-  if (!name || !*name) return;
-  const std::filesystem::path from = base / name;
-  if (to.parent_path() == from) return;  // a binary named like the program's own folder
-  auto moved = app::move_website_data(from, to, kind);
+  const std::filesystem::path from = base / app::kFormerFolderName;
+  auto moved = app::move_former_website_data(base, to, kind);
   if (!moved) {
     VORN_LOG_WARN("VORN", "website data not moved: {}", moved.error());
     return;
@@ -285,7 +285,34 @@ void move_default_folder(const std::filesystem::path& base, const std::filesyste
       VORN_LOG_INFO("VORN", "website cache {} removed, not copied to {} on another file system",
                     from.string(), to.string());
       break;
+    case app::WebsiteMove::Foreign:
+      VORN_LOG_INFO("VORN", "{} is not a website data folder as WebKit makes it: left as it is",
+                    from.string());
+      break;
   }
+}
+
+// Where WebKit keeps the website data: the data folder's own where its files can
+// be mapped shared, else a local working folder filled from it (and stored back
+// at the quit: GtkShell::run); the data folder itself where no local folder
+// maps either or the copy fails.
+app::WebsiteStorage choose_website_storage(const std::filesystem::path& data,
+                                           const std::filesystem::path& cache_dir) {
+  auto chosen = app::choose_website_storage(data, cache_dir, app::kLocalTempRoot);
+  if (!chosen) {
+    VORN_LOG_WARN("VORN", "website data: {}; the page's choices may not outlive a quit",
+                  chosen.error());
+    return {data, data, {}};
+  }
+  if (!chosen->local_copy()) return *chosen;
+  if (auto copied = app::copy_website_data_in(*chosen); !copied) {
+    VORN_LOG_WARN("VORN", "website data: {}, and the copy to {} failed: {}", chosen->why,
+                  chosen->working.string(), copied.error());
+    return {data, data, {}};
+  }
+  VORN_LOG_INFO("VORN", "website data: {}; WebKit works in {}, copied back at the quit",
+                chosen->why, chosen->working.string());
+  return *chosen;
 }
 
 // Before the context exists, since its processes open the folders (and make
@@ -293,8 +320,8 @@ void move_default_folder(const std::filesystem::path& base, const std::filesyste
 // WebKit's default folders goes to the program's own, and the program's folders
 // are made for the user alone. What these say waits in the logger until the
 // log opens.
-void prepare_website_folders(const ShellOptions& options) {
-  if (options.data_dir.empty() || options.cache_dir.empty()) return;
+app::WebsiteStorage prepare_website_folders(const ShellOptions& options) {
+  if (options.data_dir.empty() || options.cache_dir.empty()) return {};
   const auto data = app::website_data_dir(options.data_dir);
   const auto cache = app::website_cache_dir(options.cache_dir);
   move_default_folder(g_get_user_data_dir(), data, app::WebsiteFolder::Data);
@@ -302,16 +329,17 @@ void prepare_website_folders(const ShellOptions& options) {
   for (const auto& dir : {data, cache})
     if (auto made = util::create_private_dirs(dir); !made)
       VORN_LOG_WARN("VORN", "website data: {}", made.error());
+  return choose_website_storage(data, options.cache_dir);
 }
 
 // The page's local storage (the chosen language) and WebKit's caches in the
 // program's own folders; without those, in WebKit's default folders.
-WebKitWebContext* new_web_context(const ShellOptions& options) {
+WebKitWebContext* new_web_context(const ShellOptions& options, const app::WebsiteStorage& storage) {
   if (options.data_dir.empty() || options.cache_dir.empty()) return webkit_web_context_new();
-  const auto data = app::website_data_dir(options.data_dir);
   const auto cache = app::website_cache_dir(options.cache_dir);
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* manager =
+      webkit_website_data_manager_new("base-data-directory", storage.working.c_str(),
+                                      "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   return context;
@@ -328,11 +356,11 @@ GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   impl_->schemes = {impl_->options.page_policy, app::asset_scope_root(impl_->options.cache_dir)};
 
-  prepare_website_folders(impl_->options);
-  // From here on the program goes by its own name, not its binary's, which the
-  // move above still needed: the accessibility tree names the application after
-  // the program name (GTK's), and a screen reader says it. WM_CLASS's class
-  // ("Vorn", the desktop entry's StartupWMClass) was fixed by gtk_init.
+  impl_->website_storage = prepare_website_folders(impl_->options);
+  // From here on the program goes by its own name, not its binary's: the
+  // accessibility tree names the application after the program name (GTK's),
+  // and a screen reader says it. WM_CLASS's class ("Vorn", the desktop entry's
+  // StartupWMClass) was fixed by gtk_init.
   g_set_prgname(app::kEnglishProductTitle);
   g_set_application_name(app::kEnglishProductTitle);
   // With the GL compositor off this process draws the web process's frames
@@ -346,7 +374,7 @@ GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>()) {
   constexpr const char* kEglVendors = "__EGL_VENDOR_LIBRARY_FILENAMES";
   const bool hide_egl = std::getenv(kEglVendors) == nullptr;
   if (hide_egl) setenv(kEglVendors, "/dev/null", 1);
-  impl_->context = new_web_context(impl_->options);
+  impl_->context = new_web_context(impl_->options, impl_->website_storage);
   if (hide_egl) unsetenv(kEglVendors);
   // The page's scripts are event handlers and renders, never long computations,
   // which alone pay for JavaScriptCore's optimizing tiers (DFG, and FTL above
@@ -402,6 +430,15 @@ GtkShell::~GtkShell() {
 
 int GtkShell::run() {
   g_main_loop_run(impl_->loop);
+  // The page's website data back where it lasts, while WebKit may still hold its
+  // files open: a database is copied as SQLite sees it committed.
+  if (const auto& storage = impl_->website_storage; storage.local_copy()) {
+    if (auto stored = app::store_website_data_back(storage); !stored)
+      VORN_LOG_WARN("VORN", "website data not copied back to {}: {}", storage.kept.string(),
+                    stored.error());
+    else
+      VORN_LOG_INFO("VORN", "website data copied back to {}", storage.kept.string());
+  }
   return impl_->exit_code;
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
@@ -143,6 +144,70 @@ std::unexpected<WriteFailure> failure(std::string text) {
   return std::unexpected(WriteFailure{std::move(text), false, false});
 }
 
+std::unexpected<WriteFailure> failure_of(int err) {
+  return std::unexpected(WriteFailure{os_error_text(err), false, err == EEXIST});
+}
+
+// The answers of a file system that cannot make a hard link at all (FAT,
+// VirtualBox shared folders, CIFS without the unix extensions), as opposed to a
+// link it refused for a reason of this call's own.
+bool no_hard_links(int err) {
+  return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS;
+}
+
+// The answers of renameat2 where the kernel or the file system lacks
+// RENAME_NOREPLACE (EINVAL: a file system without the flag; ENOSYS: a kernel or C
+// library without the call).
+bool no_rename_noreplace(int err) {
+  return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM;
+}
+
+// The last way to put a file where no other may stand: the final name created
+// with O_EXCL and written in place. Unlike a link or a rename a reader can see
+// the file before it is whole, so it is a fallback only; what this call created
+// goes again when its write fails.
+std::expected<void, WriteFailure> create_in_place(int folder, const std::string& name,
+                                                  std::string_view bytes,
+                                                  const WriteOptions& options) {
+  Fd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 options.mode.value_or(0666)));
+  if (fd.get() < 0) return failure_of(errno);
+  const auto undo = [&](std::string text) {
+    ::unlinkat(folder, name.c_str(), 0);
+    return failure(std::move(text));
+  };
+  if (options.mode && ::fchmod(fd.get(), *options.mode) != 0) return undo(os_error_text(errno));
+  if (auto written = write_all(fd.get(), bytes); !written) return undo(written.error());
+  if (::fsync(fd.get()) != 0) return undo(os_error_text(errno));
+  if (::close(fd.release()) != 0) return undo(os_error_text(errno));
+  return {};
+}
+
+// Puts the written temporary file at `name` only where nothing stands there
+// (WriteOptions::keep_existing): linked into place (atomic on NFS too); where
+// the file system makes no hard links, renamed with RENAME_NOREPLACE; where that
+// flag is unknown too, created anew in place. `existed` says a file was there.
+std::expected<void, WriteFailure> place_new(int folder, TemporaryFile& temp,
+                                            const std::string& name, std::string_view bytes,
+                                            const WriteOptions& options) {
+  if (::linkat(folder, temp.name().c_str(), folder, name.c_str(), 0) == 0) {
+    // Gone before the folder's sync, so that the synced folder holds the target alone.
+    ::unlinkat(folder, temp.name().c_str(), 0);
+    temp.renamed();
+    return {};
+  }
+  if (!no_hard_links(errno)) return failure_of(errno);
+  if (::renameat2(folder, temp.name().c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
+    temp.renamed();
+    return {};
+  }
+  if (!no_rename_noreplace(errno)) return failure_of(errno);
+  if (auto made = create_in_place(folder, name, bytes, options); !made) return made;
+  ::unlinkat(folder, temp.name().c_str(), 0);
+  temp.renamed();
+  return {};
+}
+
 }  // namespace
 
 std::expected<void, WriteFailure> write_atomic_detailed(const fs::path& path,
@@ -185,16 +250,13 @@ std::expected<void, WriteFailure> write_atomic_detailed(const fs::path& path,
   // A network file system may report a failed write only here.
   if (::close(fd.release()) != 0) return failure(os_error_text(errno));
   if (options.keep_existing) {
-    if (::linkat(folder.get(), temp.name().c_str(), folder.get(), name.c_str(), 0) != 0) {
-      const int err = errno;
-      return std::unexpected(WriteFailure{os_error_text(err), false, err == EEXIST});
-    }
-    // Gone before the folder's sync, so that the synced folder holds the target alone.
-    ::unlinkat(folder.get(), temp.name().c_str(), 0);
+    if (auto placed = place_new(folder.get(), temp, name, bytes, options); !placed)
+      return std::unexpected(std::move(placed.error()));
   } else if (::renameat(folder.get(), temp.name().c_str(), folder.get(), name.c_str()) != 0) {
     return failure(os_error_text(errno));
+  } else {
+    temp.renamed();
   }
-  temp.renamed();
 
   // The rename lives in the folder's entries until the folder reaches the disk: a
   // crash before that could bring the old file back after a reported success.

@@ -54,6 +54,11 @@ struct WriteOptions {
   // True: the file is linked into place (link(2), atomic on NFS too) instead of
   // renamed over the target, so that a target that exists, whoever wrote it, is
   // never replaced: the call then fails with `existed` and the target as it is.
+  // Where the file system makes no hard links (EPERM, EOPNOTSUPP, ENOSYS: FAT,
+  // VirtualBox shared folders, CIFS without unix extensions) it is renamed with
+  // RENAME_NOREPLACE, and where that flag is refused too the target is created
+  // with O_EXCL and written and synced in place: the one way in which a reader
+  // can meet the target before it is whole.
   bool keep_existing = false;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "support/files.h"
+#include "support/link_fault.h"
 #include "support/test_app.h"
 #include "util/write_atomic.h"
 
@@ -79,6 +80,30 @@ TEST_F(SecretStoreTest, StrayKeyTemporariesGo) {
     EXPECT_EQ(testing::swept_wrongly(data.path(), files), "")
         << (key_there ? "key there" : "new key");
     EXPECT_EQ(fs::file_size(data.path() / kKeyFileName), 32u);
+  }
+}
+
+// On a data folder without hard links (FAT, VirtualBox shared folders, CIFS
+// without unix extensions) the key file is made all the same, for the user alone,
+// and the next use reads the same key.
+TEST_F(SecretStoreTest, TheKeyFileWithoutHardLinks) {
+  struct Case {
+    const char* name;
+    int noreplace_err;
+  };
+  const Case cases[] = {{"renamed into place", 0}, {"created in place", EINVAL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir data;
+    testing::NoHardLinks fault(EPERM, c.noreplace_err);
+    auto stored = protect(data.path(), "hunter2");
+    ASSERT_TRUE(stored.has_value()) << stored.error();
+    EXPECT_TRUE(stored->starts_with("vorn-protected:file:"));
+    EXPECT_EQ(fault.links_refused(), 1);
+    EXPECT_EQ(testing::file_mode(data.path() / kKeyFileName), 0600u);
+    EXPECT_EQ(fs::file_size(data.path() / kKeyFileName), 32u);
+    EXPECT_EQ(unprotect(data.path(), *stored).value(), "hunter2");
+    EXPECT_EQ(unprotect(data.path(), protect(data.path(), "again").value()).value(), "again");
   }
 }
 

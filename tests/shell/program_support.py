@@ -181,12 +181,15 @@ class Env:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def use_refusal_shim(env, flock=None, symlink=None, rename=None, record_lock=None):
+def use_refusal_shim(env, flock=None, symlink=None, rename=None, record_lock=None, linkat=None,
+                     removals_under=None):
     """From the next start on, the program's calls fail as a file system that
     cannot do them says (tests/shell/refusal_shim.c, its path in
-    VORN_TEST_REFUSAL_SHIM): `flock`, `symlink` and `record_lock` (fcntl's
-    record locks) name the error of every such call ("ENOLCK"), `rename` is
-    (path, error name) for the renames of that one path."""
+    VORN_TEST_REFUSAL_SHIM): `flock`, `symlink`, `record_lock` (fcntl's record
+    locks) and `linkat` name the error of every such call ("ENOLCK"), `rename` is
+    (path, error name) for the renames of that one path. `removals_under`, a list
+    of folders, is a guard: a removal of anything outside them fails (EACCES), so
+    that a program that goes wrong cannot remove the machine's files."""
     shim = os.environ.get("VORN_TEST_REFUSAL_SHIM", "")
     check(os.path.isfile(shim), f"VORN_TEST_REFUSAL_SHIM names no shim: {shim!r}")
     env.vars["LD_PRELOAD"] = shim
@@ -198,6 +201,10 @@ def use_refusal_shim(env, flock=None, symlink=None, rename=None, record_lock=Non
         env.vars["VORN_TEST_REFUSED_RENAME"], env.vars["VORN_TEST_REFUSED_RENAME_ERRNO"] = rename
     if record_lock:
         env.vars["VORN_TEST_RECORD_LOCK_ERRNO"] = record_lock
+    if linkat:
+        env.vars["VORN_TEST_LINKAT_ERRNO"] = linkat
+    if removals_under:
+        env.vars["VORN_TEST_REMOVALS_UNDER"] = ":".join(os.path.realpath(d) for d in removals_under)
 
 
 class WindowManager:

@@ -12,7 +12,13 @@
  *   F_GETLK and their F_OFD_ forms) on every descriptor, through fcntl and
  *   fcntl64 (NFS without a reachable lock daemon: ENOLCK);
  * - VORN_TEST_REFUSED_RENAME=PATH with VORN_TEST_REFUSED_RENAME_ERRNO=NAME:
- *   rename() from that one path (EXDEV: another file system; EACCES: no right).
+ *   rename() from that one path (EXDEV: another file system; EACCES: no right);
+ * - VORN_TEST_LINKAT_ERRNO=NAME: linkat() of every path (FAT, VirtualBox shared
+ *   folders, CIFS without unix extensions make no hard links);
+ * - VORN_TEST_REMOVALS_UNDER=DIR[:DIR...]: a guard, not a file system: remove(),
+ *   unlink(), unlinkat() and rmdir() of anything that lies inside no DIR
+ *   fail with EACCES and a line on standard error, so that a program that
+ *   would remove what is not its own cannot harm the machine that tests it.
  * Every other call is the C library's. A name the table does not hold ends the
  * process with status 127 and a line on standard error, so a mistyped test
  * fails instead of passing. */
@@ -20,6 +26,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -129,4 +136,95 @@ int fcntl64(int fd, int cmd, ...) {
   void* arg = va_arg(ap, void*);
   va_end(ap);
   return record_lock_call("fcntl64", fd, cmd, arg);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  const int err = named_errno("VORN_TEST_LINKAT_ERRNO");
+  if (err) {
+    errno = err;
+    return -1;
+  }
+  int (*call)(int, const char*, int, const char*, int);
+  REAL(call, "linkat");
+  return call ? call(from_dir, from, to_dir, to, flags) : (errno = ENOSYS, -1);
+}
+
+/* Whether the entry `name` of the folder `dir` (a descriptor, or AT_FDCWD) lies
+ * inside VORN_TEST_REMOVALS_UNDER, judged by the folder's resolved path; true
+ * without the variable. The entry itself is never resolved: a link is removed
+ * as a link. */
+static int removal_allowed(int dir, const char* name) {
+  const char* under = getenv("VORN_TEST_REMOVALS_UNDER");
+  if (!under || !*under) return 1;
+  char path[PATH_MAX * 2];
+  if (!name) return 0;
+  if (name[0] == '/') {
+    snprintf(path, sizeof path, "%s", name);
+  } else {
+    char folder[PATH_MAX];
+    if (dir == AT_FDCWD) {
+      if (!getcwd(folder, sizeof folder)) return 0;
+    } else {
+      char link[64];
+      snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+      const ssize_t n = readlink(link, folder, sizeof folder - 1);
+      if (n <= 0) return 0;
+      folder[n] = '\0';
+    }
+    snprintf(path, sizeof path, "%s/%s", folder, name);
+  }
+  /* The folder that holds the entry, resolved; the entry's own name must be a
+   * plain one. */
+  char* slash = strrchr(path, '/');
+  const char* base = slash + 1;
+  if (strcmp(base, "") == 0 || strcmp(base, ".") == 0 || strcmp(base, "..") == 0) goto refused;
+  *slash = '\0';
+  char resolved[PATH_MAX];
+  if (!realpath(path[0] ? path : "/", resolved)) goto refused;
+  for (const char* dir_at = under; *dir_at;) {
+    const char* end = strchr(dir_at, ':');
+    const size_t n = end ? (size_t)(end - dir_at) : strlen(dir_at);
+    if (n > 0 && strncmp(resolved, dir_at, n) == 0 && (resolved[n] == '/' || resolved[n] == '\0'))
+      return 1;
+    dir_at += n + (end ? 1 : 0);
+  }
+refused:
+  fprintf(stderr, "refusal shim: removal outside %s refused: %s/%s\n", under, path, base);
+  return 0;
+}
+
+#define GUARD_REMOVAL(dir, name)       \
+  do {                                 \
+    if (!removal_allowed(dir, name)) { \
+      errno = EACCES;                  \
+      return -1;                       \
+    }                                  \
+  } while (0)
+
+int remove(const char* path) {
+  GUARD_REMOVAL(AT_FDCWD, path);
+  int (*call)(const char*);
+  REAL(call, "remove");
+  return call ? call(path) : (errno = ENOSYS, -1);
+}
+
+int unlink(const char* path) {
+  GUARD_REMOVAL(AT_FDCWD, path);
+  int (*call)(const char*);
+  REAL(call, "unlink");
+  return call ? call(path) : (errno = ENOSYS, -1);
+}
+
+int rmdir(const char* path) {
+  GUARD_REMOVAL(AT_FDCWD, path);
+  int (*call)(const char*);
+  REAL(call, "rmdir");
+  return call ? call(path) : (errno = ENOSYS, -1);
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+  GUARD_REMOVAL(dir, path);
+  int (*call)(int, const char*, int);
+  REAL(call, "unlinkat");
+  return call ? call(dir, path, flags) : (errno = ENOSYS, -1);
 }

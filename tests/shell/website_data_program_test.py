@@ -2,17 +2,23 @@
 """Where the real program's web view keeps its website data: the page's local
 storage (the chosen language) and WebKit's caches in the folders `webkit` of
 the program's data and cache folders, and what an earlier build left in
-WebKit's default folders (named after the binary) moved there at the start: a
-linked old folder as a link to where it led, a cache on another file system
-removed rather than copied, and what a killed move left removed.
+WebKit's default folders (named after the program's former name, `vorn`)
+moved there at the start: a linked old folder as a link to where it led, a cache
+on another file system removed rather than copied, and what a killed move left
+removed; whatever name the program was started under, nothing else is touched.
 
 One case runs as program_support says: `ctest --test-dir build -R shell.program.CASE`.
 """
+import contextlib
 import glob
 import os
+import re
+import subprocess
 import shutil
 import sqlite3
+import stat
 import sys
+import tempfile
 
 from program_support import (Session, check, log_text, post_close, run_cases, use_refusal_shim,
                              wait_until)
@@ -59,8 +65,9 @@ def close_program(s, program):
 
 
 def default_folders(program, env):
-    """WebKit's folders for a context of its own: named after the binary."""
-    name = os.path.basename(program)
+    """WebKit's folders for a context of its own, as earlier versions had them:
+    named after the program's former name."""
+    name = "vorn"
     return (os.path.join(env.vars["XDG_DATA_HOME"], name),
             os.path.join(env.vars["XDG_CACHE_HOME"], name))
 
@@ -174,7 +181,11 @@ def case_website_cache_across_file_systems_not_copied(program, env):
     # seen), so it goes instead of being copied on the UI thread before the window;
     # the website data beside it still moves, with the language.
     chosen, old_data, old_cache = leave_old_folders(program, env)
-    with open(os.path.join(old_cache, "vorn-test-marker"), "wb") as f:
+    # Inside one of WebKit's own folders: a file of another name beside them
+    # would make the folder not WebKit's, and it would stay.
+    marker = os.path.join(old_cache, "WebKitCache", "vorn-test-marker")
+    os.makedirs(os.path.dirname(marker), mode=0o700, exist_ok=True)
+    with open(marker, "wb") as f:
         f.write(b"\0" * 65536)
     refuse_rename(env, old_cache, "EXDEV")
     s = Session(program, env)
@@ -182,7 +193,7 @@ def case_website_cache_across_file_systems_not_copied(program, env):
         wait_until(f"the page in {chosen}", lambda: page_language(s) == chosen)
         new_cache = os.path.join(env.cache_dir, "webkit")
         check(not os.path.exists(old_cache), f"{old_cache} stays")
-        check(not os.path.exists(os.path.join(new_cache, "vorn-test-marker")),
+        check(not os.path.exists(os.path.join(new_cache, "WebKitCache", "vorn-test-marker")),
               f"the old cache was copied into {new_cache}")
         check(not os.path.exists(old_data), f"{old_data} stays")
         wait_until("the removal in the log", lambda: f"website cache {old_cache} removed, not "
@@ -208,6 +219,152 @@ def case_website_data_killed_move_leftover(program, env):
         s.close()
 
 
+def home_files(root):
+    """Every file and link under `root` (the run's home), by path."""
+    found = set()
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            if not os.path.isdir(path) or os.path.islink(path):
+                found.add(path)
+    return found
+
+
+def started_as(env, argv0, program):
+    """A launcher for the driver that starts `program` with `argv0` as its
+    argv[0], as any launcher may pass one."""
+    launcher = os.path.join(env.root, "launch-as")
+    with open(launcher, "w") as f:
+        f.write(f'#!/bin/bash\nexec -a {argv0!r} {program!r} "$@"\n')
+    os.chmod(launcher, stat.S_IRWXU)
+    return launcher
+
+
+def check_home_stays(program, env, argv0):
+    # The cache folder links to another file system, where a rename across says
+    # EXDEV; the old WebKit folders' names once came from argv[0].
+    other = "/dev/shm"
+    if os.stat(other).st_dev == os.stat(env.root).st_dev:
+        print(f"SKIP: needs {other} on another file system than {env.root}")
+        return
+    elsewhere = tempfile.mkdtemp(prefix="vorn-linked-cache-", dir=other)
+    try:
+        os.symlink(elsewhere, env.cache_dir)
+        for path, text in ((os.path.join(env.root, "Documents", "thesis.txt"), "mine"),
+                           (os.path.join(env.vars["XDG_CACHE_HOME"], "other-app", "blob"), "x"),
+                           (os.path.join(env.vars["XDG_DATA_HOME"], "other-app", "notes"), "y")):
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        before = home_files(env.root)
+        # A guard, should the program go wrong: nothing outside the run's own
+        # folders can be removed.
+        use_refusal_shim(env, removals_under=[env.root, elsewhere])
+        s = Session(program, env, binary=started_as(env, argv0, program))
+        try:
+            check(page_language(s) in ("en", "zh-CN"), "no page")
+            gone = sorted(p for p in before if not os.path.lexists(p))
+            check(not gone, f"started as {argv0!r}, the start removed {gone}")
+            check(os.path.isdir(os.path.join(env.data_dir, "webkit")), "no website data folder")
+            check("removed, not copied" not in log_text(env), "the log tells of a removal")
+        finally:
+            s.close()
+        gone = sorted(p for p in before if not os.path.lexists(p))
+        check(not gone, f"after the quit, gone: {gone}")
+    finally:
+        shutil.rmtree(elsewhere, ignore_errors=True)
+
+
+def case_website_data_started_as_parent_folder(program, env):
+    check_home_stays(program, env, "..")
+
+
+def case_website_data_started_as_root_folder(program, env):
+    check_home_stays(program, env, "/")
+
+
+def direct_io_home(env):
+    """Moves the run's home (data, cache and settings folders) onto a bindfs
+    mount with direct_io, where no file can be mapped shared, as some FUSE homes
+    are; returns the function that unmounts it, or None where FUSE is missing."""
+    source = os.path.join(env.root, "home-source")
+    point = os.path.join(env.root, "home")
+    os.makedirs(source, mode=0o700)
+    os.makedirs(point, mode=0o700)
+    if not os.path.exists("/dev/fuse") or not shutil.which("bindfs"):
+        return None  # no FUSE here (scripts/setup installs bindfs)
+    mounted = subprocess.run(["bindfs", "-o", "direct_io", source, point], capture_output=True)
+    check(mounted.returncode == 0, f"bindfs: {mounted.stderr!r}")
+    for name, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                      ("XDG_CONFIG_HOME", "config")):
+        env.vars[name] = os.path.join(point, sub)
+        os.makedirs(env.vars[name], mode=0o700)
+    env.data_dir = os.path.join(env.vars["XDG_DATA_HOME"], "local.quor.app")
+    env.cache_dir = os.path.join(env.vars["XDG_CACHE_HOME"], "local.quor.app")
+
+    def unmount():
+        for tool in ("fusermount3", "fusermount"):
+            if subprocess.run([tool, "-u", "-z", point], capture_output=True).returncode == 0:
+                return
+    return unmount
+
+
+def processes_of(env):
+    """The live processes started with this run's data home (the program and
+    WebKit's processes, which inherit its environment)."""
+    mark = f"XDG_DATA_HOME={env.vars['XDG_DATA_HOME']}".encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        with contextlib.suppress(OSError):
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if mark in f.read().split(b"\0"):
+                    found.append(pid)
+    return found
+
+
+WORKING_FOLDER = re.compile(r"WebKit works in (\S+), copied back at the quit")
+
+
+def case_website_data_survives_on_direct_io_home(program, env):
+    # WebKit's local storage is SQLite in WAL mode, which needs shared memory:
+    # on such a home the chosen language must still be there after a restart.
+    unmount = direct_io_home(env)
+    if unmount is None:
+        print("SKIP: needs FUSE and bindfs")
+        return
+    working = None
+    try:
+        s = Session(program, env)
+        try:
+            found = wait_until("the log to name WebKit's working folder",
+                               lambda: WORKING_FOLDER.search(log_text(env)), timeout=30)
+            working = found.group(1)
+            shown = page_language(s)
+            chosen = "zh-CN" if shown == "en" else "en"
+            s.run(f"localStorage.setItem('{LANGUAGE_KEY}', arguments[0]); return null", chosen)
+            wait_until(f"the language in {working}", lambda: stored_language(working) == chosen,
+                       timeout=30)
+        except BaseException:
+            s.close()
+            raise
+        close_program(s, program)
+        wait_until("the copy back in the log",
+                   lambda: "website data copied back to" in log_text(env), timeout=30)
+        s = Session(program, env)
+        try:
+            wait_until(f"the page in {chosen}", lambda: page_language(s) == chosen, timeout=30)
+        finally:
+            s.close()
+    finally:
+        # The working copy of the last run, which a kill leaves behind, once the
+        # program's processes (WebKit's outlive the program a moment) have ended.
+        if working and working.startswith(f"/var/tmp/local.quor.app-{os.geteuid()}/"):
+            with contextlib.suppress(AssertionError):
+                wait_until("the run's processes to end", lambda: not processes_of(env))
+            shutil.rmtree(working, ignore_errors=True)
+        unmount()
+
+
 CASES = {
     "website_data_in_own_folders": case_website_data_in_own_folders,
     "website_data_old_folders_move": case_website_data_old_folders_move,
@@ -217,6 +374,9 @@ CASES = {
     "website_cache_across_file_systems_not_copied":
         case_website_cache_across_file_systems_not_copied,
     "website_data_killed_move_leftover": case_website_data_killed_move_leftover,
+    "website_data_started_as_parent_folder": case_website_data_started_as_parent_folder,
+    "website_data_started_as_root_folder": case_website_data_started_as_root_folder,
+    "website_data_survives_on_direct_io_home": case_website_data_survives_on_direct_io_home,
 }
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 
 #include "support/files.h"
 #include "support/forked_child.h"
+#include "support/link_fault.h"
 #include "support/sync_fault.h"
 #include "support/test_app.h"
 #include "util/failure_report.h"
@@ -425,6 +426,71 @@ TEST(WriteAtomic, KeepExistingNeverReplacesTheTarget) {
   EXPECT_FALSE(second.error().replaced);
   EXPECT_EQ(second.error().text, "File exists (os error 17)");
   EXPECT_EQ(read_text(target), "first");
+  EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
+}
+
+// Where the file system makes no hard links the file goes into place by a
+// rename that never replaces, and where that flag is refused too by a creation
+// of the final name; either way a file that stands there stays, a link at the
+// target's place included, and no temporary file is left.
+TEST(WriteAtomic, KeepExistingWithoutHardLinks) {
+  struct Case {
+    const char* name;
+    int link_err;
+    int noreplace_err;
+    int want_renames_refused;
+  };
+  const Case cases[] = {
+      {"FAT: EPERM", EPERM, 0, 0},
+      {"CIFS: EOPNOTSUPP", EOPNOTSUPP, 0, 0},
+      {"no link call: ENOSYS", ENOSYS, 0, 0},
+      {"no RENAME_NOREPLACE in the file system", EPERM, EINVAL, 1},
+      {"no renameat2 in the kernel", EOPNOTSUPP, ENOSYS, 1},
+  };
+  const WriteOptions keep{.mode = 0600, .keep_existing = true};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const auto target = dir.path() / "secret.key";
+    testing::NoHardLinks fault(c.link_err, c.noreplace_err);
+    auto first = write_atomic_detailed(target, "first", keep);
+    ASSERT_TRUE(first.has_value()) << first.error().text;
+    EXPECT_EQ(fault.links_refused(), 1);
+    EXPECT_EQ(fault.renames_refused(), c.want_renames_refused);
+    EXPECT_EQ(read_text(target), "first");
+    EXPECT_EQ(testing::file_mode(target), 0600u);
+
+    auto second = write_atomic_detailed(target, "second", keep);
+    ASSERT_FALSE(second.has_value());
+    EXPECT_TRUE(second.error().existed);
+    EXPECT_EQ(second.error().text, "File exists (os error 17)");
+    EXPECT_EQ(read_text(target), "first");
+
+    const auto linked = dir.path() / "linked.key";
+    write_text(dir.path() / "elsewhere", "not a key");
+    fs::create_symlink("elsewhere", linked);
+    auto over_link = write_atomic_detailed(linked, "third", keep);
+    ASSERT_FALSE(over_link.has_value());
+    EXPECT_TRUE(over_link.error().existed);
+    EXPECT_TRUE(fs::is_symlink(linked));
+    EXPECT_EQ(read_text(dir.path() / "elsewhere"), "not a key");
+    EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
+  }
+}
+
+// A link refused for another reason than a file system without links (here the
+// folder's link count at its limit) is the call's failure: nothing is put in
+// place by another way.
+TEST(WriteAtomic, KeepExistingFailsOnAnotherLinkRefusal) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "secret.key";
+  testing::NoHardLinks fault(EMLINK, EINVAL);
+  auto written = write_atomic_detailed(target, "key", {.mode = 0600, .keep_existing = true});
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().text, "Too many links (os error 31)");
+  EXPECT_FALSE(written.error().existed);
+  EXPECT_EQ(fault.renames_refused(), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
   EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
 }
 
