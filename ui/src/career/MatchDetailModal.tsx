@@ -91,7 +91,7 @@ function TeamSection({ group, mayhem, ...rest }: TeamSectionProps) {
   const caption = t("detail.teamCaption", { team: teamName(t, group.teamId), result });
   const columns = [t("detail.loadout"), "KDA", t("detail.cs"), t("detail.gold"), t("detail.damage"), t("detail.vision"), t("career.performanceScore")];
   return (
-    <section className={`match-detail-team ${group.won ? "win" : "lose"}${mayhem ? " mayhem" : ""}`} aria-label={caption}>
+    <section className={`match-detail-team ${group.won ? "win" : "lose"}${mayhem ? " mayhem" : ""}`}>
       <header className="match-detail-team-head">
         <strong className="match-detail-team-title">{result}</strong>
         <ul className="match-detail-team-totals">
