@@ -86,9 +86,11 @@ function PlayerColumn({
           <small className="game-player-champion" id={championTextId}>{texts.championName(championId)}</small>
         </span>
       </button>
+      {/* Paragraphs, not spans: WebKit's accessibility tree drops the text of a flex item that is
+          no object of its own, and the card itself carries no text. */}
       <div className="game-player-meta">
-        <span className="game-player-lane">{lane || t("game.noRole")}</span>
-        <span className="game-player-rank">{rankText(player.rank?.solo, t("career.unranked"), language)}</span>
+        <p className="game-player-lane">{lane || t("game.noRole")}</p>
+        <p className="game-player-rank">{rankText(player.rank?.solo, t("career.unranked"), language)}</p>
       </div>
       <div className="game-player-numbers">
         <div className="game-player-record">
