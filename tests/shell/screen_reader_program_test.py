@@ -21,17 +21,69 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
+import board_program_test as board  # noqa: E402
+import career_program_test as career  # noqa: E402
 from dialog_program_test import CLEAR_BUTTON  # noqa: E402
-from pages_program_test import AHRI  # noqa: E402
-from program_support import TITLE, check, run_cases  # noqa: E402
-from typing_program_test import program_window, wait_page  # noqa: E402
+from pages_program_test import AHRI, CHAMPION_SUMMARY, CHAMPIONS, RANKED_DATA, Peers  # noqa: E402
+from program_support import (TITLE, Session, WindowManager, check, run_cases,  # noqa: E402
+                             use_client)
+from typing_program_test import Screen, wait_page  # noqa: E402
 
 REGISTRY = "/usr/libexec/at-spi2-registryd"
 # What the page says in each language, as the interface's text tables have it.
 TEXTS = {
-    "en": {"add_top": "Add champion: Auto pick champion, Top", "dialog": "VORN"},
-    "zh-CN": {"add_top": "添加英雄：自动选英雄，上路", "dialog": TITLE},
+    "en": {"add_top": "Add champion: Auto pick champion, Top", "dialog": "VORN",
+           "tables": ["Blue team: Defeat", "Red team: Victory"],
+           "headers": ["Player", "Spells & items", "KDA", "CS", "Gold", "Champion damage",
+                       "Vision", "VORN score"],
+           "team_view": "Team view", "allies": "Allies", "rank": "GOLD II · 40 LP"},
+    "zh-CN": {"add_top": "添加英雄：自动选英雄，上路", "dialog": TITLE,
+              "tables": ["蓝色方：败方", "红色方：胜方"],
+              "headers": ["玩家", "技能与装备", "KDA", "补刀", "金币", "英雄伤害", "视野",
+                          "沃恩助手评分"],
+              "team_view": "对局阵容", "allies": "己方", "rank": "黄金 II · 40 胜点"},
 }
+TIER_HEADERS = ["排名", "英雄", "强度", "胜率", "选用率", "禁用率", "版本变化"]
+
+# The game-data mirror's catalogues: the items of the site's build page and the spells of its
+# first pair, whose names the pictures must say.
+ITEMS = {1056: "多兰之戒", 2003: "生命药水"}
+SPELLS = {4: "闪现", 14: "点燃"}
+CATALOGUE = "GET /latest/plugins/rcp-be-lol-game-data/global/zh_cn/v1/"
+HTML = {"Content-Type": "text/html; charset=utf-8"}
+# The catalogue's entry for the site's first middle-lane champion, whose row opens its build.
+TIER_CHAMPION = {"id": 902, "name": "英雄二", "alias": "champ002"}
+
+
+def catalogue(kind, names):
+    return {"status": 200, "json": [
+        {"id": i, "name": name, "iconPath": f"/lol-game-data/assets/ASSETS/{kind}/{i}.png"}
+        for i, name in names.items()]}
+
+
+def content_routes(peers):
+    """The searched player's history and one match's detail (with an item) in the fake
+    client; the tier list, a build page and the catalogues on the fake web server.
+    Returns the client's routes, which the board's champion select adds to later."""
+    history = career.games(7_300_000_000, 3, 100, career.NEWEST_MS)
+    detail = career.match_detail(history[0], career.PLAYER, career.RIVAL)
+    detail["participants"][0]["stats"]["item0"] = 1056
+    routes = {**career.player_routes(career.PLAYER, history),
+              f"GET /lol-match-history/v1/games/{history[0]['gameId']}":
+              {"status": 200, "json": detail}}
+    peers.lcu.set_routes(routes)
+    peers.add_web_routes({
+        "GET /zh-cn/lol/champions?type=ranked": {
+            "status": 200, "body_file": os.path.join(RANKED_DATA, "ranked-champions.html"),
+            "headers": HTML},
+        CHAMPION_SUMMARY: {"status": 200, "json": CHAMPIONS + [TIER_CHAMPION]},
+        "GET /zh-cn/lol/champions/champ002/build/mid?type=ranked": {
+            "status": 200, "body_file": os.path.join(RANKED_DATA, "build-ahri-mid.html"),
+            "headers": HTML},
+        f"{CATALOGUE}items.json": catalogue("Items", ITEMS),
+        f"{CATALOGUE}summoner-spells.json": catalogue("Spells", SPELLS),
+    })
+    return routes
 
 
 class Registry:
@@ -142,17 +194,187 @@ def focus_on(s, css):
           f"cannot focus {css}")
 
 
+def children(obj):
+    return [obj.get_child_at_index(i) for i in range(obj.get_child_count())]
+
+
+def under(root, limit=40000):
+    """`root` and every object under it, depth first, as a screen reader's review walks."""
+    out, todo = [], [root]
+    while todo and len(out) < limit:
+        obj = todo.pop()
+        if obj is None:
+            continue
+        out.append(obj)
+        try:
+            todo.extend(reversed(children(obj)))
+        except GLib.Error:  # gone meanwhile
+            pass
+    return out
+
+
+def said(obj, named=True):
+    """What a screen reader says of `obj`: its name, else (or with `named` false) its text with
+    each embedded object said in its place."""
+    name = obj.get_name()
+    if name and named:
+        return name
+    if "Text" not in obj.get_interfaces():
+        return " ".join(filter(None, (said(kid) for kid in children(obj))))
+    text = Atspi.Text.get_text(obj, 0, -1)
+    kids = iter(children(obj))
+    parts = []
+    for ch in text:
+        if ch == "\ufffc":
+            kid = next(kids, None)
+            parts.append(f" {said(kid)} " if kid else " ")
+        else:
+            parts.append(ch)
+    return " ".join("".join(parts).split())
+
+
+def table_rows(table):
+    """A table's rows as (role, what is said) of each cell, header rows included."""
+    rows = [r for r in children(table) if r.get_role_name() == "table row"]
+    if rows:
+        return [[(c.get_role_name(), said(c)) for c in children(r)] for r in rows]
+    n_rows, n_columns = Atspi.Table.get_n_rows(table), Atspi.Table.get_n_columns(table)
+    return [[(cell.get_role_name(), said(cell)) for cell in (
+        Atspi.Table.get_accessible_at(table, r, c) for c in range(n_columns)) if cell]
+        for r in range(n_rows)]
+
+
+def document_of(app):
+    """The web page's document in the application's main window."""
+    def find():
+        for window in windows_of(app):
+            for obj in under(window, limit=200):
+                if obj.get_role_name() == "document web":
+                    return obj
+        return None
+    return pump_until("the page's document", find)
+
+
+def objects(doc, role, name=None, within=None):
+    """The objects of `role` (and `name`) in the page, or under `within`."""
+    return [o for o in under(within or doc) if o.get_role_name() == role
+            and (name is None or o.get_name() == name)]
+
+
 def case_screen_reader(program, env):
     env.vars.pop("NO_AT_BRIDGE", None)
     os.environ["AT_SPI_BUS_ADDRESS"] = env.vars["AT_SPI_BUS_ADDRESS"]
     Atspi.init()
     registry = Registry(env)
+    peers = wm = s = None
     try:
         events = Events()
-        with program_window(program, env) as (s, screen):
-            hear(program, s, screen, events)
+        peers = Peers(env)
+        routes = content_routes(peers)
+        wm = WindowManager()
+        s = Session(program, env)
+        use_client(s, peers.lcu)
+        screen = Screen(s)
+        wait_page(s, ".nav-item[data-route=search]")
+        hear(program, s, screen, events)
+        read_content(program, s, screen, peers, routes)
     finally:
-        registry.close()
+        for end in (s, wm, peers, registry):
+            if end:
+                end.close()
+
+
+def read_content(program, s, screen, peers, routes):
+    """A match's tables, the tier list's table, a build page's pictures and a player card, as
+    a screen reader reads them from the accessibility tree."""
+    texts = TEXTS[s.run("return document.documentElement.lang")]
+    doc = document_of(application(s.program_pids(program)[0]))
+
+    # The match detail: each team a table named by the team and its result, the losers first.
+    screen.click(".nav-item[data-route=search]")
+    wait_page(s, ".search-career-form input")
+    focus_on(s, ".search-career-form input")
+    subprocess.run(["xdotool", "type", "--delay", "30", "Night Owl#EUW"], check=True)
+    pump_until("the name in the search field", lambda: s.run(
+        "return document.querySelector('.search-career-form input').value") == "Night Owl#EUW")
+    press("Return")
+    row = ".career-match-list .career-match-row:not(:disabled)"
+    wait_page(s, row)
+    focus_on(s, row)
+    press("Return")
+    wait_page(s, ".match-detail-player")
+    tables = pump_until("the match's two tables", lambda: [
+        t for t in objects(doc, "table") if t.get_name() in texts["tables"]] or None)
+    check([t.get_name() for t in tables] == texts["tables"],
+          f"the match's tables: {[t.get_name() for t in tables]}")
+    rows = table_rows(tables[0])
+    check(rows and rows[0] == [("column header", h) for h in texts["headers"]],
+          f"the team table's header row: {rows[:1]}")
+    mine = [r for r in rows[1:] if r and "Night Owl#EUW" in r[0][1]]
+    check(len(mine) == 1, f"the player's row among {rows}")
+    (row,) = mine
+    check([role for role, _ in row] == ["row header"] + ["table cell"] * 7,
+          f"the player's row: {row}")
+    # Spells and the item by name; then K/D/A, CS, gold, damage and vision as the page shows them.
+    check(all(name in row[1][1] for name in (SPELLS[4], SPELLS[14], ITEMS[1056])),
+          f"the player's loadout cell: {row[1]}")
+    check([said for _, said in row[2:7]] == ["1/3/5", "151", "10.0k", "15.1k", "11"],
+          f"the player's numbers: {row[2:7]}")
+    press("Escape")
+    pump_until("the match detail to close", lambda: s.run(
+        "return !document.querySelector('.match-detail-modal')"))
+
+    # The tier list: a table, and a row's champion cell that holds the row's one control.
+    screen.click(".nav-item[data-route=rift]")
+    wait_page(s, ".ranked-rift-tabs button")
+    screen.click(".ranked-rift-tabs button:nth-of-type(2)")
+    wait_page(s, ".ranked-tier-position button[data-lane=MIDDLE]")
+    screen.click(".ranked-tier-position button[data-lane=MIDDLE]")
+    wait_page(s, ".ranked-tier-open")
+    shown = s.run("return [...document.querySelectorAll('.ranked-tier-row')[0].children]"
+                  ".map(c => c.textContent.trim())")
+    tier = pump_until("the tier table", lambda: objects(doc, "table", "单双排英雄强度"))[0]
+    rows = pump_until("the tier rows", lambda: (lambda r: r if len(r) > 1 else None)(
+        table_rows(tier)))
+    check(rows[0] == [("column header", h) for h in TIER_HEADERS], f"the tier headers: {rows[0]}")
+    check([role for role, _ in rows[1]] == ["table cell", "row header"] + ["table cell"] * 5,
+          f"the tier row: {rows[1]}")
+    check(["".join(said.split()) for _, said in rows[1]] == ["".join(t.split()) for t in shown],
+          f"the tier row {rows[1]} against the page's {shown}")
+    buttons = [(b.get_name(), b.get_parent().get_role_name())
+               for b in objects(doc, "push button", within=tier)]
+    champion = s.text(".ranked-tier-open strong")  # the site's name of the champion
+    check(buttons == [(champion, "row header")], f"the tier table's controls: {buttons}")
+
+    # Its button opens the champion's build, whose item and spell pictures say what they are.
+    focus_on(s, ".ranked-tier-open")
+    press("Return")
+    wait_page(s, ".ranked-item-icons img")
+    names = pump_until("the build's pictures named", lambda: (lambda n: n if {
+        ITEMS[1056], SPELLS[4]} <= set(n) else None)([o.get_name() for o in objects(doc, "image")]))
+    check(ITEMS[1056] in names and SPELLS[4] in names, f"the build page's pictures: {names}")
+
+    # Champion select: the board's own team is a region of player cards, each named by its
+    # player, with the rank and lane inside. The page switches by itself once as champion
+    # select begins; the board is asked for after that.
+    peers.lcu.set_routes({**routes, **board.champ_select_routes()})
+    pump_until("the switch away from the ranked page", lambda: s.run(
+        "const e = document.querySelector('.nav-item[aria-current=page]');"
+        "return !!e && e.dataset.route !== 'rift'"), timeout=60)
+    screen.click(".nav-item[data-route=game]")
+    wait_page(s, ".game-player-column.self .game-player-rank")
+    headings = [o.get_name() for o in objects(doc, "heading")]
+    check(texts["team_view"] in headings and texts["allies"] in headings,
+          f"the board's headings: {headings}")
+    regions = [o for o in under(doc) if o.get_name() == texts["allies"]
+               and o.get_role_name() not in ("heading", "push button")]
+    check(len(regions) == 1, f"the allies' region: {[(o.get_role_name()) for o in regions]}")
+    cards = pump_until("the own card", lambda: [
+        c for c in objects(doc, "article", within=regions[0])
+        if c.get_name().startswith(board.SELF_NAME)])
+    # Each an object of its own: the lane and the rank are not run together.
+    card = said(cards[0], named=False)
+    check(f"MIDDLE {texts['rank']}" in card, f"the own card says {card!r}")
 
 
 def hear(program, s, screen, events):

@@ -89,6 +89,15 @@ const kStates: { name: string; open: (language: Language) => Promise<ScriptedPag
   { name: "search", open: openSearchResult },
   { name: "game", open: (l) => openAt(l, "game", ".game-player-column:not(.placeholder)") },
   { name: "rift", open: (l) => openAt(l, "rift", ".ranked-rune-options button") },
+  {
+    name: "tier list",
+    open: async (l) => {
+      const p = await openAt(l, "rift", ".ranked-rune-options button");
+      await p.page.locator(".ranked-rift-tabs button").nth(1).click();
+      await p.page.locator(".ranked-tier-row").first().waitFor();
+      return p;
+    },
+  },
   { name: "aram", open: (l) => openAt(l, "aram", ".aram-standard-view .game-player-column:not(.placeholder)") },
   { name: "mayhem", open: (l) => openAt(l, "mayhem", ".mayhem-recommended-augment") },
   { name: "classic", open: (l) => openAt(l, "classic", ".mode-rune-tabs button") },

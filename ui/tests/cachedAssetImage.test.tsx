@@ -128,20 +128,27 @@ describe("CachedAssetImage", () => {
 });
 
 describe("GameAssetIcon", () => {
-  it("is an empty hidden box without an icon, else a sized image with the name as tooltip", async () => {
+  it("is a sized image named by its entry; without an icon a box that still says the name; an empty slot is hidden", async () => {
     act(() =>
       root.render(
         <>
-          <GameAssetIcon entry={{ id: 1, name: "None", iconUrl: null }} size={20} />
+          <GameAssetIcon entry={{ id: 1, name: "Flash", iconUrl: null }} size={20} />
+          <GameAssetIcon entry={undefined} size={20} />
           <GameAssetIcon entry={{ id: 3031, name: "Infinity Edge", iconUrl: kRemote }} kind="item" />
         </>,
       ),
     );
-    const box = host.querySelector(".game-asset-placeholder") as HTMLElement;
-    expect(box.getAttribute("aria-hidden")).toBe("true");
-    expect([box.style.width, box.style.height]).toEqual(["20px", "20px"]);
+    const [named, empty] = [...host.querySelectorAll<HTMLElement>(".game-asset-placeholder")];
+    expect([named.getAttribute("role"), named.getAttribute("aria-label"), named.getAttribute("aria-hidden")]).toEqual(["img", "Flash", null]);
+    expect([named.style.width, named.style.height]).toEqual(["20px", "20px"]);
+    expect([empty.getAttribute("role"), empty.getAttribute("aria-label"), empty.getAttribute("aria-hidden")]).toEqual([null, null, "true"]);
     const img = host.querySelector("img")!;
-    expect([img.getAttribute("width"), img.getAttribute("height"), img.getAttribute("title")]).toEqual(["24", "24", "Infinity Edge"]);
+    expect([img.getAttribute("width"), img.getAttribute("height"), img.getAttribute("alt"), img.getAttribute("title")]).toEqual([
+      "24",
+      "24",
+      "Infinity Edge",
+      "Infinity Edge",
+    ]);
     expect(calls).toEqual([{ cmd: "cache_asset_image", args: { kind: "item", assetId: 3031, remoteUrl: kRemote } }]);
   });
 });

@@ -450,7 +450,19 @@ describe("refresh", () => {
 });
 
 describe("match detail", () => {
-  const heads = (p: ScriptedPage) => dialog(p).locator(".match-detail-team-head").allInnerTexts();
+  // What the team heads show: the labels only a screen reader reads left out.
+  const heads = (p: ScriptedPage) =>
+    dialog(p)
+      .locator(".match-detail-team-head")
+      .evaluateAll((els) =>
+        (els as HTMLElement[]).map((e) => {
+          const hidden = [...e.querySelectorAll<HTMLElement>(".visually-hidden")];
+          for (const h of hidden) h.style.display = "none";
+          const shown = e.innerText;
+          for (const h of hidden) h.style.display = "";
+          return shown;
+        }),
+      );
 
   it("shows the losers on top, the awards per team and the summary", async () => {
     const p = await searchAnn();

@@ -1,5 +1,6 @@
 // One finished match in a modal dialog. It loads nothing: its owner passes the detail (or none
 // while loading or after a failure) and the catalogue maps.
+import type { TFunction } from "i18next";
 import { useTranslation } from "react-i18next";
 import { AugmentIconRow } from "../mayhem/AugmentIconRow";
 import { GameAssetIcon } from "../shared/CachedAssetImage";
@@ -64,6 +65,17 @@ type TeamSectionProps = Omit<MatchDetailModalProps, "detail" | "loading" | "onCl
   mayhem: boolean;
 };
 
+/** The side a team id stands for in the client's records: 100 is blue, 200 red. */
+function teamName(t: TFunction, teamId: number): string {
+  if (teamId === 100) return t("detail.blueTeam");
+  if (teamId === 200) return t("detail.redTeam");
+  return t("detail.team", { id: teamId });
+}
+
+// Each team is a table for assistive technology (the rows keep their grid layout, so the table is
+// made of ARIA roles rather than table elements): its name the team and its result, one column
+// header a column, one row a player whose header cell is the player and champion. The totals
+// above it are a list of labelled values.
 function TeamSection({ group, mayhem, ...rest }: TeamSectionProps) {
   const { t } = useTranslation();
   const sum = (key: "kills" | "deaths" | "assists" | "goldEarned") =>
@@ -75,37 +87,50 @@ function TeamSection({ group, mayhem, ...rest }: TeamSectionProps) {
     ["detail.barons", o?.baronKills],
     ["detail.inhibitors", o?.inhibitorKills],
   ];
+  const result = t(group.won ? "detail.winner" : "detail.loser");
+  const caption = t("detail.teamCaption", { team: teamName(t, group.teamId), result });
+  const columns = [t("detail.loadout"), "KDA", t("detail.cs"), t("detail.gold"), t("detail.damage"), t("detail.vision"), t("career.performanceScore")];
   return (
     <section className={`match-detail-team ${group.won ? "win" : "lose"}${mayhem ? " mayhem" : ""}`}>
       <header className="match-detail-team-head">
-        <strong className="match-detail-team-title">{t(group.won ? "detail.winner" : "detail.loser")}</strong>
-        <span className="match-detail-team-kda">{`${sum("kills")} / ${sum("deaths")} / ${sum("assists")}`}</span>
-        <span className="match-detail-team-gold">{compactNumber(sum("goldEarned"))}</span>
-        <span className="match-detail-objectives">
+        <strong className="match-detail-team-title">{result}</strong>
+        <ul className="match-detail-team-totals">
+          <li className="match-detail-team-kda">
+            <span className="visually-hidden">{"KDA "}</span>
+            {`${sum("kills")} / ${sum("deaths")} / ${sum("assists")}`}
+          </li>
+          <li className="match-detail-team-gold">
+            <span className="visually-hidden">{`${t("detail.gold")} `}</span>
+            {compactNumber(sum("goldEarned"))}
+          </li>
+        </ul>
+        <ul className="match-detail-objectives">
           {objectives.map(([key, value]) => (
-            <span key={key}>{`${t(key)} ${objectiveText(value)}`}</span>
+            <li key={key}>{`${t(key)} ${objectiveText(value)}`}</li>
           ))}
-        </span>
+        </ul>
       </header>
-      <div className="match-detail-columns">
-        <span />
-        <span>{t("detail.loadout")}</span>
-        <span>KDA</span>
-        <span>{t("detail.cs")}</span>
-        <span>{t("detail.gold")}</span>
-        <span>{t("detail.damage")}</span>
-        <span>{t("detail.vision")}</span>
-        <span>{t("career.performanceScore")}</span>
+      <div className="match-detail-table" role="table" aria-label={caption}>
+        <div className="match-detail-columns" role="row">
+          <span role="columnheader">
+            <span className="visually-hidden">{t("detail.player")}</span>
+          </span>
+          {columns.map((column) => (
+            <span key={column} role="columnheader">
+              {column}
+            </span>
+          ))}
+        </div>
+        {group.participants.map((p, i) => (
+          <PlayerRow
+            key={`${text(p.puuid)}:${i}`}
+            player={p}
+            award={i === group.pick ? group.award : undefined}
+            mayhem={mayhem}
+            {...rest}
+          />
+        ))}
       </div>
-      {group.participants.map((p, i) => (
-        <PlayerRow
-          key={`${text(p.puuid)}:${i}`}
-          player={p}
-          award={i === group.pick ? group.award : undefined}
-          mayhem={mayhem}
-          {...rest}
-        />
-      ))}
     </section>
   );
 }
@@ -123,7 +148,8 @@ function PlayerRow({ player: p, award, mayhem, focusPuuid, championNames, itemCa
   const open = canOpenCareer(riotId);
   const vision = num(p.visionScore);
   return (
-    <div className={`match-detail-player${focus ? " focus" : ""}`}>
+    <div className={`match-detail-player${focus ? " focus" : ""}`} role="row">
+      <div className="match-detail-identity-cell" role="rowheader">
       <button
         type="button"
         className="match-detail-identity"
@@ -144,7 +170,8 @@ function PlayerRow({ player: p, award, mayhem, focusPuuid, championNames, itemCa
           </small>
         </span>
       </button>
-      <div className="match-detail-loadout">
+      </div>
+      <div className="match-detail-loadout" role="cell">
         <span className="match-detail-spells">
           {[p.spell1Id, p.spell2Id].map((id, i) => (
             <GameAssetIcon key={i} kind="spell" size={20} entry={spellCatalog.get(num(id))} />
@@ -157,12 +184,14 @@ function PlayerRow({ player: p, award, mayhem, focusPuuid, championNames, itemCa
         </span>
         {mayhem && <AugmentIconRow augmentIds={p.augmentIds} className="match-detail-augments" label={t("detail.augments")} />}
       </div>
-      <span className="match-detail-kda">{formatKda(num(p.kills), num(p.deaths), num(p.assists))}</span>
-      <span>{num(p.cs)}</span>
-      <span>{compactNumber(p.goldEarned)}</span>
-      <span>{compactNumber(p.damageToChampions)}</span>
-      <span>{vision > 0 ? vision : kMissing}</span>
-      <span className="match-detail-score" title={t("career.performanceScoreHint")}>
+      <span className="match-detail-kda" role="cell">
+        {formatKda(num(p.kills), num(p.deaths), num(p.assists))}
+      </span>
+      <span role="cell">{num(p.cs)}</span>
+      <span role="cell">{compactNumber(p.goldEarned)}</span>
+      <span role="cell">{compactNumber(p.damageToChampions)}</span>
+      <span role="cell">{vision > 0 ? vision : kMissing}</span>
+      <span className="match-detail-score" role="cell" title={t("career.performanceScoreHint")}>
         {scoreText(p.performanceScore)}
       </span>
     </div>

@@ -2,7 +2,7 @@
 // rank, recent record, the ARAM badge, and the recent matches fitted to the column's height.
 // Every name and balance text is outside input and is shown as text.
 import type { TFunction } from "i18next";
-import { memo, useCallback, useRef } from "react";
+import { memo, useCallback, useId, useRef } from "react";
 import { matchResult, num, openableGameId, text } from "../shared/recordReads";
 import { ChampionIcon } from "../shared/ChampionIcon";
 import { formatKda, queueNameKey, rankText, winRatePercent } from "../services/format";
@@ -54,13 +54,16 @@ function PlayerColumn({
   const shownMatches = matchesOf(player).slice(0, rows);
   const shownKeys = rowKeys(shownMatches);
   const self = player.isSelf === true;
+  // The card is named by its player and champion; its lane and rank are text inside it.
+  const nameId = useId();
+  const championTextId = useId();
 
   const classes = ["game-player-column"];
   if (self) classes.push("self");
   if (party) classes.push("has-premade", `premade-group-${party.colourSet}`);
 
   return (
-    <article className={classes.join(" ")}>
+    <article className={classes.join(" ")} aria-labelledby={`${nameId} ${championTextId}`}>
       {party && (
         <span className="game-premade-mark" title={t("game.premadeHint")}>
           {t("game.premadeGroup", { group: party.letter })}
@@ -79,13 +82,15 @@ function PlayerColumn({
           <span className="game-asset-placeholder game-player-icon" aria-hidden="true" />
         )}
         <span className="game-player-names">
-          <strong className="game-player-name">{self ? `${displayName} · ${t("game.you")}` : displayName}</strong>
-          <small className="game-player-champion">{texts.championName(championId)}</small>
+          <strong className="game-player-name" id={nameId}>{self ? `${displayName} · ${t("game.you")}` : displayName}</strong>
+          <small className="game-player-champion" id={championTextId}>{texts.championName(championId)}</small>
         </span>
       </button>
+      {/* Paragraphs, not spans: WebKit's accessibility tree drops the text of a flex item that is
+          no object of its own, and the card itself carries no text. */}
       <div className="game-player-meta">
-        <span className="game-player-lane">{lane || t("game.noRole")}</span>
-        <span className="game-player-rank">{rankText(player.rank?.solo, t("career.unranked"), language)}</span>
+        <p className="game-player-lane">{lane || t("game.noRole")}</p>
+        <p className="game-player-rank">{rankText(player.rank?.solo, t("career.unranked"), language)}</p>
       </div>
       <div className="game-player-numbers">
         <div className="game-player-record">

@@ -167,6 +167,11 @@ export const en: TextTable = {
     phaseInGame: "In game",
   },
   detail: {
+    player: "Player",
+    blueTeam: "Blue team",
+    redTeam: "Red team",
+    team: "Team {{id}}",
+    teamCaption: "{{team}}: {{result}}",
     time: "Time",
     mode: "Mode",
     duration: "Duration",

@@ -165,6 +165,11 @@ export const zhCN = {
     phaseInGame: "游戏中",
   },
   detail: {
+    player: "玩家",
+    blueTeam: "蓝色方",
+    redTeam: "红色方",
+    team: "队伍 {{id}}",
+    teamCaption: "{{team}}：{{result}}",
     time: "时间",
     mode: "类型",
     duration: "比赛时长",

@@ -1,7 +1,7 @@
 // The ranked page's tier list: one lane at a time (only the assigned lane while the client
 // assigned one), searchable; a row of a catalogue champion previews that champion.
 import { RefreshCw } from "lucide-react";
-import { useMemo } from "react";
+import { useId, useMemo } from "react";
 import { CachedAssetImage } from "../shared/CachedAssetImage";
 import { SearchBox } from "../shared/SearchBox";
 import { kSpinning } from "../shared/Spinner";
@@ -28,11 +28,13 @@ interface RankedTierTabProps {
 
 export function RankedTierTab({ tiers, loading, lane, onLane, search, onSearch, assigned, byAlias, onChoose }: RankedTierTabProps) {
   const shownRows = useMemo(() => shownTierRows(tiers.rows, lane, search), [tiers.rows, lane, search]);
+  const empty = loading && shownRows.length === 0;
+  const headingId = useId();
   return (
     <div className="ranked-tier-page">
       <header>
         <small>RANKED TIER LIST</small>
-        <h2>单双排英雄强度</h2>
+        <h2 id={headingId}>单双排英雄强度</h2>
         <p>强度、胜率、选用率和禁用率集中展示；进入选人后会自动切换到系统分配的位置。</p>
         {tiers.stale && <span className="ranked-tier-stale">正在使用离线缓存</span>}
       </header>
@@ -54,47 +56,70 @@ export function RankedTierTab({ tiers, loading, lane, onLane, search, onSearch, 
         </div>
         <SearchBox className="ranked-tier-search" value={search} placeholder="搜索英雄" onChange={onSearch} />
       </div>
-      <div className="ranked-tier-table">
-        <div className="ranked-tier-head">
+      {/* A table for assistive technology whose rows keep their grid layout; a row of a catalogue
+          champion opens that champion through the one button in its champion cell, which covers
+          the row for the pointer. */}
+      <div className="ranked-tier-table" role="table" aria-labelledby={headingId}>
+        <div className="ranked-tier-head" role="row">
           {["排名", "英雄", "强度", "胜率", "选用率", "禁用率", "版本变化"].map((h) => (
-            <span key={h}>{h}</span>
+            <span key={h} role="columnheader">
+              {h}
+            </span>
           ))}
         </div>
-        {loading && shownRows.length === 0 ? (
-          <div className="ranked-rift-empty">
-            <RefreshCw size={20} className={kSpinning} aria-hidden="true" />
-            <strong>正在更新英雄强度</strong>
-            <span>首次读取需要一点时间，之后会优先使用本地缓存。</span>
-          </div>
-        ) : (
+        {!empty &&
           shownRows.map((row, i) => {
             const champion = byAlias.get(row.key.toLowerCase());
             const badge = tierBadge(row.tier);
             const change = rankChange(row.rank, row.previousRank);
+            // The picture beside the name is part of the name's cell or button: alt="" keeps the
+            // name from being read twice.
+            const picture = champion ? (
+              <CachedAssetImage assetKind="champion" assetId={champion.id} remoteUrl={championIconUrl(champion.id)} width={42} height={42} />
+            ) : row.imageUrl ? (
+              <img src={row.imageUrl} alt="" width={42} height={42} />
+            ) : (
+              <span className="game-asset-placeholder" style={{ width: 42, height: 42, display: "inline-block" }} aria-hidden="true" />
+            );
             return (
-              <button key={`${row.key}:${i}`} type="button" className="ranked-tier-row" onClick={() => champion && onChoose(champion.id)}>
-                <span className="ranked-tier-rank">#{row.rank}</span>
-                <span className="ranked-tier-champion">
+              <div key={`${row.key}:${i}`} className={`ranked-tier-row${champion ? " opens" : ""}`} role="row">
+                <span className="ranked-tier-rank" role="cell">
+                  #{row.rank}
+                </span>
+                <span className="ranked-tier-champion" role="rowheader">
                   {champion ? (
-                    <CachedAssetImage assetKind="champion" assetId={champion.id} remoteUrl={championIconUrl(champion.id)} width={42} height={42} />
-                  ) : row.imageUrl ? (
-                    <img src={row.imageUrl} alt="" width={42} height={42} />
+                    <button type="button" className="ranked-tier-open" onClick={() => onChoose(champion.id)}>
+                      {picture}
+                      <strong>{row.name}</strong>
+                    </button>
                   ) : (
-                    <span className="game-asset-placeholder" style={{ width: 42, height: 42, display: "inline-block" }} aria-hidden="true" />
+                    <>
+                      {picture}
+                      <strong>{row.name}</strong>
+                    </>
                   )}
-                  <strong>{row.name}</strong>
                   <small>{row.key}</small>
                 </span>
-                <span className={`ranked-tier-badge ${badge.className}`}>{badge.text}</span>
-                <span>{rateText(row.winRate)}</span>
-                <span>{rateText(row.pickRate)}</span>
-                <span>{rateText(row.banRate)}</span>
-                <span className={`ranked-tier-change ${change.className}`}>{change.text}</span>
-              </button>
+                <span className={`ranked-tier-badge ${badge.className}`} role="cell">
+                  {badge.text}
+                </span>
+                <span role="cell">{rateText(row.winRate)}</span>
+                <span role="cell">{rateText(row.pickRate)}</span>
+                <span role="cell">{rateText(row.banRate)}</span>
+                <span className={`ranked-tier-change ${change.className}`} role="cell">
+                  {change.text}
+                </span>
+              </div>
             );
-          })
-        )}
+          })}
       </div>
+      {empty && (
+        <div className="ranked-rift-empty">
+          <RefreshCw size={20} className={kSpinning} aria-hidden="true" />
+          <strong>正在更新英雄强度</strong>
+          <span>首次读取需要一点时间，之后会优先使用本地缓存。</span>
+        </div>
+      )}
     </div>
   );
 }

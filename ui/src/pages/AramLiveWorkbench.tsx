@@ -1,5 +1,5 @@
 import { Check, CircleCheck, Gauge, ShieldCheck, Swords, Timer, X } from "lucide-react";
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import {
   attemptsText,
@@ -156,6 +156,9 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
     }
   };
 
+  // Each summary card is named by its caption; the current champion's by the champion too. (The
+  // ticking countdown and the engine's state stay out of the names, which would change each poll.)
+  const cardId = useId();
   const switchOn = settings?.autoMayhemBenchSwap === true;
   const target = view.targetChampionId;
   const clearTarget = () => {
@@ -185,32 +188,35 @@ export function AramLiveWorkbench({ status }: AramLiveWorkbenchProps) {
       </header>
 
       <div className="mayhem-live-summary">
-        <article className="mayhem-live-card current">
+        <article className="mayhem-live-card current" aria-labelledby={`${cardId}-current ${cardId}-current-value`}>
           {view.localChampionId > 0 ? (
             <ChampionIcon championId={view.localChampionId} size={42} loading="lazy" />
           ) : (
             <ShieldCheck size={22} aria-hidden="true" />
           )}
           <div>
-            <span>当前英雄</span>
-            <strong>{championLabel(view.localChampionId, names, kCurrentPlaceholder)}</strong>
+            <span id={`${cardId}-current`}>当前英雄</span>
+            <strong id={`${cardId}-current-value`}>{championLabel(view.localChampionId, names, kCurrentPlaceholder)}</strong>
           </div>
         </article>
-        <article className="mayhem-live-card countdown">
+        <article className="mayhem-live-card countdown" aria-labelledby={`${cardId}-countdown`}>
           <Timer size={22} aria-hidden="true" />
           <div>
-            <span>阶段倒计时</span>
+            <span id={`${cardId}-countdown`}>阶段倒计时</span>
             <strong>{countdownText(view)}</strong>
           </div>
         </article>
-        <article className={`mayhem-live-card engine ${statusClass(view.swapStatus)}`}>
+        <article
+          className={`mayhem-live-card engine ${statusClass(view.swapStatus)}`}
+          aria-labelledby={`${cardId}-engine`}
+        >
           {view.swapStatus === "success" ? (
             <CircleCheck size={22} aria-hidden="true" />
           ) : (
             <Gauge size={22} aria-hidden="true" />
           )}
           <div>
-            <span>交换引擎</span>
+            <span id={`${cardId}-engine`}>交换引擎</span>
             <strong>{swapStatusText(view.swapStatus, targetLabel)}</strong>
             {attempts && <small>{attempts}</small>}
           </div>

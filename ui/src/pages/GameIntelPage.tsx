@@ -1,6 +1,6 @@
 // The live game board: one team at a time in five columns, following the game snapshot. A
 // player's name opens the career; a recent match opens the match detail dialog.
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useId, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { useCatalogMaps } from "../career/catalogs";
@@ -91,6 +91,7 @@ export function GameIntelPage({ status, initialMatch, onOpenCareer }: GameIntelP
   };
 
   const state = boardState(snapshot);
+  const teamHeadingId = useId();
   const sideLabel = (which: Side) => t(which === "ally" ? "game.ally" : "game.enemy");
   const sideCount = (which: Side) => `${(which === "ally" ? snapshot.ally : snapshot.enemy).length}/${kTeamSize}`;
 
@@ -112,7 +113,7 @@ export function GameIntelPage({ status, initialMatch, onOpenCareer }: GameIntelP
           <div className="game-board-shell">
             <div className="game-side-toolbar">
               <div className="game-side-title">
-                <strong>{t("game.teamView")}</strong>
+                <h2>{t("game.teamView")}</h2>
                 <span>{t("game.teamViewDesc")}</span>
               </div>
               <div className="game-side-switch" role="group">
@@ -132,9 +133,9 @@ export function GameIntelPage({ status, initialMatch, onOpenCareer }: GameIntelP
               </div>
             </div>
             <div className="game-board single-team">
-              <div className={`game-team ${side}`}>
+              <section className={`game-team ${side}`} aria-labelledby={teamHeadingId}>
                 <header className="game-team-head">
-                  <strong>{sideLabel(side)}</strong>
+                  <h3 id={teamHeadingId}>{sideLabel(side)}</h3>
                   <span>{sideCount(side)}</span>
                 </header>
                 <div className="game-player-grid">
@@ -159,7 +160,7 @@ export function GameIntelPage({ status, initialMatch, onOpenCareer }: GameIntelP
                     <GamePlaceholderColumn key={`placeholder:${columns.length + i}`} position={columns.length + i + 1} t={t} />
                   ))}
                 </div>
-              </div>
+              </section>
             </div>
           </div>
         )}

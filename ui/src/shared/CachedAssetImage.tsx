@@ -112,13 +112,20 @@ export interface GameAssetIconProps {
   className?: string;
 }
 
+/**
+ * An item, spell or rune icon. It stands for its entry, so the entry's name is its text
+ * alternative (and its tooltip), also on the box shown when the entry has no icon; only an empty
+ * slot (no entry) is hidden from assistive technology.
+ */
 export function GameAssetIcon({ entry, kind = "item", size = 24, className = "" }: GameAssetIconProps) {
   if (!entry || !entry.iconUrl) {
+    const name = entry?.name ?? "";
+    const named = name ? ({ role: "img", "aria-label": name, title: name } as const) : ({ "aria-hidden": true } as const);
     return (
       <span
         className={`game-asset-placeholder ${className}`.trim()}
         style={{ width: size, height: size, display: "inline-block" }}
-        aria-hidden="true"
+        {...named}
       />
     );
   }
@@ -129,6 +136,7 @@ export function GameAssetIcon({ entry, kind = "item", size = 24, className = "" 
       remoteUrl={entry.iconUrl}
       width={size}
       height={size}
+      alt={entry.name}
       title={entry.name}
       className={className}
     />
