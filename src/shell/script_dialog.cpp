@@ -34,10 +34,10 @@ Texts texts_for(DialogLanguage language) {
 }
 
 // The page's focused element is focused again, so that a screen reader hears a
-// focus event there: the view's own widget took the accessible focus when its
-// window came back, and an element that kept the page's focus tells nothing.
-// The page's dialogs are asked from a press on a button; a field that had the
-// focus sees itself left and entered again.
+// focus event there: the view's own accessible (a nameless filler) takes the
+// accessible focus when its window comes back, and an element that kept the
+// page's focus tells nothing. The page's dialogs are asked from a press on a
+// button; a field that had the focus sees itself left and entered again.
 constexpr const char* kRefocusScript = R"JS((() => {
   const el = document.activeElement;
   if (!(el instanceof HTMLElement) || el === document.body) return;
@@ -51,9 +51,10 @@ struct Dialogs {
   WebKitWebView* view = nullptr;  // weak: null once the view is gone
   std::function<GtkWindow*()> parent;
   DialogLanguage language = DialogLanguage::Chinese;
-  // A dialog closed while the view's window was not focused: the page's element
-  // is focused again when the view next gets the keyboard focus.
+  // A dialog closed and the page's element is still to be focused again: done
+  // once the view's accessible has told its own focus.
   bool refocus = false;
+  AtkObject* accessible = nullptr;  // weak: the view's, whose focus this follows
 };
 
 void refocus_page(WebKitWebView* view) {
@@ -61,27 +62,30 @@ void refocus_page(WebKitWebView* view) {
                                       nullptr);
 }
 
-gboolean on_view_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+// The view's accessible reports the focus from inside its state-change signal,
+// whose emission hooks (the accessibility bridge's) have sent the event by the
+// time a handler runs. The page's element is focused only then: its event comes
+// from the web process, on a bus connection of its own, and sent any earlier it
+// can reach a screen reader before the filler's and be overridden by it.
+void on_view_accessible_state(AtkObject*, const char* state, gboolean on, gpointer data) {
   auto* dialogs = static_cast<Dialogs*>(data);
-  if (dialogs->refocus && dialogs->view) {
-    dialogs->refocus = false;
-    refocus_page(dialogs->view);
-  }
-  return FALSE;
+  if (!on || g_strcmp0(state, "focused") != 0 || !dialogs->refocus || !dialogs->view) return;
+  dialogs->refocus = false;
+  refocus_page(dialogs->view);
 }
 
-// Focus goes back to the view, and in it to the page's element: at once when the
-// view's window has the focus, else (a window manager gives it back to the
-// dialog's parent a moment later) on the view's focus-in.
+// Focus goes back to the view, and in it to the page's element once the view's
+// accessible has taken the focus: at once when it came with the grab (the
+// view's window has the focus), else when the window manager gives the window
+// back a moment later. A view that already had the focus tells nothing new.
 void give_focus_back(Dialogs* dialogs) {
   if (!dialogs->view) return;
   GtkWidget* view = GTK_WIDGET(dialogs->view);
+  dialogs->refocus = true;
   gtk_widget_grab_focus(view);
-  if (gtk_widget_has_focus(view)) {
+  if (dialogs->refocus && gtk_widget_has_focus(view)) {
     dialogs->refocus = false;
     refocus_page(dialogs->view);
-  } else {
-    dialogs->refocus = true;
   }
 }
 
@@ -96,6 +100,11 @@ struct Question {
 
 void free_dialogs(gpointer data) {
   auto* dialogs = static_cast<Dialogs*>(data);
+  if (dialogs->accessible) {
+    g_signal_handlers_disconnect_by_data(dialogs->accessible, dialogs);
+    g_object_remove_weak_pointer(G_OBJECT(dialogs->accessible),
+                                 reinterpret_cast<gpointer*>(&dialogs->accessible));
+  }
   if (dialogs->view)
     g_object_remove_weak_pointer(G_OBJECT(dialogs->view),
                                  reinterpret_cast<gpointer*>(&dialogs->view));
@@ -189,7 +198,11 @@ void attach_script_dialogs(WebKitWebView* view, WebKitUserContentManager* conten
                    dialogs);
   webkit_user_content_manager_register_script_message_handler(content, "vornLanguage");
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), dialogs);
-  g_signal_connect(view, "focus-in-event", G_CALLBACK(on_view_focus_in), dialogs);
+  dialogs->accessible = gtk_widget_get_accessible(GTK_WIDGET(view));
+  g_object_add_weak_pointer(G_OBJECT(dialogs->accessible),
+                            reinterpret_cast<gpointer*>(&dialogs->accessible));
+  g_signal_connect(dialogs->accessible, "state-change", G_CALLBACK(on_view_accessible_state),
+                   dialogs);
 }
 
 }  // namespace vorn::shell

@@ -32,17 +32,22 @@ from typing_program_test import Screen, wait_page  # noqa: E402
 REGISTRY = "/usr/libexec/at-spi2-registryd"
 # What the page says in each language, as the interface's text tables have it.
 TEXTS = {
-    "en": {"add_top": "Add champion: Auto pick champion, Top", "dialog": "VORN",
+    "en": {"add_top": "Add champion: Auto pick champion, Top", "dialog": "VORN", "game": "Game",
+           "not_found": "Career unavailable: summoner not found",
            "tables": ["Blue team: Defeat", "Red team: Victory"],
            "headers": ["Player", "Spells & items", "KDA", "CS", "Gold", "Champion damage",
                        "Vision", "VORN score"],
            "team_view": "Team view", "allies": "Allies", "rank": "GOLD II · 40 LP"},
-    "zh-CN": {"add_top": "添加英雄：自动选英雄，上路", "dialog": TITLE,
+    "zh-CN": {"add_top": "添加英雄：自动选英雄，上路", "dialog": TITLE, "game": "对局",
+              "not_found": "暂时无法打开生涯：summoner not found",
               "tables": ["蓝色方：败方", "红色方：胜方"],
               "headers": ["玩家", "技能与装备", "KDA", "补刀", "金币", "英雄伤害", "视野",
                           "沃恩助手评分"],
               "team_view": "对局阵容", "allies": "己方", "rank": "黄金 II · 40 胜点"},
 }
+# Rounds of the confirm per key that answers it: the web view's own accessible
+# took the focus after the page's button in some rounds, not in every one.
+CONFIRM_ROUNDS = 5
 TIER_HEADERS = ["排名", "英雄", "强度", "胜率", "选用率", "禁用率", "版本变化"]
 
 # The game-data mirror's catalogues: the items of the site's build page and the spells of its
@@ -130,11 +135,24 @@ def pump_until(what, fn, timeout=30.0):
     raise AssertionError(f"timed out waiting for {what} (last: {last!r})")
 
 
+def text_of(obj):
+    """The text an object holds, as a screen reader reads an inserted node."""
+    try:
+        text = obj.get_text_iface()
+        if text:
+            return Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text))
+        return obj.get_name() or ""
+    except GLib.Error:
+        return ""
+
+
 class Events:
     """The focus and pressed-state events of the bus, as (kind, on, role, name)
-    read when they arrive, as a screen reader reads them."""
+    read when they arrive, as a screen reader reads them; and the nodes
+    inserted into live regions, as ("live", politeness, role, text)."""
 
-    KINDS = ("object:state-changed:focused", "object:state-changed:pressed")
+    KINDS = ("object:state-changed:focused", "object:state-changed:pressed",
+             "object:children-changed:add")
 
     def __init__(self):
         self.seen = []
@@ -142,8 +160,16 @@ class Events:
         for kind in self.KINDS:
             self.listener.register(kind)
 
+
     def _on_event(self, event):
         try:
+            if event.type.startswith("object:children-changed"):
+                live = (event.source.get_attributes() or {}).get("live")
+
+                if live and isinstance(event.any_data, Atspi.Accessible):
+                    self.seen.append(("live", live, event.source.get_role_name(),
+                                      text_of(event.any_data)))
+                return
             self.seen.append((event.type, event.detail1, event.source.get_role_name(),
                               event.source.get_name()))
         except GLib.Error as e:
@@ -166,6 +192,33 @@ class Events:
         except AssertionError:
             raise AssertionError(f"no {what}; events heard: {self.seen[since:]}") from None
 
+    def heard(self, what, since, politeness, text, timeout=30):
+        """The node inserted into a live region of `politeness` after `since`
+        whose text starts with `text`; a failure lists what the live regions
+        got instead."""
+        def found():
+            return any(got[0] == "live" and got[1] == politeness and got[3].startswith(text)
+                       for got in self.seen[since:])
+        try:
+            return pump_until(what, found, timeout)
+        except AssertionError:
+            said = [got for got in self.seen[since:] if got[0] == "live"]
+            raise AssertionError(f"no {what}; the live regions got: {said}") from None
+
+    def last_focus(self, since, app):
+        """The last focus event after `since`, once the program's own process
+        has sent everything it had sent before a call of ours: its events and
+        its reply come on one connection, in the order it sent them."""
+        window = windows_of(app)[0]
+        window.clear_cache()
+        window.get_extents(Atspi.CoordType.SCREEN)
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        focus = [got for got in self.seen[since:]
+                 if got[0] == "object:state-changed:focused" and got[1] == 1]
+        return focus[-1] if focus else None
+
 
 def application(pid):
     """The desktop's application of the process `pid`."""
@@ -177,6 +230,27 @@ def application(pid):
                 return app
         return None
     return pump_until("the program on the accessibility bus", find, timeout=60)
+
+
+def live_regions(app):
+    """The window's live regions, found by a walk from the top down as a screen
+    reader finds them when it reads the page: WebKit tells the changes of an
+    object a client has seen, and the regions hold nothing a focus event would
+    have shown it."""
+    def walk():
+        found, queue, seen = {}, [app], 0
+        while queue and seen < 5000:
+            obj = queue.pop(0)
+            seen += 1
+            live = (obj.get_attributes() or {}).get("live")
+            if live in ("polite", "assertive") and obj.get_role_name() in ("status bar",
+                                                                            "notification"):
+                found[live] = obj
+                if len(found) == 2:
+                    return found
+            queue.extend(obj.get_child_at_index(i) for i in range(obj.get_child_count()))
+        return None
+    return pump_until("the window's two live regions", walk, timeout=60)
 
 
 def windows_of(app):
@@ -388,6 +462,27 @@ def hear(program, s, screen, events):
     app = application(pids[0])
     check(app.get_name() == "VORN", f"the application is called {app.get_name()!r}")
 
+    # A page without a heading (the game page, no game on) says its name: a
+    # node inserted into the polite live region.
+    live_regions(app)
+    since = events.mark()
+    screen.click(".nav-item[data-route=game]")
+    wait_page(s, ".game-intel-page")
+    events.heard(f"the game page's name {texts['game']!r}", since, "polite", texts["game"])
+
+    # A search that finds nobody is said at once, focus staying in the field.
+    screen.click(".nav-item[data-route=search]")
+    wait_page(s, ".search-career-form input")
+    focus_on(s, ".search-career-form input")
+    since = events.mark()
+    subprocess.run(["xdotool", "type", "--delay", "20", "Nobody#0000"], check=True)
+    pump_until("the name in the field", lambda: s.run(
+        "return document.activeElement.value") == "Nobody#0000")
+    press("Return")
+    events.heard("the failed search", since, "assertive", texts["not_found"])
+    check(s.run("return document.activeElement.matches('.search-career-form input')"),
+          "focus left the search field")
+
     # A page change from the side navigation: focus goes to the page's heading.
     since = events.mark()
     screen.click(".nav-item[data-route=auxiliary]")
@@ -442,6 +537,25 @@ def hear(program, s, screen, events):
     check(s.run("return !!document.activeElement.closest('.topbar')"),
           "Tab from the last control did not come to the top bar")
 
+    # And Shift+Tab from the first control goes round to the last, with no stop
+    # on the web view's own widget on the way.
+    stops = ("[...document.querySelectorAll('button, input, [tabindex]')]"
+             ".filter(e => e.tabIndex >= 0 && !e.disabled && e.getClientRects().length)")
+    since = events.mark()
+    if s.run(f"const first = {stops}[0], moved = document.activeElement !== first;"
+             "first.focus(); return moved"):
+        events.wait("focus on the first control", since, "object:state-changed:focused")
+    since = events.mark()
+    press("shift+Tab")
+    pump_until("focus on the last control", lambda: s.run(
+        f"return document.activeElement === {stops}.at(-1)"))
+    events.wait("a focus after the first control", since, "object:state-changed:focused")
+    events.last_focus(since, app)
+    stops_heard = [got for got in events.seen[since:]
+                   if got[0] == "object:state-changed:focused" and got[1] == 1]
+    check(all(got[2] not in ("filler", "panel") for got in stops_heard),
+          f"Shift+Tab from the first control stopped on {stops_heard}")
+
     # The program's confirm: named as the program's window, and when it goes
     # focus comes back to the button it was asked from, with a focus event.
     since = events.mark()
@@ -451,20 +565,26 @@ def hear(program, s, screen, events):
                 "heading", s.text(".settings-page h1"))
     clear = s.text(CLEAR_BUTTON)
     focus_on(s, CLEAR_BUTTON)
-    press("Return")
-    # The window manager gives the new dialog the keyboard focus, as a desktop does.
-    dialog = pump_until("the confirm, active, in the accessibility tree", lambda: [
-        w for w in windows_of(app) if w and w.get_role_name() in ("alert", "dialog")
-        and w.get_state_set().contains(Atspi.StateType.ACTIVE)])
-    shown = [w.get_name() for w in dialog]
-    check(shown == [texts["dialog"]], f"the confirm is announced as {shown}")
-    since = events.mark()
-    press("Escape")
-    pump_until("the confirm to close", lambda: not any(
-        w and w.get_role_name() in ("alert", "dialog") for w in windows_of(app)))
-    events.wait(f"focus back on {clear!r}", since, "object:state-changed:focused",
-                "push button", clear)
-
+    # Each round asks from the focused button; the dialog's Cancel has the
+    # focus, so both keys answer "no". The last focus event a screen reader
+    # gets is the page's button's, never the web view's own accessible's.
+    for key in ["Escape", "Return"] * CONFIRM_ROUNDS:
+        press("Return")
+        # The window manager gives the new dialog the keyboard focus, as a desktop does.
+        dialog = pump_until("the confirm, active, in the accessibility tree", lambda: [
+            w for w in windows_of(app) if w and w.get_role_name() in ("alert", "dialog")
+            and w.get_state_set().contains(Atspi.StateType.ACTIVE)])
+        shown = [w.get_name() for w in dialog]
+        check(shown == [texts["dialog"]], f"the confirm is announced as {shown}")
+        since = events.mark()
+        press(key)
+        pump_until("the confirm to close", lambda: not any(
+            w and w.get_role_name() in ("alert", "dialog") for w in windows_of(app)))
+        got = events.wait(f"focus back on {clear!r} after {key}", since,
+                          "object:state-changed:focused", "push button", clear)
+        last = events.last_focus(since, app)
+        check(last == got, f"after {key} on the confirm the focus went on to {last}; "
+              f"events heard: {events.seen[since:]}")
 
 CASES = {"screen_reader": case_screen_reader}
 

@@ -40,6 +40,31 @@ std::string label_of(GtkWidget* widget) {
   return label ? label : "";
 }
 
+// The value of `script` in `view`'s page as text, after the main loop ran
+// until it came; "" for none.
+std::string page_text(WebKitWebView* view, const char* script) {
+  struct Result {
+    bool done = false;
+    std::string text;
+  } result;
+  webkit_web_view_evaluate_javascript(
+      view, script, -1, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* res, gpointer p) {
+        auto* r = static_cast<Result*>(p);
+        if (JSCValue* v =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr)) {
+          char* text = jsc_value_to_string(v);
+          r->text = text;
+          g_free(text);
+          g_object_unref(v);
+        }
+        r->done = true;
+      },
+      &result);
+  spin_until([&] { return result.done; });
+  return result.text;
+}
+
 TEST(ScriptDialog, LanguageOfThePage) {
   struct Case {
     const char* lang;
@@ -173,6 +198,79 @@ TEST(ScriptDialog, ShownInThePagesLanguageAndAnswered) {
     g_object_unref(content);
     if (main) gtk_widget_destroy(main);
   }
+}
+
+// The order a screen reader hears after a confirm closes: the view's own
+// accessible (a nameless filler) takes the focus when its window comes back,
+// and the page's button must come after it, never before. Each focus of the
+// view's accessible writes a mark into the page the moment the accessibility
+// bridge sends it; the page's scripts run in the order they were asked for, so
+// the page's list holds the two in the order they went out.
+TEST(ScriptDialog, PageElementFocusedAfterTheViewsAccessible) {
+  GtkWidget* main = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  gtk_container_add(GTK_CONTAINER(main), GTK_WIDGET(view));
+  attach_script_dialogs(view, content, [main] { return GTK_WINDOW(main); });
+  gtk_widget_show_all(main);
+  gtk_window_present(GTK_WINDOW(main));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+
+  bool loaded = false;
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer p) {
+                     if (e == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(p) = true;
+                   }),
+                   &loaded);
+  webkit_web_view_load_html(view,
+                            "<!doctype html><html lang='en'><body><button id=b>Clear</button>"
+                            "<script>window.heard = [];"
+                            "b.addEventListener('focus', () => heard.push('page'));</script>",
+                            "vorn://localhost/index.html");
+  ASSERT_TRUE(spin_until([&] { return loaded; }));
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_has_focus(GTK_WIDGET(view)); }))
+      << "the test's window did not get the focus";
+  EXPECT_EQ(page_text(view, "b.focus(); heard.length = 0; String(document.activeElement === b)"),
+            "true");
+
+  struct Marks {
+    AtkObject* view;
+    WebKitWebView* web;
+  } marks{gtk_widget_get_accessible(GTK_WIDGET(view)), view};
+  const guint signal = g_signal_lookup("state-change", ATK_TYPE_OBJECT);
+  const gulong hook = g_signal_add_emission_hook(
+      signal, 0,
+      +[](GSignalInvocationHint*, guint, const GValue* values, gpointer p) -> gboolean {
+        auto* m = static_cast<Marks*>(p);
+        if (g_value_get_object(&values[0]) == m->view &&
+            g_strcmp0(g_value_get_string(&values[1]), "focused") == 0 &&
+            g_value_get_boolean(&values[2]))
+          webkit_web_view_evaluate_javascript(m->web, "heard.push('view')", -1, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr);
+        return TRUE;
+      },
+      &marks, nullptr);
+
+  webkit_web_view_evaluate_javascript(view, "confirm('Clear?')", -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+  ASSERT_TRUE(spin_until([] { return message_dialog() != nullptr; }));
+  GtkWidget* dialog = message_dialog();
+  gtk_window_present(GTK_WINDOW(dialog));
+  spin_until([&] { return gtk_window_is_active(GTK_WINDOW(dialog)); });
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  // A desktop's window manager gives the window back once its dialog is gone.
+  gtk_window_present(GTK_WINDOW(main));
+  ASSERT_TRUE(spin_until([&] {
+    return page_text(view, "String(heard.includes('view') && heard.at(-1) === 'page')") == "true";
+  })) << "heard: "
+      << page_text(view, "heard.join()");
+  // Nothing of the view's own comes after the page's button.
+  EXPECT_EQ(page_text(view, "heard.slice(heard.lastIndexOf('view')).join()"), "view,page");
+
+  g_signal_remove_emission_hook(signal, hook);
+  gtk_widget_destroy(main);
+  g_object_unref(content);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@ import "./app/app.css";
 import "./styles/layers.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { Toaster } from "sonner";
 import { AppRoot } from "./app/AppRoot";
+import { ToastRegion } from "./app/ToastRegion";
 import { ViewportScale } from "./app/ViewportScale";
 import { setupTexts } from "./i18n";
 import { MayhemOverlayView } from "./pages/MayhemOverlayView";
@@ -30,7 +30,7 @@ if (hasBridge() && currentWindowLabel() === "mayhem-overlay") {
     <StrictMode>
       <ViewportScale>
         <AppRoot />
-        <Toaster position="top-right" richColors closeButton theme="dark" />
+        <ToastRegion />
       </ViewportScale>
     </StrictMode>,
   );

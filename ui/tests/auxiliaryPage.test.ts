@@ -96,7 +96,7 @@ describe("automation page: the stored record", () => {
   it("adds from the picker, which stays open; a champion already listed sends nothing", async () => {
     const p = await openAux();
     await p.page.locator("[data-list='autoBanTop'] .aux-add-champion").click();
-    const dialog = p.page.getByRole("dialog", { name: "Add a champion to Top" });
+    const dialog = p.page.getByRole("dialog", { name: "Add champion: Auto ban champion, Top" });
     await dialog.waitFor();
     expect(await dialog.locator(".champion-picker-eyebrow").textContent()).toBe("Auto ban champion");
     await dialog.locator(".champion-picker-option[data-champion-id='12']").click();

@@ -118,7 +118,9 @@ describe("champion picker dialog", () => {
     render({ onClear: undefined });
     expect($("[role='dialog']")?.getAttribute("aria-label")).toBe("Choose auto-pick champion");
     expect($(".champion-picker-eyebrow")?.textContent).toBe("Automation");
-    expect($$(".champion-picker-option").map((b) => b.title)).toEqual(kCatalogue.map((c) => c.name));
+    expect($$(".champion-picker-option .champion-picker-name").map((b) => b.textContent)).toEqual(kCatalogue.map((c) => c.name));
+    // The name is the option's text; a title saying it again would be read as its description.
+    expect($$(".champion-picker-option").filter((b) => b.hasAttribute("title"))).toEqual([]);
     expect($(".champion-picker-count")?.textContent).toBe("8 champions");
     expect($(".champion-picker-clear")).toBeNull();
     expect(document.activeElement).toBe($(".champion-picker-search input"));

@@ -6,7 +6,7 @@
 // the page cannot use for want of data: still reached by Tab, saying why beside them and to a
 // screen reader.
 import { describe, expect, it } from "vitest";
-import { auxConfig, benchView, kChampions } from "./support/aramFixtures";
+import { auxConfig, benchView, kAhriAugments, kChampions, kRanking, recommendations } from "./support/aramFixtures";
 import { careerPage } from "./support/careerFixtures";
 import { kTiers, modeReply, rankedReply } from "./support/loadoutFixtures";
 import type { Reply, ScriptedPage } from "./support/scriptedBridge";
@@ -315,6 +315,8 @@ describe("a button the page cannot use for want of data", () => {
     clicks?: string[];
     control: string;
     reason: string;
+    /** The control's own description, said before the reason. */
+    description?: string;
   }[] = [
     {
       name: "an add-champion button without the champion list",
@@ -349,7 +351,8 @@ describe("a button the page cannot use for want of data", () => {
       control: ".ranked-rift-apply button.primary",
       reason: "进入选人阶段后才能一键应用",
     },
-    { name: "a client tool without a client", language: "zh-CN", ...aux, replies: noClient, control: "[data-tool='restart']", reason: "请先连接客户端。" },
+    // A tool's own second line describes it first.
+    { name: "a client tool without a client", language: "zh-CN", ...aux, replies: noClient, control: "[data-tool='restart']", reason: "请先连接客户端。", description: "界面会短暂关闭后重新加载" },
     { name: "a chat availability without a client", language: "en", ...aux, replies: noClient, control: "[data-availability='chat']", reason: "Connect the client first." },
     { name: "the status message's apply without a client", language: "zh-CN", ...aux, replies: noClient, control: ".aux-status-field button", reason: "请先连接客户端。" },
     {
@@ -397,7 +400,7 @@ describe("a button the page cannot use for want of data", () => {
         visible: reasons.every((id) => (document.getElementById(id)?.getClientRects().length ?? 0) > 0),
       };
     });
-    expect(said).toEqual({ disabled: "true", reasons: [c.reason], visible: true });
+    expect(said).toEqual({ disabled: "true", reasons: c.description ? [c.description, c.reason] : [c.reason], visible: true });
     const before = (await p.calls()).length;
     await p.page.keyboard.press("Enter");
     await p.page.keyboard.press("Space");
@@ -464,5 +467,47 @@ describe("a command that fails", () => {
     await expect.poll(() => toasts(p)).toEqual([text]);
     expect(await focusAt(p, ".settings-action-row")).toBe("there, shown");
     await p.close();
+  });
+});
+
+describe("the Mayhem page's long lists", () => {
+  // The ranking and the catalogue are one Tab stop each, the arrow keys inside: the side
+  // navigation after them is a few Tabs away, not one per champion and augment.
+  const active = (p: ScriptedPage) =>
+    p.page.evaluate(() => {
+      const el = document.activeElement;
+      if (el?.closest(".mayhem-ranking-list")) return `ranking ${[...el.parentElement!.children].indexOf(el)}`;
+      if (el?.closest(".mayhem-augment-grid")) return `catalogue ${[...el.parentElement!.children].indexOf(el)}`;
+      return el?.className ?? "";
+    });
+
+  it("takes one Tab each and moves inside them by the arrow keys", async () => {
+    const p = await harness.open(
+      { language: "zh-CN", replies: { ...kReplies, get_mayhem_champion_ranking: ok(kRanking), get_mayhem_champion_recommendations: ok(recommendations("ahri", kAhriAugments)) } },
+      { route: "aram" },
+    );
+    await p.emit("quor://navigate", "mayhem");
+    await p.page.locator(".mayhem-ranking-list > button").nth(1).waitFor();
+    await p.page.locator(".mayhem-augment-card").nth(1).waitFor();
+    await p.page.locator(".mayhem-tier-filter button").last().focus();
+    await p.page.keyboard.press("Tab");
+    expect(await active(p)).toBe("ranking 0");
+    await p.page.keyboard.press("ArrowDown");
+    expect(await active(p)).toBe("ranking 1");
+    // Back into the list by Shift+Tab, focus comes to the item last on.
+    await p.page.keyboard.press("Tab");
+    await p.page.keyboard.press("Shift+Tab");
+    expect(await active(p)).toBe("ranking 1");
+    await tabTo(p, ".mayhem-augment-card");
+    expect(await active(p)).toBe("catalogue 0");
+    await p.page.keyboard.press("ArrowRight");
+    expect(await active(p)).toBe("catalogue 1");
+    await p.page.keyboard.press("End");
+    const last = await p.page.locator(".mayhem-augment-card").count();
+    expect(await active(p)).toBe(`catalogue ${last - 1}`);
+    const stops = await p.page.evaluate(
+      () => document.querySelectorAll(".mayhem-ranking-list [tabindex='0'], .mayhem-augment-grid [tabindex='0'], .mayhem-augment-grid button:not([tabindex='-1'])").length,
+    );
+    expect(stops, "one Tab stop in each list").toBe(2);
   });
 });

@@ -39,6 +39,13 @@ describe("patch notes page", () => {
     expect(await belveth.locator("> ul li").count()).toBe(3);
     expect(await belveth.locator("details summary").textContent()).toBe("Show 5 more changes");
     expect(await belveth.locator("details").getAttribute("open")).toBeNull();
+    // The disclosure says whether it is open (WebKit tells nothing of a <summary> itself).
+    const more = belveth.locator("details summary");
+    expect(await more.getAttribute("aria-expanded")).toBe("false");
+    await more.press("Enter");
+    await expect.poll(() => more.getAttribute("aria-expanded")).toBe("true");
+    await more.press("Enter");
+    await expect.poll(() => more.getAttribute("aria-expanded")).toBe("false");
     // A hero without an id has the crossed swords, a hero with one a portrait.
     expect(await cards.filter({ hasText: "灰烬驱魔人 洛克" }).locator(".patch-change-icon img").count()).toBe(0);
     expect(await cards.filter({ hasText: "灰烬驱魔人 洛克" }).locator(".patch-change-icon svg").count()).toBe(1);

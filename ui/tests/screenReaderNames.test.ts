@@ -7,6 +7,7 @@
 // program's test.)
 import { describe, expect, it } from "vitest";
 import { auxConfig, benchView, kChampions } from "./support/aramFixtures";
+import { careerPage } from "./support/careerFixtures";
 import type { Reply, ScriptedPage } from "./support/scriptedBridge";
 import { kConnected, ok, pageHarness } from "./support/pageHarness";
 
@@ -19,6 +20,9 @@ const kReplies: Record<string, Reply> = {
   set_aux_config: ok(null),
   get_game_snapshot: ok({ phase: "None" }),
   get_mayhem_bench: ok(benchView()),
+  get_career: ok({ profile: { displayName: "Ann", summonerLevel: 30 }, rank: {}, matches: [] }),
+  get_career_page: ok(careerPage()),
+  list_lcu_clients: ok([]),
 };
 
 async function openAt(route: string, ready: string, language: string) {
@@ -54,11 +58,19 @@ const kTexts = {
     accept: "Auto accept ready check",
     swap: "Auto accept floor swap and champ trade",
     language: ["Language", "Changes apply immediately across the application."],
-    chinese: ["简体中文", "简体中文"],
+    chinese: ["简体中文", ""],
     logs: ["Open logs folder", "View runtime logs and error records."],
     logLevel: "Log level",
     settings: "Settings",
     game: "Game",
+    lobbyName: "Practice lobby name",
+    acceptDelay: ["Accept delay", "s"],
+    status: "Personal status",
+    reconnect: ["Reconnect game", "Rejoin the game that is still in progress"],
+    availability: "Availability",
+    refreshOverview: "Refresh overview",
+    refreshCareer: "Refresh career",
+    perPage: "Per page",
   },
   "zh-CN": {
     addTop: "添加英雄：自动选英雄，上路",
@@ -70,11 +82,19 @@ const kTexts = {
     accept: "自动接受对局",
     swap: "自动接受交换（换楼层和换英雄）",
     language: ["语言", "修改后立即应用到整个界面。"],
-    chinese: ["简体中文", "简体中文"],
+    chinese: ["简体中文", ""],
     logs: ["打开日志目录", "查看运行日志和错误记录。"],
     logLevel: "日志级别",
     settings: "设置",
     game: "对局",
+    lobbyName: "训练房名称",
+    acceptDelay: ["接受延迟", "s"],
+    status: "个人签名",
+    reconnect: ["重连对局", "重新进入当前仍在进行的游戏"],
+    availability: "在线状态",
+    refreshOverview: "刷新概览",
+    refreshCareer: "刷新生涯",
+    perPage: "每页",
   },
 } as const;
 
@@ -117,6 +137,19 @@ describe.each(["en", "zh-CN"] as const)("%s", (language) => {
     expect((await nameOf(p, `.start-dashboard-automation-grid > label:last-child input`)).name).toBe(want.swap);
   });
 
+  it("lays the start page's switch inputs over the switches they stand for", async () => {
+    const p = await openAt("start", ".start-dashboard-switch input", language);
+    const boxes = await p.page.$$eval(".start-dashboard-switch input", (inputs) =>
+      inputs.map((input) => {
+        const own = input.getBoundingClientRect();
+        const track = input.nextElementSibling!.getBoundingClientRect();
+        return own.left <= track.left && own.top <= track.top && own.right >= track.right && own.bottom >= track.bottom;
+      }),
+    );
+    expect(boxes.length).toBeGreaterThan(0);
+    expect(boxes.every(Boolean), "each input covers its track").toBe(true);
+  });
+
   it("names the settings' choice groups by their captions and keeps descriptions out of names", async () => {
     const p = await openAt("settings", ".settings-choice", language);
     const cases = [
@@ -129,6 +162,28 @@ describe.each(["en", "zh-CN"] as const)("%s", (language) => {
       expect([got.name, got.description], c.selector).toEqual(c.want);
     }
     expect((await nameOf(p, ".settings-log-levels")).name).toBe(want.logLevel);
+  });
+
+  it("names the auxiliary page's fields by their labels alone, its tools by their titles, its groups by their captions", async () => {
+    const p = await openAt("auxiliary", "input[name='lobbyName']", language);
+    const cases = [
+      { selector: "input[name='lobbyName']", want: [want.lobbyName, ""] },
+      { selector: ".aux-delay-control input", want: want.acceptDelay },
+      { selector: ".aux-status-field input", want: [want.status, ""] },
+      { selector: "[data-tool='reconnect']", want: want.reconnect },
+    ];
+    for (const c of cases) {
+      const got = await nameOf(p, c.selector);
+      expect([got.name, got.description.startsWith(c.want[1]) ? c.want[1] : got.description], c.selector).toEqual(c.want);
+    }
+    expect((await nameOf(p, ".aux-presence-layout .aux-segmented")).name).toBe(want.availability);
+  });
+
+  it("tells the start page's two refresh buttons apart and names the career's page size alone", async () => {
+    const p = await openAt("start", ".career-refresh", language);
+    expect((await nameOf(p, ".start-dashboard-icon-btn")).name).toBe(want.refreshOverview);
+    expect((await nameOf(p, ".career-refresh")).name).toBe(want.refreshCareer);
+    expect((await nameOf(p, ".career-page-size select")).name).toBe(want.perPage);
   });
 
   it("moves focus to the new page's heading on a page change from the side navigation, or says the page's name", async () => {

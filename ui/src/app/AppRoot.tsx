@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useEffectEvent, useRef, useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
 import { AramModule } from "../pages/AramModule";
 import { AuxiliaryPage } from "../pages/AuxiliaryPage";
 import { GameIntelPage } from "../pages/GameIntelPage";
@@ -8,11 +9,14 @@ import { SearchCareerPage } from "../pages/SearchCareerPage";
 import { SettingsPage } from "../pages/SettingsPage";
 import { StartDashboardPage } from "../pages/StartDashboardPage";
 import { getLcuStatus } from "../services/commands";
+import { announce } from "../shared/announcer";
 import { onLcuStatus, onNavigate as onNavigateEvent } from "../services/events";
 import type { GameSessionContext, LcuStatus } from "../services/types";
 import { AppShell } from "./AppShell";
 import { GameSessionNavigator } from "./GameSessionNavigator";
 import { LazyPatchPage } from "./LazyPatchPage";
+import { routeName } from "./routeNames";
+import { connectionText } from "./Topbar";
 import {
   isRouteKey,
   kManualMayhemContext,
@@ -39,6 +43,7 @@ function asStatus(value: unknown): LcuStatus {
 }
 
 export function AppRoot() {
+  const { t } = useTranslation();
   const [route, setRoute] = useState<StoredRoute>("start");
   const [status, setStatus] = useState<LcuStatus>(kDisconnected);
   const [context, setContext] = useState<GameSessionContext | undefined>(undefined);
@@ -55,13 +60,30 @@ export function AppRoot() {
     setRoute(storedRoute(to));
   }, []);
 
+  // A game that starts switches the page by itself, with focus left where it was: the switch is
+  // said instead. (The navigator calls the latest of these.)
+  const navigateForGame = (to: StoredRoute) => {
+    if (to !== route) announce(t("nav.gameStarted", { page: routeName(to, t) }));
+    navigate(to);
+  };
+
+  // The client lost or back is said (lost at once); the first state the window learns is none.
+  const lastConnected = useRef<boolean | undefined>(undefined);
+  const takeStatus = useEffectEvent((next: LcuStatus) => {
+    setStatus(next);
+    const connected = next.connected === true;
+    const before = lastConnected.current;
+    lastConnected.current = connected;
+    if (before !== undefined && before !== connected) announce(connectionText(next, t), connected ? "polite" : "assertive");
+  });
+
   useEffect(() => {
     let gone = false;
     getLcuStatus().then(
-      (answer) => !gone && setStatus(asStatus(answer)),
-      () => !gone && setStatus(kDisconnected),
+      (answer) => !gone && takeStatus(asStatus(answer)),
+      () => !gone && takeStatus(kDisconnected),
     );
-    const statusSub = onLcuStatus((payload) => setStatus(asStatus(payload)));
+    const statusSub = onLcuStatus((payload) => takeStatus(asStatus(payload)));
     const navigateSub = onNavigateEvent((payload) => {
       if (isRouteKey(payload)) navigate(payload);
     });
@@ -175,7 +197,7 @@ export function AppRoot() {
 
   return (
     <>
-      <GameSessionNavigator onContext={setContext} onNavigate={navigate} />
+      <GameSessionNavigator onContext={setContext} onNavigate={navigateForGame} />
       <AppShell route={route} onNavigate={navigate} status={status}>
         {page}
       </AppShell>

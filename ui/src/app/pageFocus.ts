@@ -1,16 +1,17 @@
 // Where keyboard focus goes in the main window beyond what the browser does itself.
 import { useCallback, useEffect, useRef } from "react";
+import { announce } from "../shared/announcer";
 import { tabStops } from "../shared/useModalDialog";
 
 /**
- * After a page change asked for by `arrive` (the side navigation's), focus goes to the new page's
- * main heading, so a screen reader says where the person is and the next Tab starts in the page.
- * A page drawn without one says its name in the live region that gets `region` (which holds no
- * React children: its text is this hook's). `main` goes on the element that holds the page.
+ * After a page change asked for by `arrive` (the side navigation's, the version button's), focus
+ * goes to the new page's main heading, so a screen reader says where the person is and the next
+ * Tab starts in the page. A page drawn without one has its name said by the announcer; a page
+ * whose heading comes a moment later (a page still loading) gets the focus on it then, unless
+ * focus has moved meanwhile. `main` goes on the element that holds the page.
  */
 export function usePageArrival(route: string) {
   const main = useRef<HTMLElement>(null);
-  const region = useRef<HTMLDivElement>(null);
   const pending = useRef<string | null>(null);
   const arrive = useCallback((name: string) => {
     pending.current = name;
@@ -18,16 +19,29 @@ export function usePageArrival(route: string) {
   useEffect(() => {
     const name = pending.current;
     pending.current = null;
-    if (name === null) return;
-    const heading = main.current?.querySelector<HTMLElement>("h1");
-    if (heading) {
+    const pane = main.current;
+    if (name === null || !pane) return;
+    const focusHeading = (heading: HTMLElement) => {
       if (!heading.hasAttribute("tabindex")) heading.tabIndex = -1;
       heading.focus({ preventScroll: true });
+    };
+    const heading = pane.querySelector<HTMLElement>("h1");
+    if (heading) {
+      focusHeading(heading);
+      return;
     }
-    const live = region.current;
-    if (live) live.textContent = heading ? "" : name;
+    announce(name);
+    const before = document.activeElement;
+    const observer = new MutationObserver(() => {
+      const late = pane.querySelector<HTMLElement>("h1");
+      if (!late) return;
+      observer.disconnect();
+      if (document.activeElement === before) focusHeading(late);
+    });
+    observer.observe(pane, { childList: true, subtree: true });
+    return () => observer.disconnect();
   }, [route]);
-  return { arrive, main, region };
+  return { arrive, main };
 }
 
 /** The nearest ancestor of `el` that scrolls its content up and down, if any. */

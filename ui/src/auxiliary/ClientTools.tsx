@@ -1,5 +1,6 @@
 // The one-shot client tools; the two that disturb a running client are marked as warnings.
 import { RefreshCw, Trophy, Undo2, Wrench, type LucideIcon } from "lucide-react";
+import { useId } from "react";
 import { useTranslation } from "react-i18next";
 import { inactiveButton } from "../shared/inactive";
 import { Spinner } from "../shared/Spinner";
@@ -22,27 +23,30 @@ const kTools: { id: string; icon: LucideIcon; title: string; desc: string; warni
 export function ClientTools({ connected, tools }: { connected: boolean; tools: ToolRunner }) {
   const { t } = useTranslation();
   const { note, reason } = useNoClientNote(connected);
+  const id = useId();
   return (
     <>
       {note}
       <div className="aux-tool-grid">
         {kTools.map((tool) => {
           const Icon = tool.icon;
+          const inactive = !connected || tools.running !== undefined;
+          // Named by its title; the second line, and the reason it waits, describe it.
+          const own = `${id}-${tool.id}`;
+          const described = [`${own}-desc`, inactive ? reason : undefined].filter(Boolean).join(" ");
           return (
             <button
               key={tool.id}
               type="button"
               className={`aux-tool-action${tool.warning ? " warning" : ""}`}
               data-tool={tool.id}
-              {...inactiveButton(
-                !connected || tools.running !== undefined,
-                () => void tools.run(tool.id, t(tool.done), tool.call),
-                reason,
-              )}
+              {...inactiveButton(inactive, () => void tools.run(tool.id, t(tool.done), tool.call), reason)}
+              aria-labelledby={`${own}-title`}
+              aria-describedby={described}
             >
               {tools.running === tool.id ? <Spinner size={16} /> : <Icon size={16} aria-hidden="true" />}
-              <strong>{t(tool.title)}</strong>
-              <small>{t(tool.desc)}</small>
+              <strong id={`${own}-title`}>{t(tool.title)}</strong>
+              <small id={`${own}-desc`}>{t(tool.desc)}</small>
             </button>
           );
         })}

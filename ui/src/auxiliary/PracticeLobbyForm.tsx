@@ -39,9 +39,12 @@ export function PracticeLobbyForm({ editor, locked, connected, phase, tools }: P
   return (
     <form className="aux-practice-form" onSubmit={(event) => event.preventDefault()}>
       <label>
-        <span className="aux-field-label">{t("auxiliary.lobbyName")}</span>
+        <span id={`${readinessId}-name`} className="aux-field-label">
+          {t("auxiliary.lobbyName")}
+        </span>
         <input
           name="lobbyName"
+          aria-labelledby={`${readinessId}-name`}
           value={edited.lobbyName}
           maxLength={kLobbyNameMax}
           disabled={locked}
@@ -50,9 +53,12 @@ export function PracticeLobbyForm({ editor, locked, connected, phase, tools }: P
         />
       </label>
       <label>
-        <span className="aux-field-label">{t("auxiliary.lobbyPassword")}</span>
+        <span id={`${readinessId}-password`} className="aux-field-label">
+          {t("auxiliary.lobbyPassword")}
+        </span>
         <input
           name="lobbyPassword"
+          aria-labelledby={`${readinessId}-password`}
           type="password"
           autoComplete="off"
           value={edited.lobbyPassword}

@@ -1,6 +1,6 @@
 // The chat availability (the last one set is marked) and the status message, each sent to the
 // client as a tool.
-import { useState } from "react";
+import { useId, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { inactiveButton } from "../shared/inactive";
 import { Spinner } from "../shared/Spinner";
@@ -24,12 +24,15 @@ export function PresencePanel({ connected, tools }: { connected: boolean; tools:
   const [availability, setAvailability] = useState<Availability | undefined>(undefined);
   const { note, reason } = useNoClientNote(connected);
   const inactive = !connected || tools.running !== undefined;
+  const id = useId();
   return (
     <div className="aux-presence-layout">
       {note}
       <div>
-        <span className="aux-field-label">{t("auxiliary.availability")}</span>
-        <div className="aux-segmented">
+        <span id={`${id}-availability`} className="aux-field-label">
+          {t("auxiliary.availability")}
+        </span>
+        <div className="aux-segmented" role="group" aria-labelledby={`${id}-availability`}>
           {kAvailabilities.map((value) => (
             <button
               key={value}
@@ -54,8 +57,11 @@ export function PresencePanel({ connected, tools }: { connected: boolean; tools:
       </div>
       <div className="aux-status-field">
         <label>
-          <span className="aux-field-label">{t("auxiliary.statusMessage")}</span>
+          <span id={`${id}-status`} className="aux-field-label">
+            {t("auxiliary.statusMessage")}
+          </span>
           <input
+            aria-labelledby={`${id}-status`}
             value={statusText}
             maxLength={kStatusMax}
             placeholder={t("auxiliary.statusPlaceholder")}

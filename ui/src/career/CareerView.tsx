@@ -5,10 +5,11 @@
 // Three kinds of request run here, each "newest wins" (useCommand): the first load (by name),
 // the page reloads (by puuid, filters and page) and the match detail. An answer of an
 // overtaken request, or one arriving after the view has gone, changes nothing.
-import { useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useEffectEvent, useId, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getCareerPage, getMatchDetail, refreshCareer } from "./commands";
 import { errorText } from "../services/errorText";
+import { useAnnouncement } from "../shared/announcer";
 import { useEvent, kEvents } from "../services/events";
 import { formatKda, formatMatchTime, kMissing, rankText, winRatePercent } from "../services/format";
 import { kBlankImage, profileIconUrl } from "../services/images";
@@ -82,6 +83,7 @@ export function CareerView({
   const [puuid, setPuuid] = useState<string | undefined>(undefined);
   const [page, setPage] = useState(1);
   const [pageSize, setPageSize] = useState(firstSize);
+  const fieldId = useId();
   const [queue, setQueue] = useState("all");
   const [result, setResult] = useState("all");
   const [refreshing, setRefreshing] = useState(false);
@@ -251,9 +253,14 @@ export function CareerView({
   };
 
   // ---- what shows ----
+  // A search that finds nobody is said at once: focus stays in the search field. (The start
+  // page's own career shows its state where it is.)
+  const failedLine =
+    !careerPage && !loading && first.error !== undefined ? emptyStateLine(errorText(first.error)) : undefined;
+  useAnnouncement(!embedded && failedLine ? t("career.unavailableBecause", { reason: failedLine }) : undefined, "assertive");
   if (!careerPage) {
     if (loading) return <div className="career-loading">{t("common.loading")}</div>;
-    const line = emptyStateLine(first.error === undefined ? undefined : errorText(first.error));
+    const line = failedLine;
     return (
       <div className="career-empty-state">
         <strong>{t("career.unavailable")}</strong>
@@ -305,7 +312,13 @@ export function CareerView({
             </option>
           ))}
         </select>
-        <button type="button" className="career-refresh" {...inactiveProps(refreshing)} onClick={onRefresh}>
+        <button
+          type="button"
+          className="career-refresh"
+          aria-label={syncing ? undefined : t("career.refreshCareer")}
+          {...inactiveProps(refreshing)}
+          onClick={onRefresh}
+        >
           {t(syncing ? "career.syncing" : "common.refresh")}
         </button>
       </div>
@@ -329,8 +342,9 @@ export function CareerView({
       </div>
       <footer className="career-pagination">
         <label className="career-page-size">
-          <span>{t("career.pageSize")}</span>
+          <span id={`${fieldId}-page-size`}>{t("career.pageSize")}</span>
           <select
+            aria-labelledby={`${fieldId}-page-size`}
             value={pageSize}
             onChange={(event) => {
               const value = Number(event.target.value);

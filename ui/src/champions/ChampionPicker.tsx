@@ -6,6 +6,7 @@ import { Check, ShieldOff, X } from "lucide-react";
 import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ChampionIcon } from "../shared/ChampionIcon";
+import { useAnnouncement } from "../shared/announcer";
 import { inactiveButton } from "../shared/inactive";
 import type { ChampionEntry } from "../services/types";
 import { filterIndexed, indexChampions, kLaneFilters, type LaneFilter } from "./championFilter";
@@ -58,7 +59,6 @@ const ChampionOption = memo(function ChampionOption({ champion, selected, waitin
       className={`champion-picker-option${selected ? " selected" : ""}`}
       // Said with the name, and again when a choice changes it while the picker stays open.
       aria-pressed={selected}
-      title={name}
       {...inactiveButton(waiting, () => onSelect(champion.id))}
     >
       <span className="champion-picker-icon">
@@ -99,6 +99,10 @@ export function ChampionPicker({
     latestSelect.current = onSelect;
   });
   const select = useCallback((championId: number) => latestSelect.current(championId), []);
+
+  // A filter that leaves nothing is said: focus stays in the search or on the lane.
+  const emptyText = shown.length === 0 ? t(index.length === 0 ? "start.championListUnavailable" : "start.noChampionResults") : undefined;
+  useAnnouncement(emptyText);
 
   // Focus starts in the search, so typing a name filters at once.
   const searchRef = useRef<HTMLInputElement>(null);
@@ -145,9 +149,7 @@ export function ChampionPicker({
         </div>
       </div>
       {shown.length === 0 ? (
-        <div className="champion-picker-empty">
-          {t(index.length === 0 ? "start.championListUnavailable" : "start.noChampionResults")}
-        </div>
+        <div className="champion-picker-empty">{emptyText}</div>
       ) : (
         <div className="champion-picker-grid">
           {shown.map(({ entry, key }) => (

@@ -12,6 +12,8 @@ export const en: TextTable = {
     game: "Game",
     auxiliary: "Auxiliary",
     settings: "Settings",
+    gameStarted: "Game started: {{page}}",
+    notifications: "Notifications",
   },
   navSections: {
     general: "General",
@@ -30,6 +32,7 @@ export const en: TextTable = {
   },
   start: {
     overview: "Summoner overview",
+    refreshOverview: "Refresh overview",
     welcome: "Welcome back, {{name}}",
     summonerFallback: "Summoner",
     unknownPlatform: "Unknown region",
@@ -88,6 +91,7 @@ export const en: TextTable = {
     defeat: "Defeat",
     remake: "Remake",
     unavailable: "Career unavailable",
+    unavailableBecause: "Career unavailable: {{reason}}",
     noCache: "No local match data is available. Connect the client and try again.",
     offlineCache: "Offline · Local cache",
     playerArchive: "Player profile",
@@ -99,6 +103,7 @@ export const en: TextTable = {
     onlyLosses: "Losses only",
     onlyRemakes: "Remakes only",
     syncing: "Syncing…",
+    refreshCareer: "Refresh career",
     allSynced: "All available history is stored locally",
     syncingHistory: "Completing match history in the background",
     totalMatches: "{{count}} matches",
@@ -223,7 +228,7 @@ export const en: TextTable = {
     banPriorityDesc: "During the ban phase, try champions for your assigned role in priority order.",
     default: "Default",
     addChampion: "Add champion",
-    addChampionTitle: "Add a champion to {{lane}}",
+    addChampionTitle: "Add champion: {{list}}, {{lane}}",
     noChampionConfigured: "No champions yet; another available queue will be used",
     moveEarlier: "Increase priority",
     moveLater: "Decrease priority",
@@ -286,6 +291,8 @@ export const en: TextTable = {
     noSuitableChampions: "No champion suitability data is available for this augment yet.",
     results: "augments",
     searchPlaceholder: "Search augment names or effects",
+    rarityFilter: "Rarity",
+    availabilityFilter: "Availability",
     rarity: {
       all: "All rarities",
       kPrismatic: "Prismatic",
@@ -300,6 +307,7 @@ export const en: TextTable = {
   },
   patch: {
     openCurrent: "View LOL {{version}} patch notes",
+    pageName: "LOL {{version}} patch notes",
     currentVersion: "Current CN patch",
     modeFilter: "Game mode",
     changes: "changes",

@@ -10,6 +10,8 @@ export const zhCN = {
     game: "对局",
     auxiliary: "辅助",
     settings: "设置",
+    gameStarted: "对局开始：{{page}}",
+    notifications: "通知",
   },
   navSections: {
     general: "通用",
@@ -28,6 +30,7 @@ export const zhCN = {
   },
   start: {
     overview: "召唤师概览",
+    refreshOverview: "刷新概览",
     welcome: "欢迎回来，{{name}}",
     summonerFallback: "召唤师",
     unknownPlatform: "未知大区",
@@ -86,6 +89,7 @@ export const zhCN = {
     defeat: "失败",
     remake: "重开",
     unavailable: "暂时无法打开生涯",
+    unavailableBecause: "暂时无法打开生涯：{{reason}}",
     noCache: "当前没有可用的本地战绩，请连接客户端后再试。",
     offlineCache: "离线 · 显示本地缓存",
     playerArchive: "玩家档案",
@@ -97,6 +101,7 @@ export const zhCN = {
     onlyLosses: "只看失败",
     onlyRemakes: "只看重开",
     syncing: "同步中…",
+    refreshCareer: "刷新生涯",
     allSynced: "历史战绩已全部保存在本机",
     syncingHistory: "正在后台补齐历史战绩",
     totalMatches: "共 {{count}} 场",
@@ -221,7 +226,7 @@ export const zhCN = {
     banPriorityDesc: "进入禁用阶段后，按当前位置和优先级尝试禁用。",
     default: "默认",
     addChampion: "添加英雄",
-    addChampionTitle: "为“{{lane}}”添加英雄",
+    addChampionTitle: "添加英雄：{{list}}，{{lane}}",
     noChampionConfigured: "尚未配置，将使用其他可用队列",
     moveEarlier: "提高优先级",
     moveLater: "降低优先级",
@@ -284,6 +289,8 @@ export const zhCN = {
     noSuitableChampions: "暂时没有这项强化的英雄适配数据。",
     results: "项强化",
     searchPlaceholder: "搜索强化名称或效果",
+    rarityFilter: "稀有度",
+    availabilityFilter: "状态",
     rarity: {
       all: "全部品质",
       kPrismatic: "棱彩",
@@ -298,6 +305,7 @@ export const zhCN = {
   },
   patch: {
     openCurrent: "查看 LOL {{version}} 版本更新",
+    pageName: "LOL {{version}} 版本更新",
     currentVersion: "当前国服版本",
     modeFilter: "游戏模式",
     changes: "项改动",

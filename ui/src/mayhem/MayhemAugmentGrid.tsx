@@ -1,4 +1,4 @@
-import { useMemo, useState, type KeyboardEvent } from "react";
+import { useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { augmentDescription, type MayhemAugment } from "./augmentCatalog";
 import { ChampionIcon } from "../shared/ChampionIcon";
@@ -12,6 +12,7 @@ import {
 import { FilterButtons } from "./FilterButtons";
 import type { MayhemSuitableChampion } from "./records";
 import { SearchBox } from "../shared/SearchBox";
+import { useRovingTabIndex } from "../shared/useRovingTabIndex";
 import "./mayhem.css";
 
 /** Cards shown at first and added per press of the load-more button. */
@@ -43,6 +44,11 @@ export function MayhemAugmentGrid({ catalog, suitability, onOpenAugment, onChoos
     setShownCount(kCatalogPageSize);
   };
 
+  // The catalogue is one Tab stop, its cards a press of the arrow keys apart; a card's champions
+  // are a click away (and in its detail, where the keyboard gets them).
+  const grid = useRef<HTMLDivElement>(null);
+  useRovingTabIndex(grid, ".mayhem-augment-card");
+
   const onCardKey = (e: KeyboardEvent<HTMLElement>, augment: MayhemAugment) => {
     if (e.target !== e.currentTarget) return;
     if (e.key === "Enter" || e.key === " ") {
@@ -73,6 +79,7 @@ export function MayhemAugmentGrid({ catalog, suitability, onOpenAugment, onChoos
         />
         <FilterButtons
           className="mayhem-filter-group rarity"
+          name={t("mayhem.rarityFilter")}
           options={kRarities}
           value={filter.rarity}
           label={(r) => t(`mayhem.rarity.${r}`)}
@@ -80,13 +87,14 @@ export function MayhemAugmentGrid({ catalog, suitability, onOpenAugment, onChoos
         />
         <FilterButtons
           className="mayhem-filter-group availability"
+          name={t("mayhem.availabilityFilter")}
           options={kAvailabilities}
           value={filter.availability}
           label={(a) => t(`mayhem.availability.${a}`)}
           onChange={(availability) => changeFilter({ availability })}
         />
       </div>
-      <div className="mayhem-augment-grid">
+      <div ref={grid} className="mayhem-augment-grid">
         {shown.map((augment) => {
           const champions = suitability.get(augment.id) ?? kNoChampions;
           return (
@@ -94,7 +102,7 @@ export function MayhemAugmentGrid({ catalog, suitability, onOpenAugment, onChoos
               key={augment.id}
               className={`mayhem-augment-card rarity-${augment.rarity.toLowerCase()}`}
               role="button"
-              tabIndex={0}
+              tabIndex={-1}
               aria-label={t("mayhem.openAugmentDetail", { name: augment.name })}
               onClick={() => onOpenAugment(augment)}
               onKeyDown={(e) => onCardKey(e, augment)}
@@ -111,6 +119,7 @@ export function MayhemAugmentGrid({ catalog, suitability, onOpenAugment, onChoos
                       <button
                         type="button"
                         key={`${c.key}:${i}`}
+                        tabIndex={-1}
                         title={c.name}
                         onClick={(e) => {
                           e.stopPropagation();

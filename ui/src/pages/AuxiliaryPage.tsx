@@ -52,6 +52,7 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
     saved: t("auxiliary.saved"),
     error: t("auxiliary.saveFailed"),
   }[saveState];
+  const listName = (kind: "Pick" | "Ban") => t(kind === "Pick" ? "auxiliary.autoPick" : "auxiliary.autoBan");
   const priority = { edited, locked, saving, change, names, canAdd: catalogue.length > 0, onAdd: setPickerTarget };
 
   return (
@@ -102,8 +103,8 @@ export function AuxiliaryPage({ status }: StatusOnlyProps) {
       </div>
       {pickerTarget && (
         <ChampionPicker
-          title={t("auxiliary.addChampionTitle", { lane: pickerTarget.label })}
-          eyebrow={t(pickerTarget.kind === "Pick" ? "auxiliary.autoPick" : "auxiliary.autoBan")}
+          title={t("auxiliary.addChampionTitle", { list: listName(pickerTarget.kind), lane: pickerTarget.label })}
+          eyebrow={listName(pickerTarget.kind)}
           champions={catalogue}
           selectedIds={edited[pickerTarget.key]}
           saving={saving}

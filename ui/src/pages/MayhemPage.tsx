@@ -23,6 +23,7 @@ import { MayhemAugmentDetail } from "../mayhem/MayhemAugmentDetail";
 import { MayhemAugmentGrid } from "../mayhem/MayhemAugmentGrid";
 import type { MayhemSuitableChampion } from "../mayhem/records";
 import { SearchBox } from "../shared/SearchBox";
+import { useRovingTabIndex } from "../shared/useRovingTabIndex";
 import "../mayhem/mayhem.css";
 
 const kTierFilters: TierFilter[] = ["all", "T0", "T1", "T2", "T3"];
@@ -42,6 +43,9 @@ export function MayhemPage({ status }: MayhemPageProps) {
   // The selected key, for the ranking's answer and the recommendations' load.
   const selected = useRef("");
   const recommendationSection = useRef<HTMLElement>(null);
+  // The ranking (some 170 champions) is one Tab stop with the arrow keys inside.
+  const rankingList = useRef<HTMLDivElement>(null);
+  useRovingTabIndex(rankingList, ".mayhem-ranking-list > button");
 
   // Each list shows the answer of its newest load (useCommand), so after choosing A then B a
   // late answer for A never shows under B. A load's failure shows from its settling until the
@@ -209,12 +213,15 @@ export function MayhemPage({ status }: MayhemPageProps) {
               />
               <FilterButtons
                 className="mayhem-tier-filter"
+                name="梯度筛选"
                 options={kTierFilters}
                 value={tierFilter}
                 label={(f) => (f === "all" ? "全部" : f)}
                 onChange={setTierFilter}
               />
-              <div className="mayhem-ranking-list">{rankingBody}</div>
+              <div ref={rankingList} className="mayhem-ranking-list">
+                {rankingBody}
+              </div>
             </aside>
             <div className="mayhem-recommendation-main">
               {selectedChampion && (

@@ -39,6 +39,7 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
   const [applying, setApplying] = useState(false);
   const statusId = useId();
   const noPageId = useId();
+  const laneCaption = useId();
   const [pickerOpen, setPickerOpen] = useState(false);
   const [refreshCount, setRefreshCount] = useState(0);
 
@@ -177,8 +178,8 @@ export function ModeLoadoutPage({ mode, status }: ModeLoadoutProps) {
               <span>{entry ? `#${entry.id} · 点击更换` : "进入选人阶段后也会自动切换"}</span>
             </span>
           </button>
-          <div className="mode-position-picker">
-            <small>分路</small>
+          <div className="mode-position-picker" role="group" aria-labelledby={laneCaption}>
+            <small id={laneCaption}>分路</small>
             {kLanes.map((key) => (
               <button
                 key={key}

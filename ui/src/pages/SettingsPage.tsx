@@ -164,7 +164,9 @@ export function SettingsPage() {
                 const [titleKey, subKey, fixedSub] = kLanguageText[option];
                 const active = option === choice;
                 // Named by its title alone; the line under it is its description (hidden from the
-                // name, still read as the description: a screen reader said both as one name).
+                // name, still read as the description: a screen reader said both as one name),
+                // unless it only says the title again.
+                const sub = subKey ? t(subKey) : fixedSub;
                 return (
                   <button
                     type="button"
@@ -172,12 +174,12 @@ export function SettingsPage() {
                     data-choice={option}
                     className={active ? "settings-choice active" : "settings-choice"}
                     aria-pressed={active}
-                    aria-describedby={`${ids}-${option}-desc`}
+                    aria-describedby={sub !== t(titleKey) ? `${ids}-${option}-desc` : undefined}
                     onClick={() => chooseLanguage(option)}
                   >
                     <span className="settings-choice-check">{active && <Check size={13} aria-hidden="true" />}</span>
                     <strong>{t(titleKey)}</strong>
-                    <small id={`${ids}-${option}-desc`} aria-hidden="true">{subKey ? t(subKey) : fixedSub}</small>
+                    <small id={`${ids}-${option}-desc`} aria-hidden="true">{sub}</small>
                   </button>
                 );
               })}

@@ -1,6 +1,7 @@
 // One change of the patch notes: its icon (the champion's portrait for a hero), category, name,
 // effect, summary and the first three details, the rest folded away.
 import { Box, ChevronDown, CircleDot, SlidersHorizontal, Sparkles, Swords, TrendingDown, TrendingUp, type LucideIcon } from "lucide-react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { CachedAssetImage } from "../shared/CachedAssetImage";
 import { championIconUrl } from "../services/images";
@@ -22,6 +23,8 @@ export function ChangeCard({ change }: { change: PatchChange }) {
   const portrait = change.category === "hero" && change.championId !== undefined;
   const first = change.details.slice(0, 3);
   const rest = change.details.slice(3);
+  // WebKit tells no open state of a <summary>: said here.
+  const [open, setOpen] = useState(false);
   return (
     <article className={`patch-change-card ${change.effect}`}>
       <header>
@@ -54,8 +57,8 @@ export function ChangeCard({ change }: { change: PatchChange }) {
         ))}
       </ul>
       {rest.length > 0 && (
-        <details className="patch-change-more">
-          <summary>
+        <details className="patch-change-more" onToggle={(event) => setOpen(event.currentTarget.open)}>
+          <summary aria-expanded={open}>
             {t("patch.showRemaining", { count: rest.length })}
             <ChevronDown size={13} aria-hidden="true" />
           </summary>

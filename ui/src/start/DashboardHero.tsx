@@ -32,8 +32,7 @@ export function DashboardHero({ backdropChampion, name, line, busy, onRefresh, s
         <button
           type="button"
           className="start-dashboard-icon-btn"
-          aria-label={t("common.refresh")}
-          title={t("common.refresh")}
+          aria-label={t("start.refreshOverview")}
           {...inactiveButton(busy, onRefresh)}
         >
           <RefreshCw size={15} className={busy ? kSpinning : undefined} aria-hidden="true" />

@@ -102,7 +102,6 @@ function ChampionAction({ which, config, champions, saving, waiting, onOpen }: C
       type="button"
       className={`start-dashboard-champion-action${active ? " active" : ""}`}
       data-switch={which}
-      title={label}
       {...inactiveButton(waiting, onOpen)}
     >
       <span className="start-dashboard-champion-avatar">
