@@ -10,6 +10,7 @@
 #include "logging/log.h"
 #include "platform/network_file_system.h"
 #include "platform/shared_mapping.h"
+#include "util/system_error.h"
 
 namespace vorn::lcu::career_store {
 namespace {
@@ -116,14 +117,15 @@ Result<fs::path> keep_aside(const fs::path& path, const util::Clock& clock) {
   fs::rename(path, kept, ec);
   if (ec)
     return std::unexpected(fmt::format("cannot keep the damaged career database {} aside: {}",
-                                       path.string(), ec.message()));
+                                       path.string(), util::system_error_text(ec)));
   for (std::string_view companion : {"-wal", "-journal"}) {
     const fs::path from = with_suffix(path, companion);
     if (!fs::exists(from, ec)) continue;
     fs::rename(from, with_suffix(kept, companion), ec);
     if (ec) fs::remove(from, ec);
     if (ec)
-      return std::unexpected(fmt::format("cannot move {} aside: {}", from.string(), ec.message()));
+      return std::unexpected(
+          fmt::format("cannot move {} aside: {}", from.string(), util::system_error_text(ec)));
   }
   fs::remove(with_suffix(path, "-shm"), ec);
   return kept;
