@@ -26,8 +26,6 @@ std::string folder_opener() {
   return custom && *custom ? custom : "xdg-open";
 }
 
-namespace {
-
 // The opener's end as its waiter saw it: the wait status, or none when waitpid
 // failed (the child was collected elsewhere, so nothing is known of it). Under
 // the mutex, whichever of the caller and the waiter comes second tells a
@@ -41,9 +39,11 @@ struct OpenerEnd {
   std::optional<int> status;
 };
 
+namespace {
+
 constexpr const char* kSlotKey = "opener";
 
-// The opener's failure within the wait, as the reply says it.
+// The opener's failure, as the reply (or the event after it) says it.
 Result<void> judge(const std::string& program, const std::optional<int>& status) {
   if (!status) return {};
   if (WIFEXITED(*status) && WEXITSTATUS(*status) != 0)
@@ -53,19 +53,35 @@ Result<void> judge(const std::string& program, const std::optional<int>& status)
   return {};
 }
 
+// The failure of an opener, as the log keeps it: `when` is "" or " after the wait".
+void log_failure(const std::string& folder, const char* when, const std::string& failure) {
+  VORN_LOG_WARN("VORN", "opening {} failed{}: {}", folder, when, failure);
+}
+
 }  // namespace
 
-Result<void> open_folder(OpenerSlot& slot, const std::string& program,
-                         const std::filesystem::path& folder, std::chrono::milliseconds wait,
-                         std::stop_token stop) {
+std::optional<std::string> RunningOpener::failure(std::stop_token stop) const {
+  std::unique_lock lock(end_->mutex);
+  if (!end_->changed.wait(lock, stop, [&] { return end_->ended; })) return std::nullopt;
+  if (auto failed = judge(program_, end_->status); !failed) return failed.error();
+  return std::nullopt;
+}
+
+Result<std::optional<RunningOpener>> open_folder(OpenerSlot& slot, const std::string& program,
+                                                 const std::filesystem::path& folder,
+                                                 std::chrono::milliseconds wait,
+                                                 std::stop_token stop) {
   auto claim = slot.try_claim(kSlotKey);
-  if (!claim)
-    return std::unexpected("the folder is already being opened: " + program + " is still running");
+  if (!claim) return std::unexpected(kOpenerBusy + program + " is still running");
   std::string folder_text = folder.string();
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), folder_text.data(), nullptr};
   pid_t pid = 0;
   int err = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (err != 0) return std::unexpected(program + ": " + util::os_error_text(err));
+  if (err != 0) {
+    std::string failure = program + ": " + util::os_error_text(err);
+    log_failure(folder_text, "", failure);
+    return std::unexpected(std::move(failure));
+  }
   // The opener may outlive the wait (xdg-open waits for some file managers); a
   // detached waiter collects its exit status whenever it ends, and holds the
   // slot until then.
@@ -86,14 +102,18 @@ Result<void> open_folder(OpenerSlot& slot, const std::string& program,
     }
     if (!late) return;
     if (auto failed = judge(program, end->status); !failed)
-      VORN_LOG_WARN("VORN", "opening {} failed after the wait: {}", folder_text, failed.error());
+      log_failure(folder_text, " after the wait", failed.error());
   }).detach();
   std::unique_lock lock(end->mutex);
   if (!end->changed.wait_for(lock, stop, wait, [&] { return end->ended; })) {
     end->replied = true;
-    return {};
+    return RunningOpener(end, program);
   }
-  return judge(program, end->status);
+  if (auto failed = judge(program, end->status); !failed) {
+    log_failure(folder_text, "", failed.error());
+    return std::unexpected(failed.error());
+  }
+  return std::nullopt;
 }
 
 void register_logs_dir_commands(host::CommandTable& table) {
@@ -102,8 +122,18 @@ void register_logs_dir_commands(host::CommandTable& table) {
     const auto folder = logging::log_dir(args.app().data_dir());
     if (auto made = util::create_private_dirs(folder); !made)
       return host::reply_error(made.error());
-    return host::reply_from(open_folder(*slot, folder_opener(), folder, kOpenerWait,
-                                        args.app().runtime().stop_token()));
+    auto& app = args.app();
+    VORN_TRY(running,
+             open_folder(*slot, folder_opener(), folder, kOpenerWait, app.runtime().stop_token()));
+    // The reply goes now; a task of the runtime (which ends before the
+    // application) waits for the opener's end and tells the pages of a failure.
+    if (running) {
+      app.runtime().spawn([&app, running = std::move(*running)](std::stop_token stop) {
+        if (auto failed = running.failure(stop))
+          app.emit(kOpenFailedEvent, nlohmann::ordered_json(*failed));
+      });
+    }
+    return host::reply_null();
   });
 }
 

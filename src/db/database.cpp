@@ -5,11 +5,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstring>
 #include <thread>
 #include <utility>
 
+#include "util/system_error.h"
 #include "util/utf8.h"
 
 namespace vorn::db {
@@ -30,14 +30,6 @@ const char* type_name(int type) {
   }
 }
 
-// The system's text for `err` in English, whatever the locale: the texts this
-// file makes go to the log and into English error texts.
-std::string english_reason(int err) {
-  static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
-  if (c_locale == locale_t{}) return fmt::format("os error {}", err);
-  return ::strerror_l(err, c_locale);
-}
-
 // SQLite's text for a failure answered `code`; where the code is of a call to
 // the system that failed (an I/O error, a file that cannot be opened: the
 // codes SQLite keeps the system's error for), with the system's reason:
@@ -47,7 +39,7 @@ std::string error_text(sqlite3* db, int code, const char* text) {
   const int primary = code & 0xff;
   if (primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN) return out;
   const int err = sqlite3_system_errno(db);
-  if (err != 0) out += fmt::format(" ({})", english_reason(err));
+  if (err != 0) out += fmt::format(" ({})", util::system_error_text(err));
   return out;
 }
 

@@ -2,9 +2,11 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "json/compact.h"
 #include "logging/log.h"
+#include "util/system_error.h"
 
 namespace vorn::host {
 
@@ -30,8 +32,9 @@ Reply run_guarded(const Command& command, const Args& args) {
   try {
     return command.handler(args);
   } catch (const std::exception& e) {
-    VORN_LOG_ERROR("VORN", "command {} failed: {}", command.name, e.what());
-    return std::unexpected(std::string(e.what()));
+    std::string text = util::exception_text(e);
+    VORN_LOG_ERROR("VORN", "command {} failed: {}", command.name, text);
+    return std::unexpected(std::move(text));
   } catch (...) {
     return std::unexpected(std::string("command failed"));
   }

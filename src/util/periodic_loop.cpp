@@ -4,6 +4,7 @@
 
 #include "util/failure_report.h"
 #include "util/runtime.h"
+#include "util/system_error.h"
 
 namespace vorn::util {
 namespace {
@@ -17,7 +18,7 @@ std::chrono::nanoseconds run_round(const PeriodicLoop& loop, std::stop_token sto
     if (loop.log_failure)
       loop.log_failure(&e);
     else
-      report_failure(loop.target, "{} round failed: {}", loop.name, e.what());
+      report_failure(loop.target, "{} round failed: {}", loop.name, exception_text(e));
   } catch (...) {
     if (loop.log_failure)
       loop.log_failure(nullptr);

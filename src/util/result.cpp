@@ -1,12 +1,13 @@
 #include "util/result.h"
 
-#include <cstring>
 #include <string>
+
+#include "util/system_error.h"
 
 namespace vorn::util {
 
 std::string os_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+  return system_error_text(err) + " (os error " + std::to_string(err) + ")";
 }
 
 }  // namespace vorn::util

@@ -12,7 +12,8 @@ using Result = std::expected<T, std::string>;
 
 namespace util {
 // The system's text for `err`, as "No such file or directory (os error 2)": how an
-// errno reads in every Result's error.
+// errno reads in every Result's error; English under every locale
+// (util::system_error_text).
 std::string os_error_text(int err);
 }  // namespace util
 

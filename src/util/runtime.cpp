@@ -12,6 +12,7 @@
 #include <pthread.h>
 
 #include "util/failure_report.h"
+#include "util/system_error.h"
 
 namespace vorn::util {
 
@@ -67,7 +68,7 @@ void run_guarded(const char* what, const std::string& name, Fn&& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
-    report_failure("VORN", "{}{} failed: {}", what, name, e.what());
+    report_failure("VORN", "{}{} failed: {}", what, name, exception_text(e));
   } catch (...) {
     report_failure("VORN", "{}{} failed with an unknown error", what, name);
   }
@@ -151,7 +152,7 @@ void Runtime::spawn(std::function<void(std::stop_token)> task) {
   } catch (const std::system_error& e) {
     --core_->workers;
     lock.unlock();
-    report_failure("VORN", "cannot start a task thread: {}", e.what());
+    report_failure("VORN", "cannot start a task thread: {}", exception_text(e));
   }
 }
 
@@ -176,7 +177,7 @@ void Runtime::spawn_loop(std::string name, std::function<void(std::stop_token)> 
     core_->running.emplace(thread.get_id(), std::move(thread));
   } catch (const std::system_error& e) {
     --core_->loops;
-    report_failure("VORN", "cannot start a loop thread: {}", e.what());
+    report_failure("VORN", "cannot start a loop thread: {}", exception_text(e));
   }
 }
 

@@ -104,8 +104,10 @@ TEST_F(OpenLogsDirTest, ReportsTheSystemErrors) {
 
 // What the opener did within the wait is the reply: the page's toast says why
 // nothing opened (xdg-open ends with status 3 when the desktop has no handler
-// for folders).
+// for folders). A failure is in the log as well, as one after the wait is.
 TEST_F(OpenLogsDirTest, RepliesWithTheOpenersFailure) {
+  testing::LogCapture log;
+  const std::string logs = (t.app.data_dir() / "logs").string();
   const std::string missing = (t.dir.path() / "no-such-opener").string();
   struct Case {
     const char* name;
@@ -125,9 +127,18 @@ TEST_F(OpenLogsDirTest, RepliesWithTheOpenersFailure) {
       opener(c.body, c.mode);
     else
       ::setenv("VORN_OPEN_FOLDER_COMMAND", missing.c_str(), 1);
+    const auto lines = log.lines().size();
     EXPECT_EQ(call(), c.want) << c.name;
+    const auto logged = log.lines();
+    const std::vector<std::string> said(logged.begin() + lines, logged.end());
+    if (c.want == "null")
+      EXPECT_TRUE(said.empty()) << c.name;
+    else
+      EXPECT_EQ(said, std::vector<std::string>{"WARN VORN: opening " + logs + " failed: " + c.want})
+          << c.name;
   }
   EXPECT_TRUE(eventually([] { return zombie_children() == 0; }));
+  EXPECT_TRUE(t.shell.events_named(kOpenFailedEvent).empty());
 }
 
 // The opener holds its exit until the test writes to its FIFO.
@@ -173,16 +184,32 @@ TEST_F(HeldOpenerTest, StillRunningAfterTheWaitIsSuccess) {
 }
 
 // The opener fails once the reply has gone (its success after the wait): the
-// failure is in the log, and the opener's end frees the way for the next press.
-TEST_F(HeldOpenerTest, AFailureAfterTheWaitIsLogged) {
+// failure is in the log and reaches the pages as an event with the text a
+// reply would have had; the opener's end frees the way for the next press.
+TEST_F(HeldOpenerTest, AFailureAfterTheWaitIsLoggedAndToldToThePages) {
   testing::LogCapture log;
   EXPECT_EQ(call(), "null");
+  EXPECT_TRUE(t.shell.events_named(kOpenFailedEvent).empty());
   release();
+  const std::string failure = fake.string() + " exited with status 3";
   const std::string want = "WARN VORN: opening " + (t.app.data_dir() / "logs").string() +
-                           " failed after the wait: " + fake.string() + " exited with status 3";
+                           " failed after the wait: " + failure;
   EXPECT_TRUE(eventually([&] { return log.contains(want); })) << want;
+  t.app.runtime().wait_idle();
+  const auto told = t.shell.events_named(kOpenFailedEvent);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].payload, nlohmann::ordered_json(failure));
   opener("exit 0\n");
   EXPECT_EQ(call(), "null");
+}
+
+// The application's end stops the wait for an opener's end: nothing is told.
+TEST_F(HeldOpenerTest, TheRuntimesStopEndsTheWaitForTheOpener) {
+  EXPECT_EQ(call(), "null");
+  EXPECT_TRUE(t.app.runtime().stop(std::chrono::milliseconds::max()));
+  release();
+  EXPECT_TRUE(eventually([] { return zombie_children() == 0; }));
+  EXPECT_TRUE(t.shell.events_named(kOpenFailedEvent).empty());
 }
 
 // Presses that come while the opener runs start none and say so; the one
@@ -203,8 +230,12 @@ TEST_F(HeldOpenerTest, QuickPressesStartOneOpener) {
   const std::string busy =
       "the folder is already being opened: " + fake.string() + " is still running";
   EXPECT_EQ(texts, (std::map<std::string, int>{{"null", 1}, {busy, kPresses - 1}}));
+  EXPECT_TRUE(busy.starts_with(kOpenerBusy)) << "the page knows the text by its start";
   EXPECT_TRUE(eventually([] { return zombie_children() == 0; }));
   EXPECT_EQ(testing::read_text(fake.string() + ".starts"), "started\n");
+  // Its success after the wait is told to no one.
+  t.app.runtime().wait_idle();
+  EXPECT_TRUE(t.shell.events_named(kOpenFailedEvent).empty());
 }
 
 }  // namespace

@@ -523,6 +523,9 @@ def case_refusal_body_markup(program, env):
 # What a file system that does not do flock answers (see refusal_shim.c).
 FLOCK_REFUSALS = {"EBADF": errno.EBADF, "ENOLCK": errno.ENOLCK, "EOPNOTSUPP": errno.EOPNOTSUPP,
                   "EINVAL": errno.EINVAL}
+# The system's texts of those, as the log gives them under every locale.
+FLOCK_REFUSAL_TEXTS = {"EBADF": "Bad file descriptor", "ENOLCK": "No locks available",
+                       "EOPNOTSUPP": "Operation not supported", "EINVAL": "Invalid argument"}
 
 
 def starts_where_flock_is_refused(program, env, refusal):
@@ -538,7 +541,8 @@ def starts_where_flock_is_refused(program, env, refusal):
                             if " - [VORN] WARN - " in line and "cannot be locked" in line]
         lines = wait_until("the lock's warning in the log", warnings)
         check(len(lines) == 1 and env.data_dir in lines[0] and
-              f"(os error {FLOCK_REFUSALS[refusal]})" in lines[0], f"warnings {lines}")
+              f"{FLOCK_REFUSAL_TEXTS[refusal]} (os error {FLOCK_REFUSALS[refusal]})" in lines[0],
+              f"warnings {lines}")
         got = bridge_call(s, "set_general_settings",
                           {"cfg": {"minimizeToTray": False, "logLevel": "info"}})
         check(got == {"id": 1, "ok": True, "data": None}, f"saving a setting: {got}")

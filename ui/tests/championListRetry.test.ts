@@ -1,6 +1,7 @@
 // The champion list that comes back: started with the game-data mirror down and nothing cached
-// (the list fails), the pages that need it ask again on a bounded back-off, and what its absence
-// made dead works again without leaving the page. Headless Chromium on the scripted backend,
+// (the list fails), the pages that need it ask again on a back-off that grows to 5 minutes (and
+// at once when one opens or the window is shown again), and what its absence made dead works
+// again without leaving the page. Headless Chromium on the scripted backend,
 // under a fake clock.
 import { describe, expect, it } from "vitest";
 import type { ScriptedPage } from "./support/scriptedBridge";
@@ -87,10 +88,10 @@ describe("the champion list after a start with the mirror down", () => {
     await expectClean(p);
   });
 
-  it("asks at most every 30 s while the mirror stays down, and at once when the window is shown again", async () => {
+  it("asks less and less often while the mirror stays down, up to every 5 minutes, and at once when the window is shown again", async () => {
     const p = await openDown("auxiliary", ".aux-priority-panel.pick .aux-priority-note");
     await p.startOver();
-    for (const ms of [2000, 4000, 8000, 16000, 30000, 30000, 30000]) await nextAskAfter(p, ms);
+    for (const ms of [2000, 4000, 8000, 30000, 120000, 300000, 300000]) await nextAskAfter(p, ms);
     // The window hidden to the tray and shown again.
     await p.startOver({ list_champions: [kChampions] });
     await p.page.evaluate(() => {
@@ -100,6 +101,22 @@ describe("the champion list after a start with the mirror down", () => {
     await expect.poll(() => asked(p)).toBe(1);
     await expect.poll(() => p.page.locator(addButton).getAttribute("aria-disabled")).toBeNull();
     expect(await p.page.locator(".aux-priority-note").count()).toBe(0);
+    await expectClean(p);
+  });
+
+  it("asks at once when a page that needs the list opens, whatever the back-off has come to", async () => {
+    const p = await openDown("auxiliary", ".aux-priority-panel.pick .aux-priority-note");
+    await p.startOver();
+    for (const ms of [2000, 4000, 8000]) await nextAskAfter(p, ms);
+    // The next ask of this page is 30 s away; the classic page asks as it opens.
+    await p.startOver({ list_champions: [kChampions] });
+    await p.emit("quor://navigate", "classic");
+    await p.page.locator(".mode-champion-select").waitFor();
+    await expect.poll(() => asked(p)).toBe(1);
+    await p.page.locator(".mode-champion-select").click();
+    await expect.poll(() => p.page.getByRole("dialog").locator(pickerOptions).count()).toBe(2);
+    await p.page.clock.runFor(600_000);
+    expect(await asked(p)).toBe(1);
     await expectClean(p);
   });
 });

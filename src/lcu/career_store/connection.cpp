@@ -16,6 +16,7 @@
 #include "platform/network_file_system.h"
 #include "platform/record_locks.h"
 #include "platform/shared_mapping.h"
+#include "util/system_error.h"
 
 namespace vorn::lcu::career_store {
 namespace {
@@ -155,7 +156,7 @@ Result<KeptAside> keep_aside(const fs::path& path, const util::Clock& clock) {
   fs::rename(path, kept.path, ec);
   if (ec)
     return std::unexpected(fmt::format("cannot keep the damaged career database {} aside: {}",
-                                       path.string(), ec.message()));
+                                       path.string(), util::system_error_text(ec)));
   for (std::string_view companion : kCompanions) {
     const fs::path from = with_suffix(path, companion);
     if (!fs::exists(fs::symlink_status(from, ec))) continue;
@@ -166,7 +167,7 @@ Result<KeptAside> keep_aside(const fs::path& path, const util::Clock& clock) {
     }
     std::string why =
         fmt::format("cannot keep the damaged career database {} aside: cannot move {}: {}",
-                    path.string(), from.string(), ec.message());
+                    path.string(), from.string(), util::system_error_text(ec));
     bool back = true;
     for (std::string_view moved : kept.companions) {
       fs::rename(with_suffix(kept.path, moved), with_suffix(path, moved), ec);

@@ -2,6 +2,7 @@
 
 #include "json/parse.h"
 #include "lcu/tools/cache_file.h"
+#include "lcu/tools/mirror_outage.h"
 #include "logging/log.h"
 #include "util/utf8.h"
 #include "util/write_atomic.h"
@@ -12,10 +13,12 @@ namespace {
 namespace fs = std::filesystem;
 
 Result<std::vector<ChampionEntry>> load_champion_list(const CatalogCall& call,
-                                                      career_store::CareerStore& store) {
+                                                      career_store::CareerStore& store,
+                                                      OutageWatch& watch) {
   using Entries = std::vector<ChampionEntry>;
-  // A failed download's warning names what answers instead: the cache file of
-  // any age, the champions table, or nothing.
+  // A failed download's line names what answers instead: the cache file of
+  // any age, the champions table, or nothing. Only a failed request gets here
+  // (every other failure is final), so its level is the outage's.
   std::string summary_text;  // a download as its cache file holds it
   auto file = catalog_file<Entries>(call.data_dir / kChampionSummaryFile, call.clock,
                                     "champion cache write failed");
@@ -23,27 +26,33 @@ Result<std::vector<ChampionEntry>> load_champion_list(const CatalogCall& call,
   file.write = [&](const fs::path& path, const Entries&) {
     return util::write_atomic(path, summary_text);
   };
-  file.warn_old = [](const std::string& why) {
-    VORN_LOG_WARN("VORN", "using cached champion data: {}", why);
+  // (The level is taken once: VORN_LOG reads its level twice.)
+  file.warn_old = [&](const std::string& why) {
+    const auto level = watch.request_failure_level();
+    VORN_LOG(level, "VORN", "using cached champion data: {}", why);
   };
   file.without_old = [&](const std::string& why) -> Result<Entries> {
+    const auto level = watch.request_failure_level();
     auto rows = store.list_champions();
     if (!rows) {
-      VORN_LOG_WARN("VORN", "no champion data: {}; the career database: {}", why, rows.error());
+      VORN_LOG(level, "VORN", "no champion data: {}; the career database: {}", why, rows.error());
       return std::unexpected(rows.error());
     }
     if (rows->empty()) {
-      VORN_LOG_WARN("VORN",
-                    "no champion data: {}; no cache file and no champions in the career database",
-                    why);
+      VORN_LOG(level, "VORN",
+               "no champion data: {}; no cache file and no champions in the career database", why);
       return std::unexpected("champion data unavailable: " + why);
     }
-    VORN_LOG_WARN("VORN", "using the champion names of the career database: {}", why);
+    VORN_LOG(level, "VORN", "using the champion names of the career database: {}", why);
     return champions_from_rows(*rows);
   };
   return util::load_cached<Entries>(file, [&]() -> util::Fetched<Entries> {
     auto body = call.mirror.get(kChampionSummaryPath);
-    if (!body) return std::unexpected(mirror_failure(body.error()));
+    if (!body) {
+      if (body.error().failed_request()) watch.failed();
+      return std::unexpected(mirror_failure(body.error()));
+    }
+    watch.answered();
     auto document = json::parse_plain(*body);
     if (!document) return util::final_failure(document.error());
     auto entries = parse_champion_list(*document);
@@ -55,7 +64,7 @@ Result<std::vector<ChampionEntry>> load_champion_list(const CatalogCall& call,
 
 }  // namespace
 
-Result<PositionMap> load_positions(const CatalogCall& call) {
+Result<PositionMap> load_positions(const CatalogCall& call, OutageWatch& watch) {
   std::string payload;  // a download as its cache file holds it
   auto file = catalog_file<PositionMap>(call.data_dir / kChampionPositionsFile, call.clock,
                                         "champion position cache write failed");
@@ -69,7 +78,11 @@ Result<PositionMap> load_positions(const CatalogCall& call) {
   // Every failure is final: an old position file is never a fallback.
   return util::load_cached<PositionMap>(file, [&]() -> util::Fetched<PositionMap> {
     auto body = call.mirror.get(kChampionStatisticsPath);
-    if (!body) return util::final_failure(body.error().text);
+    if (!body) {
+      if (body.error().failed_request()) watch.failed();
+      return util::final_failure(body.error().text);
+    }
+    watch.answered();
     auto extracted = extract_position_payload(util::utf8::to_lossy(*body));
     if (!extracted) return util::final_failure(extracted.error());
     // Cached only once it parsed, so one bad script does not cost a week of lanes.
@@ -82,12 +95,18 @@ Result<PositionMap> load_positions(const CatalogCall& call) {
 
 Result<std::vector<ChampionEntry>> list_champions(const CatalogCall& call,
                                                   career_store::CareerStore& store) {
-  VORN_TRY(entries, load_champion_list(call, store));
-  if (auto map = load_positions(call)) {
+  OutageWatch watch(champion_outage(call.data_dir / kChampionSummaryFile));
+  VORN_TRY(entries, load_champion_list(call, store, watch));
+  const auto failures = watch.failures();
+  if (auto map = load_positions(call, watch)) {
     merge_positions(entries, *map);
   } else {
-    VORN_LOG_WARN("VORN", "champion position data unavailable: {}", map.error());
+    const auto level =
+        watch.failures() > failures ? watch.request_failure_level() : watch.other_failure_level();
+    VORN_LOG(level, "VORN", "champion position data unavailable: {}", map.error());
   }
+  if (watch.ends_outage())
+    VORN_LOG_INFO("VORN", "the game-data mirror answers the champion list again");
   store_champions(store, entries);
   return entries;
 }

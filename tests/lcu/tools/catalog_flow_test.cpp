@@ -150,7 +150,8 @@ TEST_F(CatalogFlow, MirrorDownUsesTheOldCacheThenTheTable) {
   EXPECT_EQ(*old,
             (std::vector<ChampionEntry>{{22, "艾希", "Ashe", {}}, {103, "阿狸", "Ahri", {}}}));
   EXPECT_TRUE(log.contains("WARN VORN: using cached champion data: connection refused"));
-  EXPECT_TRUE(log.contains("WARN VORN: champion position data unavailable: connection refused"));
+  // The same outage: its one warning is written already.
+  EXPECT_TRUE(log.contains("DEBUG VORN: champion position data unavailable: connection refused"));
 
   fs::remove(file(kChampionSummaryFile));
   clock.advance(std::chrono::hours(1));
@@ -287,8 +288,9 @@ TEST_F(CatalogFlow, AnInvalidSettingIsAFailedRequestWithoutAConnection) {
   EXPECT_FALSE(log.contains("using cached champion data"));
 }
 
-// With the mirror down, the warning names what answered: the old cache file,
-// the champions table, or nothing (a first start without either).
+// With the mirror down, the line names what answered: the old cache file,
+// the champions table, or nothing (a first start without either). The calls
+// are one outage: the first line is its warning, the others are debug.
 TEST_F(CatalogFlow, TheMirrorsFailureLogSaysWhatAnswered) {
   ASSERT_TRUE(list_champions(call(), *store));
   set_age(file(kChampionSummaryFile), 90 * 86'400);
@@ -306,9 +308,9 @@ TEST_F(CatalogFlow, TheMirrorsFailureLogSaysWhatAnswered) {
       {"the old cache file", true, store.get(),
        "WARN VORN: using cached champion data: connection refused"},
       {"the table", false, store.get(),
-       "WARN VORN: using the champion names of the career database: connection refused"},
+       "DEBUG VORN: using the champion names of the career database: connection refused"},
       {"nothing", false, empty_store->get(),
-       "WARN VORN: no champion data: connection refused; no cache file and no champions in the "
+       "DEBUG VORN: no champion data: connection refused; no cache file and no champions in the "
        "career database"},
   };
   const std::string summary = testing::read_text(file(kChampionSummaryFile));
@@ -327,6 +329,96 @@ TEST_F(CatalogFlow, TheMirrorsFailureLogSaysWhatAnswered) {
       if (it->find("position") == std::string::npos) said.push_back(*it);
     EXPECT_EQ(said, std::vector<std::string>{c.want}) << c.name;
   }
+}
+
+// The pages ask for the list again while the mirror is down: an outage is one
+// warning however many calls it spans, with or without an old copy to answer,
+// and one info line when the mirror answers again; a later outage warns again.
+TEST_F(CatalogFlow, OneWarningPerOutageOfTheMirror) {
+  const auto count = [&](std::string_view prefix) {
+    const auto lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.starts_with(prefix); });
+  };
+  const std::string kAgain = "INFO VORN: the game-data mirror answers the champion list again";
+  struct Case {
+    const char* name;
+    bool old_copy;  // the cache files of an earlier download, 90 days old
+    bool answers;   // what the calls get
+  };
+  const Case cases[] = {
+      {"a first start, nothing cached", false, false},
+      {"an old copy answers", true, true},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir home;
+    auto own = CareerStore::open(home.path(), clock);
+    ASSERT_TRUE(own) << own.error();
+    CatalogCall up = call();
+    up.data_dir = home.path();
+    if (c.old_copy) {
+      ASSERT_TRUE(list_champions(up, **own)) << c.name;
+      for (const char* f : {kChampionSummaryFile, kChampionPositionsFile})
+        set_age(home.path() / f, 90 * 86'400);
+    }
+    const auto warnings = count("WARN");
+    const auto agains = count(kAgain);
+    mirror_up = false;
+    for (int retry = 0; retry < 8; ++retry) {
+      clock.advance(std::chrono::seconds(30));
+      CatalogCall down = call();
+      down.data_dir = home.path();
+      EXPECT_EQ(list_champions(down, **own).has_value(), c.answers) << c.name << " " << retry;
+    }
+    EXPECT_EQ(count("WARN") - warnings, 1) << c.name;
+    EXPECT_EQ(count(kAgain) - agains, 0) << c.name;
+
+    mirror_up = true;
+    for (int call_after = 0; call_after < 2; ++call_after)
+      ASSERT_TRUE(list_champions(up, **own)) << c.name;
+    EXPECT_EQ(count(kAgain) - agains, 1) << c.name << ": once, when it answers again";
+
+    for (const char* f : {kChampionSummaryFile, kChampionPositionsFile})
+      set_age(home.path() / f, 90 * 86'400);
+    mirror_up = false;
+    CatalogCall down = call();
+    down.data_dir = home.path();
+    (void)list_champions(down, **own);
+    EXPECT_EQ(count("WARN") - warnings, 2) << c.name << ": the next outage warns again";
+    mirror_up = true;
+    ASSERT_TRUE(list_champions(up, **own));
+  }
+}
+
+// Two parts of a page that ask at once share one failed download: one warning.
+TEST_F(CatalogFlow, TwoCallsSharingAFailedDownloadWarnOnce) {
+  std::promise<void> entered;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<int> requests{0};
+  Mirror held{base, [&](const std::string&) -> MirrorResult {
+                if (++requests == 1) entered.set_value();
+                released.wait();
+                return std::unexpected(refused());
+              }};
+  const CatalogCall slow{dir.path(), clock, held};
+  const std::string key = file(kChampionSummaryFile).string();
+  auto first = std::async(std::launch::async, [&] { return list_champions(slow, *store); });
+  entered.get_future().wait();
+  auto second = std::async(std::launch::async, [&] { return list_champions(slow, *store); });
+  while (catalog_downloads<std::vector<ChampionEntry>>().waiting(key) != 1)
+    std::this_thread::yield();
+  release.set_value();
+  const auto no_data =
+      std::unexpected(std::string("champion data unavailable: connection refused"));
+  EXPECT_EQ(first.get(), no_data);
+  EXPECT_EQ(second.get(), no_data);
+  EXPECT_EQ(requests.load(), 1);
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.starts_with("WARN"); }),
+            1)
+      << fmt::format("{}", fmt::join(lines, "\n"));
 }
 
 TEST_F(CatalogFlow, ATableThatCannotBeWrittenOnlyWarns) {

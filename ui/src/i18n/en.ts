@@ -360,6 +360,7 @@ export const en: TextTable = {
     logLevelDesc: "Use info normally; switch to debug only when troubleshooting.",
     openLogs: "Open logs folder",
     openLogsDesc: "View runtime logs and error records.",
+    openLogsBusy: "The logs folder is already being opened.",
     careerCache: "Career data",
     careerCacheDesc: "The current account and searched players stay on this device until you clear them.",
     cachePlayers: "Cached players",

@@ -358,6 +358,7 @@ export const zhCN = {
     logLevelDesc: "通常使用 info；排查问题时再切换到 debug。",
     openLogs: "打开日志目录",
     openLogsDesc: "查看运行日志和错误记录。",
+    openLogsBusy: "正在打开日志目录，请稍候。",
     careerCache: "生涯数据",
     careerCacheDesc: "当前账号和搜索过的玩家会长期保存在本机，只有你手动清理才会删除。",
     cachePlayers: "缓存玩家",

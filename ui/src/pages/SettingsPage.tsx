@@ -32,6 +32,7 @@ import { Section } from "../shared/Section";
 import { Spinner } from "../shared/Spinner";
 import { Toggle } from "../shared/Toggle";
 import { errorText } from "../services/errorText";
+import { kEvents, useEvent } from "../services/events";
 import { formatFileSize, formatMatchTime, kMissing } from "../services/format";
 import { useCommand } from "../services/useCommand";
 import "./SettingsPage.css";
@@ -39,6 +40,11 @@ import "./SettingsPage.css";
 type SaveState = "idle" | "saving" | "saved" | "error";
 
 const kLogLevels: readonly LogLevel[] = ["debug", "info", "warn", "error"];
+
+// The backend's reply while an opener of the folder still runs; the page says it in its own
+// language, in one toast however many presses come meanwhile.
+const kOpenerBusy = "the folder is already being opened: ";
+const kOpenerBusyToast = "open-logs-busy";
 
 const kSaveStateText: Record<SaveState, string> = {
   idle: "settings.autoSave",
@@ -102,9 +108,13 @@ export function SettingsPage() {
     try {
       await openLogsDir();
     } catch (failure) {
-      toast.error(errorText(failure));
+      const text = errorText(failure);
+      if (text.startsWith(kOpenerBusy)) toast.info(t("settings.openLogsBusy"), { id: kOpenerBusyToast });
+      else toast.error(text);
     }
   };
+  // An opener that outlived the command's wait and failed then: its text, as a reply would be.
+  useEvent<unknown>(kEvents.logsDirOpenFailed, (failure) => toast.error(String(failure)));
 
   const clearCache = async () => {
     if (!window.confirm(t("settings.careerCacheConfirm"))) return;

@@ -12,6 +12,8 @@ export const kEvents = {
   lcuGame: "lcu://game",
   mayhemRecommendationsUpdated: "mayhem://recommendations-updated",
   mayhemOverlayData: "mayhem://overlay-data",
+  /** An opener of the logs folder that failed after the command's reply; its failure's text. */
+  logsDirOpenFailed: "logs-dir://open-failed",
 } as const;
 
 export interface Subscription {
