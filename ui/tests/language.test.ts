@@ -52,9 +52,9 @@ describe("text tables", () => {
   const zh = flatten(zhCN as unknown as Tree);
   const english = flatten(en as unknown as Tree);
 
-  it("hold the same keys in both languages, 16 groups and 327 keys", () => {
+  it("hold the same keys in both languages, 16 groups and 328 keys", () => {
     expect([...english.keys()]).toEqual([...zh.keys()]);
-    expect(zh.size).toBe(327);
+    expect(zh.size).toBe(328);
     expect(Object.keys(zhCN)).toHaveLength(16);
   });
 

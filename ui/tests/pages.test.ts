@@ -259,7 +259,7 @@ describe("settings page", () => {
     await expect.poll(() => saveState(p)).toBe("settings-save-state error");
     expect(await activeLevel(p)).toBe("debug");
     expect(await p.page.locator(".settings-save-state").textContent()).toBe("Save failed");
-    await p.page.getByText("write config.json: <disk full>", { exact: true }).waitFor();
+    await p.page.locator("[data-sonner-toast]").getByText("write config.json: <disk full>", { exact: true }).waitFor();
 
     expect((await p.calls("set_general_settings")).map((c) => c.args)).toEqual([
       { cfg: { minimizeToTray: true, logLevel: "debug" } },
@@ -286,7 +286,7 @@ describe("settings page", () => {
     await p.page.locator(".settings-toggle").click();
     await expect.poll(() => saveState(p)).toBe("settings-save-state error");
     expect(await toggle.isChecked()).toBe(true);
-    await p.page.getByText("磁盘已满", { exact: true }).waitFor();
+    await p.page.locator("[data-sonner-toast]").getByText("磁盘已满", { exact: true }).waitFor();
 
     await p.page.locator(".settings-toggle").click();
     await expect.poll(() => saveState(p)).toBe("settings-save-state saved");
@@ -342,11 +342,11 @@ describe("settings page", () => {
     expect(await p.calls("clear_career_cache")).toEqual([]);
     answer = true;
     await p.page.locator(".settings-danger-button").click();
-    await p.page.getByText("Career database cleared", { exact: true }).waitFor();
+    await p.page.locator("[data-sonner-toast]").getByText("Career database cleared", { exact: true }).waitFor();
     expect(await p.page.locator(".settings-cache-stat strong").allTextContents()).toEqual(["0", "0", "0 B", "—"]);
 
     await p.page.getByRole("button", { name: "Check for updates" }).click();
-    await p.page.getByText("Update source not configured yet", { exact: true }).waitFor();
+    await p.page.locator("[data-sonner-toast]").getByText("Update source not configured yet", { exact: true }).waitFor();
     await expect.poll(() => p.page.locator(".settings-about button").textContent()).toBe("Checked");
     await p.close();
   });
