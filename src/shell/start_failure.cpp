@@ -75,10 +75,13 @@ StartFailureText start_failure_text(StartFailure kind, DialogLanguage language,
 }
 
 std::string system_error_text(int err, DialogLanguage language) {
-  // The user's locale for Chinese (the log's texts stay in the C locale's).
+  // The user's messages for Chinese (the log's texts stay in the C locale's), in
+  // UTF-8 as GTK takes them: with the C locale's character type the C library
+  // writes every Chinese character as "?".
   locale_t locale =
       ::newlocale(LC_MESSAGES_MASK, language == DialogLanguage::Chinese ? "" : "C", locale_t{});
   if (!locale) return std::strerror(err);
+  if (locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale)) locale = utf8;
   std::string text = ::strerror_l(err, locale);
   ::freelocale(locale);
   return text;

@@ -99,7 +99,7 @@ TEST_F(OpenLogsDirTest, ReportsTheSystemErrors) {
   const auto logs = t.app.data_dir() / "logs";
   testing::write_text(logs, "a plain file");
   auto text = call();
-  EXPECT_NE(text.find("(os error "), std::string::npos) << text;
+  EXPECT_NE(text.find(logs.string() + " is a file, not a folder"), std::string::npos) << text;
 }
 
 // What the opener did within the wait is the reply: the page's toast says why

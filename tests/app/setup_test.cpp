@@ -68,7 +68,9 @@ TEST(SetupCore, GoesOnWithoutALogAndFailsWithoutAFolder) {
       host::AppPaths{blocked.dir.path() / "plain" / "data", blocked.dir.path() / "cache"});
   auto r = setup_core(app, {.start_background_tasks = false});
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().find("(os error "), std::string::npos);
+  EXPECT_NE(r.error().find((blocked.dir.path() / "plain").string() + " is a file, not a folder"),
+            std::string::npos)
+      << r.error();
 }
 
 // Settings, the match history and the log are the user's alone, also under
@@ -111,7 +113,8 @@ TEST(SetupCore, RegistersTheMayhemStoreOrFailsWithItsFolder) {
   testing::write_text(blocked.app.data_dir() / "mayhem-recommendations", "a plain file");
   auto r = setup_core(blocked.app, {.start_background_tasks = false});
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+  EXPECT_NE(r.error().find("mayhem-recommendations is a file, not a folder"), std::string::npos)
+      << r.error();
 }
 
 }  // namespace

@@ -236,7 +236,7 @@ TEST_F(ConfigStateTest, FolderThatIsAPlainFileFailsTheSave) {
   next.auto_ban = true;
   auto r = state->update_aux_config(next);
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().find("(os error "), std::string::npos);
+  EXPECT_NE(r.error().find("settings is a file, not a folder"), std::string::npos) << r.error();
   EXPECT_EQ(state->aux_config(), AuxConfig{});
   EXPECT_EQ(read_text(data() / "settings"), "not a folder");
 }

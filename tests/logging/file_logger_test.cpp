@@ -157,7 +157,7 @@ TEST_F(FileLoggerTest, InitFailsWhenTheFolderCannotBeMade) {
   write_text(dir.path() / "logs", "a plain file");
   auto path = init(dir.path() / "logs", "info");
   ASSERT_FALSE(path.has_value());
-  EXPECT_NE(path.error().find("(os error "), std::string::npos);
+  EXPECT_NE(path.error().find("logs is a file, not a folder"), std::string::npos) << path.error();
   EXPECT_EQ(max_level(), Level::Off);
 }
 

@@ -79,7 +79,7 @@ TEST(InstanceLock, AFolderThatCannotBeMadeIsAnError) {
   testing::write_text(dir.path() / "file", "not a folder");
   auto taken = InstanceLock::take(dir.path() / "file" / "local.quor.app");
   ASSERT_FALSE(taken.has_value());
-  EXPECT_NE(taken.error().find("(os error "), std::string::npos) << taken.error();
+  EXPECT_NE(taken.error().find("file is a file, not a folder"), std::string::npos) << taken.error();
 }
 
 // Older and upgraded Debian and Ubuntu homes are open to every account, and

@@ -116,7 +116,9 @@ def case_open_logs_late_failure_shown(program, env):
         open_settings(s)
         count_replies(s)
         s.click_xpath(OPEN_LOGS)
-        wait_until("the reply after the wait", lambda: replies(s) == [1, 1], timeout=30)
+        wait_until("the opener's start", lambda: os.path.exists(path + ".starts"), timeout=60)
+        # The reply comes 3 s after the start; a loaded machine has taken over 30 s.
+        wait_until("the reply after the wait", lambda: replies(s) == [1, 1], timeout=90)
         check(toasts(s) == [], f"toasts before the failure: {toasts(s)}")
         release(path)
         failure = f"{path} exited with status 3"

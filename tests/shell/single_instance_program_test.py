@@ -474,11 +474,14 @@ def case_sighup_ignored_at_start(program, env):
                        preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
     try:
         wait_until("the first copy's log", lambda: starts(env) == 1)
+        # The handlers are set after the log's first line: SIGHUP is judged once
+        # SIGTERM's handler is there.
+        wait_until("SIGTERM caught", lambda: signal.SIGTERM in signal_mask(first.pid, "SigCgt"),
+                   timeout=60)
         check(signal.SIGHUP in signal_mask(first.pid, "SigIgn") and
               signal.SIGHUP not in signal_mask(first.pid, "SigCgt"),
               f"SIGHUP not ignored: ignored {signal_mask(first.pid, 'SigIgn')}, "
               f"caught {signal_mask(first.pid, 'SigCgt')}")
-        check(signal.SIGTERM in signal_mask(first.pid, "SigCgt"), "SIGTERM not caught")
         os.kill(first.pid, signal.SIGHUP)
         # A hand-over goes through the copy's event loop, after the signal.
         check(start_again(program, env).code == 0, "a start after SIGHUP did not hand over")
