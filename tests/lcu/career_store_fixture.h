@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "lcu/career_store.h"
 #include "support/test_app.h"
+#include "util/files.h"
 
 namespace vorn::lcu::career_store {
 
@@ -25,6 +26,13 @@ inline db::Database raw_connection(const std::filesystem::path& dir) {
   EXPECT_TRUE(db) << db.error();
   EXPECT_TRUE(db->exec("PRAGMA busy_timeout=5000; PRAGMA foreign_keys=ON;"));
   return std::move(*db);
+}
+
+// SQLite's header byte 18 of the file: 1 for the rollback journal, 2 for the
+// write-ahead log; -1 where the file cannot be read or is shorter.
+inline int journal_byte(const std::filesystem::path& db) {
+  auto bytes = util::read_file(db);
+  return bytes && bytes->size() > 18 ? static_cast<unsigned char>((*bytes)[18]) : -1;
 }
 
 inline std::int64_t count(db::Database& db, const char* sql) {

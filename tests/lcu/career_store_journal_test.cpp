@@ -18,13 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kPuuid = "p-1";
 
-// SQLite's header byte 18: 1 for the rollback journal, 2 for the write-ahead log.
-int journal_byte(const fs::path& db) {
-  std::ifstream in(db, std::ios::binary);
-  in.seekg(18);
-  return in.get();
-}
-
 TEST(CareerJournal, LocalFolderKeepsTheWriteAheadLog) {
   vorn::testing::TempDir dir;
   ASSERT_EQ(platform::network_file_system(dir.path()), std::nullopt);

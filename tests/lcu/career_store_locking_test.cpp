@@ -3,7 +3,6 @@
 // locked" to every open, so the store locks with SQLite's dot-file VFS and
 // keeps the rollback journal, and several processes still share the file.
 #include <cerrno>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -19,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kPuuid = "p-1";
-
-int journal_byte(const fs::path& db) {
-  std::ifstream in(db, std::ios::binary);
-  in.seekg(18);
-  return in.get();
-}
 
 // A second process's work: its own store on the file, its own player written
 // in rounds. "" when every call answered, else the first failure.
