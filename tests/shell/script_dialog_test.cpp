@@ -40,17 +40,20 @@ std::string label_of(GtkWidget* widget) {
   return label ? label : "";
 }
 
-// The value of `script` in `view`'s page as text, after the main loop ran
-// until it came; "" for none.
-std::string page_text(WebKitWebView* view, const char* script) {
-  struct Result {
-    bool done = false;
-    std::string text;
-  } result;
+// A script's value as text, once the page has answered; "" for none.
+struct ScriptResult {
+  bool done = false;
+  std::string text;
+};
+
+// Starts `script` in `view`'s page; `result` is filled when the main loop has
+// run until the page answered (a script that opens a dialog answers once the
+// dialog is closed).
+void start_script(WebKitWebView* view, const char* script, ScriptResult& result) {
   webkit_web_view_evaluate_javascript(
       view, script, -1, nullptr, nullptr, nullptr,
       +[](GObject* source, GAsyncResult* res, gpointer p) {
-        auto* r = static_cast<Result*>(p);
+        auto* r = static_cast<ScriptResult*>(p);
         if (JSCValue* v =
                 webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, nullptr)) {
           char* text = jsc_value_to_string(v);
@@ -61,6 +64,13 @@ std::string page_text(WebKitWebView* view, const char* script) {
         r->done = true;
       },
       &result);
+}
+
+// The value of `script` in `view`'s page as text, after the main loop ran
+// until it came; "" for none.
+std::string page_text(WebKitWebView* view, const char* script) {
+  ScriptResult result;
+  start_script(view, script, result);
   spin_until([&] { return result.done; });
   return result.text;
 }
@@ -155,24 +165,8 @@ TEST(ScriptDialog, ShownInThePagesLanguageAndAnswered) {
     webkit_web_view_load_html(view, page.c_str(), "vorn://localhost/index.html");
     ASSERT_TRUE(spin_until([&] { return loaded; })) << c.name;
 
-    struct Result {
-      bool done = false;
-      std::string text;
-    } result;
-    webkit_web_view_evaluate_javascript(
-        view, c.call, -1, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* res, gpointer p) {
-          auto* r = static_cast<Result*>(p);
-          if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res,
-                                                                       nullptr)) {
-            char* text = jsc_value_to_string(v);
-            r->text = text;
-            g_free(text);
-            g_object_unref(v);
-          }
-          r->done = true;
-        },
-        &result);
+    ScriptResult result;
+    start_script(view, c.call, result);
     ASSERT_TRUE(spin_until([] { return message_dialog() != nullptr; })) << c.name;
     GtkWidget* dialog = message_dialog();
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), c.title) << c.name;
