@@ -3,15 +3,13 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
-#include <locale.h>
-
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "app/app_info.h"
 #include "logging/file_logger.h"
 #include "platform/folders.h"
+#include "util/system_error.h"
 
 namespace vorn::shell {
 
@@ -75,16 +73,9 @@ StartFailureText start_failure_text(StartFailure kind, DialogLanguage language,
 }
 
 std::string system_error_text(int err, DialogLanguage language) {
-  // The user's messages for Chinese (the log's texts stay in the C locale's), in
-  // UTF-8 as GTK takes them: with the C locale's character type the C library
-  // writes every Chinese character as "?".
-  locale_t locale =
-      ::newlocale(LC_MESSAGES_MASK, language == DialogLanguage::Chinese ? "" : "C", locale_t{});
-  if (!locale) return std::strerror(err);
-  if (locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale)) locale = utf8;
-  std::string text = ::strerror_l(err, locale);
-  ::freelocale(locale);
-  return text;
+  // The log's texts stay in the C locale's.
+  return language == DialogLanguage::Chinese ? util::user_system_error_text(err)
+                                             : util::system_error_text(err);
 }
 
 std::string unmakable_reason(const util::DirFailure& failure, DialogLanguage language) {

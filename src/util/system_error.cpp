@@ -21,6 +21,17 @@ std::string system_error_text(int errnum) {
   return std::strerror(errnum);  // glibc's C locale object needs no memory: never here
 }
 
+std::string user_system_error_text(int errnum) {
+  // The user's messages in UTF-8, as GTK takes them: with the C locale's
+  // character type the C library writes every Chinese character as "?".
+  locale_t locale = ::newlocale(LC_MESSAGES_MASK, "", locale_t{});
+  if (!locale) return system_error_text(errnum);
+  if (locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale)) locale = utf8;
+  std::string text = ::strerror_l(errnum, locale);
+  ::freelocale(locale);
+  return text;
+}
+
 std::string system_error_text(const std::error_code& ec) {
   if (ec.category() == std::system_category() || ec.category() == std::generic_category())
     return system_error_text(ec.value());

@@ -14,6 +14,10 @@ namespace vorn::util {
 // The C locale's text for `errnum`: "No such file or directory".
 std::string system_error_text(int errnum);
 
+// The text for `errnum` in the user's language (LC_MESSAGES, LC_ALL or LANG of
+// the environment), in UTF-8: for a text shown to a person, never for the log.
+std::string user_system_error_text(int errnum);
+
 // The text of `ec`: system_error_text of its value for the system and generic
 // categories, the category's own message for any other.
 std::string system_error_text(const std::error_code& ec);
