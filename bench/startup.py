@@ -13,9 +13,11 @@ reference window (bench/bare_window.c) run alternately in the same Xvfb:
     startup.py PROGRAM --probe FIRST_FRAME_PROBE [--reference BARE_WINDOW] [--runs N] [--idle S]
 
 The reference runs twice per round: as it is, and calling a script every 2 s as
-the program's page receives "lcu://status". One start before the rounds (of the
-reference, or of the program when there is none) is not counted. Medians and
-ratios are printed last."""
+the program's page once received "lcu://status" (its page now gets the status
+only when it changes, so an idle program is set beside the bare window; the
+second figure shows what a wake-up every 2 s costs). One start before the rounds
+(of the reference, or of the program when there is none) is not counted.
+Medians and ratios are printed last."""
 import os
 import subprocess
 import sys
@@ -63,15 +65,35 @@ def comm(pid):
         return "?"
 
 
-def cpu_ticks(pids):
-    total = 0
+def thread_times(pids):
+    """{(pid, tid): CPU nanoseconds} of every thread of `pids`, from the
+    scheduler's own count (an idle program earns a few clock ticks a minute, too
+    few to compare)."""
+    times = {}
     for pid in pids:
         try:
-            stat = proc_stat(pid)
-            total += stat.user_ticks + stat.system_ticks
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                    times[(pid, task)] = int(f.read().split()[0])
         except (OSError, IndexError, ValueError):
             pass
-    return total
+    return times
+
+
+def idle_cpu_seconds(root, pids, seconds):
+    """The CPU time of `pids` and every process started below `root` over the
+    next `seconds`. The threads are read every second: one that ends meanwhile
+    (a resolver's, a worker's) counts up to its last reading."""
+    start = thread_times(pids)
+    last = dict(start)
+    deadline = time.monotonic() + seconds
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        time.sleep(min(1.0, left))
+        last.update(thread_times(descendants(root)))
+    return sum(ns - start.get(thread, 0) for thread, ns in last.items()) / 1e9
 
 
 def run_once(argv, idle, probe):
@@ -100,11 +122,9 @@ def run_once(argv, idle, probe):
     parts = [(comm(p), pss_kib(p)) for p in pids]
     cpu = None
     if idle > 0:
-        before, t0 = cpu_ticks(pids), time.monotonic()
-        time.sleep(idle)
-        # Processes started meanwhile count from their start.
-        after, t1 = cpu_ticks(descendants(proc.pid)), time.monotonic()
-        cpu = 100.0 * (after - before) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
+        t0 = time.monotonic()
+        spent = idle_cpu_seconds(proc.pid, pids, idle)
+        cpu = 100.0 * spent / (time.monotonic() - t0)
     proc.terminate()
     proc.wait()
     subprocess.run(["rm", "-rf", home])
@@ -165,7 +185,8 @@ def main():
         p, b, e = med["program"], med["bare"], med["bare+events"]
         print(f"ratios: first paint {ratio(p[0], b[0])} (program / bare), "
               f"PSS {ratio(p[1], b[1])} (program / bare), "
-              f"idle CPU {ratio(p[2], e[2])} (program / bare with the same events)")
+              f"idle CPU {ratio(p[2], b[2])} (program / bare; "
+              f"{ratio(p[2], e[2])} beside the bare window woken every 2 s)")
 
 
 if __name__ == "__main__":

@@ -37,6 +37,9 @@ class App {
   void emit(std::string_view event, const nlohmann::ordered_json& payload) const {
     shell_.emit(event, payload);
   }
+  void emit_state(std::string_view event, const nlohmann::ordered_json& payload) const {
+    shell_.emit_state(event, payload);
+  }
 
  private:
   Shell& shell_;

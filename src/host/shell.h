@@ -81,6 +81,12 @@ class Shell {
   // The same with a payload already written as JSON text, sent as it stands:
   // the page gets the writer's own forms (1e16, 3.0), not a second writer's.
   virtual void emit_text(std::string_view event, std::string payload_text) = 0;
+  // Sends a state that the caller sends again while it holds: a window whose
+  // page already got the same payload for `event` is not woken for it (a page
+  // that loads anew gets the next one, whatever it is).
+  virtual void emit_state(std::string_view event, const nlohmann::ordered_json& payload) {
+    emit(event, payload);
+  }
 
   // Runs `fn` on the UI thread (now, when already there). Callable from any thread.
   virtual void run_on_ui(std::function<void()> fn) = 0;

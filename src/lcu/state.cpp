@@ -129,7 +129,7 @@ LcuStatus status_round(const host::App& app, LcuState& state) {
     lock.unlock();
     if (status.connected) state.connected_.notify_all();
   }
-  app.emit("lcu://status", nlohmann::ordered_json(status));
+  app.emit_state("lcu://status", nlohmann::ordered_json(status));
   return status;
 }
 

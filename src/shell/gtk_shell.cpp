@@ -18,6 +18,7 @@
 #include "app/web_config.h"
 #include "app/website_data.h"
 #include "app/website_storage.h"
+#include "host/page_states.h"
 #include "logging/log.h"
 #include "platform/folders.h"
 #include "platform/monitors.h"
@@ -45,6 +46,8 @@ struct GtkShell::Impl {
     bool holds = false;
     std::vector<std::pair<std::string, std::string>> held;
     std::vector<std::string> events;  // empty: every event
+    // The states its page was handed since it last loaded.
+    host::PageStates states;
 
     bool wants(std::string_view name) const {
       return events.empty() || std::find(events.begin(), events.end(), name) != events.end();
@@ -147,6 +150,10 @@ struct GtkShell::Impl {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     auto* w = static_cast<Window*>(data);
+    // A page that loaded anew (a reload, a web process that came back) holds
+    // none of what its window's page was handed before; what was handed while it
+    // loaded may have come before its bridge.
+    w->states.forget();
     const bool first_load = !std::exchange(w->loaded, true);
     if (w->holds) {
       w->holds = false;
@@ -474,8 +481,16 @@ void GtkShell::emit(std::string_view event, const nlohmann::ordered_json& payloa
 }
 
 void GtkShell::emit_text(std::string_view event, std::string payload_text) {
+  send(event, std::move(payload_text), false);
+}
+
+void GtkShell::emit_state(std::string_view event, const nlohmann::ordered_json& payload) {
+  send(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), true);
+}
+
+void GtkShell::send(std::string_view event, std::string payload_text, bool state) {
   std::string name(event);
-  run_on_ui([this, name = std::move(name), text = std::move(payload_text)] {
+  run_on_ui([this, name = std::move(name), text = std::move(payload_text), state] {
     for (auto& [label, w] : impl_->windows) {
       // A page that ignores the event is not woken for it.
       if (!w->view || !w->wants(name)) continue;
@@ -487,6 +502,7 @@ void GtkShell::emit_text(std::string_view event, std::string payload_text) {
       }
       const char* uri = webkit_web_view_get_uri(w->view);
       if (!uri || !app::is_own_page_uri(uri)) continue;
+      if (state && !w->states.hand(name, text)) continue;
       Impl::deliver(*w, name, text);
     }
   });

@@ -50,6 +50,7 @@ class GtkShell final : public host::Shell {
 
   void emit(std::string_view event, const nlohmann::ordered_json& payload) override;
   void emit_text(std::string_view event, std::string payload_text) override;
+  void emit_state(std::string_view event, const nlohmann::ordered_json& payload) override;
   void run_on_ui(std::function<void()> fn) override;
   bool has_window(std::string_view label) const override;
   Result<void> show_window(std::string_view label) override;
@@ -73,6 +74,9 @@ class GtkShell final : public host::Shell {
   // Runs `op` on the UI thread: at once when already there, else posted (and
   // then reported as done, since the caller cannot wait for the UI thread).
   Result<void> window_op(std::string_view label, std::function<void(Impl&, void* window)> op);
+  // Sends an event's text to every page that wants it; a state only to the
+  // pages that have not got it already.
+  void send(std::string_view event, std::string payload_text, bool state);
 
   std::unique_ptr<Impl> impl_;
   std::thread::id ui_thread_;
