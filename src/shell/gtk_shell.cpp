@@ -1,7 +1,6 @@
 #include "shell/gtk_shell.h"
 
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
 #include <webkit2/webkit2.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -26,6 +25,7 @@
 #include "shell/input_method.h"
 #include "shell/schemes.h"
 #include "shell/script_dialog.h"
+#include "shell/tray_indicator.h"
 #include "util/private_dirs.h"
 #include "util/result.h"
 
@@ -63,9 +63,8 @@ struct GtkShell::Impl {
   WebKitSettings* settings = nullptr;
   GdkPixbuf* icon = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
-  AppIndicator* indicator = nullptr;
+  std::unique_ptr<TrayIndicator> tray;
   GDBusConnection* session_bus = nullptr;
-  GtkWidget* tray_menu = nullptr;
   std::function<void(std::string_view)> on_menu;
   std::function<void(const host::TrayIconEvent&)> on_icon;
   std::atomic<bool> tray_connected{false};
@@ -247,18 +246,6 @@ struct GtkShell::Impl {
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
   }
-
-  // --- tray --------------------------------------------------------------
-
-  static void on_tray_item(GtkMenuItem* item, gpointer data) {
-    auto* impl = static_cast<Impl*>(data);
-    const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "vorn-id"));
-    if (id && impl->on_menu) impl->on_menu(id);
-  }
-
-  static void on_tray_connection(AppIndicator*, gboolean connected, gpointer data) {
-    static_cast<Impl*>(data)->tray_connected = connected != FALSE;
-  }
 };
 
 using Impl = GtkShell::Impl;
@@ -426,7 +413,7 @@ GtkShell::~GtkShell() {
       g_signal_handlers_disconnect_by_data(w->window, w.get());
       gtk_widget_destroy(w->window);
     }
-  if (impl_->indicator) g_object_unref(impl_->indicator);
+  impl_->tray.reset();
   if (impl_->session_bus) g_object_unref(impl_->session_bus);
   if (impl_->icon) g_object_unref(impl_->icon);
   if (impl_->settings) g_object_unref(impl_->settings);
@@ -726,7 +713,7 @@ Result<void> GtkShell::build_tray(const host::TraySpec& spec,
                                   std::function<void(std::string_view)> on_menu,
                                   std::function<void(const host::TrayIconEvent&)> on_icon) {
   if (!on_ui_thread()) return std::unexpected(std::string("the tray is built on the UI thread"));
-  if (impl_->indicator) return std::unexpected(std::string("the tray icon exists already"));
+  if (impl_->tray) return std::unexpected(std::string("the tray icon exists already"));
   if (!impl_->icon) return std::unexpected(std::string("missing default window icon"));
   impl_->on_menu = std::move(on_menu);
   impl_->on_icon = std::move(on_icon);
@@ -736,25 +723,12 @@ Result<void> GtkShell::build_tray(const host::TraySpec& spec,
   std::filesystem::path dir =
       std::filesystem::path(g_get_user_runtime_dir()) / platform::kAppIdentifier / "tray";
   VORN_TRY_VOID(util::create_private_dirs(dir));
-  std::string icon_name = spec.id;
   GError* error = nullptr;
-  if (!gdk_pixbuf_save(impl_->icon, (dir / (icon_name + ".png")).c_str(), "png", &error, nullptr)) {
+  if (!gdk_pixbuf_save(impl_->icon, (dir / (spec.id + ".png")).c_str(), "png", &error, nullptr)) {
     std::string text = error ? error->message : "cannot write the tray icon";
     g_clear_error(&error);
     return std::unexpected(text);
   }
-
-  GtkWidget* menu = gtk_menu_new();
-  GtkWidget* show_item = nullptr;
-  for (const auto& item : spec.items) {
-    GtkWidget* mi = gtk_menu_item_new_with_label(item.label.c_str());
-    if (!mi) return std::unexpected("cannot create the menu item " + item.id);
-    g_object_set_data_full(G_OBJECT(mi), "vorn-id", g_strdup(item.id.c_str()), g_free);
-    g_signal_connect(mi, "activate", G_CALLBACK(Impl::on_tray_item), impl_.get());
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
-    if (item.id == "show") show_item = mi;
-  }
-  gtk_widget_show_all(menu);
 
   // The indicator asks for the session bus asynchronously; on a busy machine
   // that request now and then ends without a connection (about one start in
@@ -765,32 +739,22 @@ Result<void> GtkShell::build_tray(const host::TraySpec& spec,
     if (!impl_->session_bus) {
       std::string text = error ? error->message : "no session bus";
       g_clear_error(&error);
-      gtk_widget_destroy(menu);
       return std::unexpected("tray icon: " + text);
     }
   }
-  AppIndicator* indicator = app_indicator_new_with_path(
-      spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir.c_str());
-  if (!indicator) {
-    gtk_widget_destroy(menu);
-    return std::unexpected(std::string("cannot create the tray icon"));
-  }
-  g_signal_connect(indicator, "connection-changed", G_CALLBACK(Impl::on_tray_connection),
-                   impl_.get());
-  app_indicator_set_title(indicator, spec.tooltip.c_str());
-  app_indicator_set_menu(indicator, GTK_MENU(menu));
-  // The indicator protocol gives no plain left click to the program: the host
-  // opens the menu. The secondary activation (middle click) is the nearest
-  // thing and shows the main window, as a left click should.
-  if (show_item) app_indicator_set_secondary_activate_target(indicator, show_item);
-  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
-  impl_->indicator = indicator;
-  impl_->tray_menu = menu;
+  Impl* impl = impl_.get();
+  VORN_TRY(tray, TrayIndicator::create(
+                     spec, dir,
+                     [impl](std::string_view id) {
+                       if (impl->on_menu) impl->on_menu(id);
+                     },
+                     [impl](bool connected) { impl->tray_connected = connected; }));
+  impl_->tray = std::move(tray);
   return {};
 }
 
 bool GtkShell::has_tray() const {
-  return impl_->indicator && impl_->tray_connected;
+  return impl_->tray && impl_->tray_connected;
 }
 
 }  // namespace vorn::shell

@@ -207,6 +207,17 @@ def use_refusal_shim(env, flock=None, symlink=None, rename=None, record_lock=Non
         env.vars["VORN_TEST_REMOVALS_UNDER"] = ":".join(os.path.realpath(d) for d in removals_under)
 
 
+def use_late_bus_shim(env, delay_ms):
+    """From the next start on, the tray indicator library's first request for the
+    session bus answers `delay_ms` late (tests/shell/late_bus_shim.c, its path in
+    VORN_TEST_LATE_BUS_SHIM): its watcher learns of the tray host before it has
+    its bus, as it now and then does on a loaded machine."""
+    shim = os.environ.get("VORN_TEST_LATE_BUS_SHIM", "")
+    check(os.path.isfile(shim), f"VORN_TEST_LATE_BUS_SHIM names no shim: {shim!r}")
+    env.vars["LD_PRELOAD"] = ":".join(p for p in (env.vars.get("LD_PRELOAD"), shim) if p)
+    env.vars["VORN_TEST_INDICATOR_BUS_DELAY_MS"] = str(delay_ms)
+
+
 class WindowManager:
     """Openbox on the test's display, up once it published its EWMH check window:
     it stacks the windows and gives the keyboard focus, as a desktop does. On a

@@ -9,6 +9,7 @@ The page is driven with raw bridge messages, so the tests hold for whichever
 page bundle is embedded."""
 import json
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -16,7 +17,7 @@ import urllib.request
 
 from program_support import (HERE, TITLE, FakeLeagueClient, Session, StallServer, TrayHost, TrayMenu,
                              check, log_text, main_window_mapped, png_bytes, post_close, read_config,
-                             run_cases, wait_until, with_tray)
+                             run_cases, use_late_bus_shim, wait_until, with_tray)
 
 def case_page_loads(program, env):
     s = Session(program, env)
@@ -284,6 +285,68 @@ def case_tray_quit(program, env):
             proc.wait()
         host.close()
 
+
+def start_to_tray(program, env, host):
+    """A start up to its tray icon's registration with `host`: the process, the
+    registered item and the file that holds what it prints on standard error."""
+    err_path = os.path.join(env.root, "stderr.txt")
+    with open(err_path, "w") as err:
+        proc = subprocess.Popen([program], env=env.vars, stdout=subprocess.DEVNULL, stderr=err)
+    try:
+        return proc, host.wait_item(pids=[proc.pid]), err_path
+    except BaseException:
+        proc.kill()
+        proc.wait()
+        raise
+
+
+def criticals(err_path):
+    with open(err_path, encoding="utf-8", errors="replace") as f:
+        return [line for line in f.read().splitlines() if "CRITICAL" in line]
+
+
+def case_sigterm_quits_without_a_critical(program, env):
+    """100 starts, each ended by SIGTERM once its tray icon registered (the
+    tray host already there, as on a desktop): each ends with 0 and none prints
+    a GLib critical."""
+    for i in range(100):
+        host = TrayHost(env)
+        try:
+            proc, _, err_path = start_to_tray(program, env, host)
+            proc.send_signal(signal.SIGTERM)
+            try:
+                code = proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                code = proc.wait()
+        finally:
+            host.close()
+        found = criticals(err_path)
+        check(code == 0 and not found, f"quit {i + 1}: exit code {code}, criticals {found}")
+
+
+def case_tray_icon_when_its_bus_comes_late(program, env):
+    """The indicator library's session bus comes 1.5 s late (the shim), so it
+    learns of the tray host first and its item cannot register. The program
+    makes the icon again under a new id: that item registers, its menu quits
+    the program, nothing is printed as a critical and the log says why."""
+    use_late_bus_shim(env, 1500)
+    host = TrayHost(env)
+    proc = None
+    try:
+        proc, item, err_path = start_to_tray(program, env, host)
+        check(item[1].endswith("/quor_tray_1"), f"registered item: {item}")
+        check("the icon is made again" in log_text(env), f"log: {log_text(env)[-2000:]}")
+        TrayMenu(item).click("退出", ends_program=True)
+        code = proc.wait(timeout=30)
+        check(code == 0, f"exit code {code}")
+        found = criticals(err_path)
+        check(not found, f"criticals: {found}")
+    finally:
+        if proc and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        host.close()
 
 
 def case_tray_quit_with_work_in_flight(program, env):
