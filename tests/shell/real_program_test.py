@@ -17,7 +17,7 @@ import urllib.request
 
 from program_support import (HERE, TITLE, FakeLeagueClient, Session, StallServer, TrayHost, TrayMenu,
                              check, log_text, main_window_mapped, png_bytes, post_close, read_config,
-                             run_cases, use_late_bus_shim, wait_until, with_tray)
+                             run_cases, use_client, use_late_bus_shim, wait_until, with_tray)
 
 def case_page_loads(program, env):
     s = Session(program, env)
@@ -256,7 +256,7 @@ def case_tray_menu(program, env):
         labels = [label for _, label in menu.items()]
         check(labels == ["显示 沃恩助手", "战绩", "查询", "对局", "设置", "退出"], f"menu: {labels}")
         # Events are recorded on their way to the page. Others come at any time
-        # (the client status, every round), so only navigate events count.
+        # (the client status, whenever it changes), so only navigate events count.
         s.run("window.__seen = []; const page = window.__VORN_IPC__;"
               "window.__VORN_IPC__ = {dispatch(e, p) { window.__seen.push([e, p]); page.dispatch(e, p); }};"
               "return null")
@@ -347,6 +347,37 @@ def case_tray_icon_when_its_bus_comes_late(program, env):
             proc.kill()
             proc.wait()
         host.close()
+
+
+def case_unchanged_status_not_handed_again(program, env):
+    """Connected to the fake client, the status stays as it is: the program reads
+    the summoner again every 10 s and builds the status every 2 s, but the page
+    is handed it only when it changes. Over two more reads of the summoner (ten
+    status rounds and more) the page got no status twice in a row, and the last
+    one it got is the connected one."""
+    check(env.fake_lcu, "needs --fake-lcu")
+    lcu = FakeLeagueClient(env.fake_lcu, env)
+    env.vars["VORN_LCU_ROOT_CA"] = lcu.root_ca
+    s = None
+    try:
+        s = Session(program, env)
+        s.run("window.__status = []; const page = window.__VORN_IPC__;"
+              "window.__VORN_IPC__ = {dispatch(e, p) {"
+              " if (e === 'lcu://status') window.__status.push(p); page.dispatch(e, p); }};"
+              "return null")
+        use_client(s, lcu)
+        reads = lambda: [r for r in lcu.requests() if r["path"] == "/lol-summoner/v1/current-summoner"]
+        after = len(reads())
+        wait_until("two more reads of the summoner", lambda: len(reads()) >= after + 2, timeout=60)
+        got = s.run("return window.__status")
+        repeats = [a for a, b in zip(got, got[1:]) if a == b]
+        check(got and not repeats, f"statuses handed to the page: {got}")
+        last = json.loads(got[-1])
+        check(last.get("connected") is True and last.get("pid") == lcu.pid, f"last status: {last}")
+    finally:
+        if s:
+            s.close()
+        lcu.close()
 
 
 def case_tray_quit_with_work_in_flight(program, env):
