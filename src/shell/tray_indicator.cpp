@@ -63,10 +63,9 @@ Result<void> TrayIndicator::make() {
       return std::unexpected("cannot create the menu item " + item.id);
     }
     g_object_set_data_full(G_OBJECT(mi), "vorn-id", g_strdup(item.id.c_str()), g_free);
-    g_signal_connect(mi, "activate",
-                     G_CALLBACK(+[](GtkMenuItem* chosen, gpointer self) {
-                       const char* id = static_cast<const char*>(
-                           g_object_get_data(G_OBJECT(chosen), "vorn-id"));
+    g_signal_connect(mi, "activate", G_CALLBACK(+[](GtkMenuItem* chosen, gpointer self) {
+                       const char* id =
+                           static_cast<const char*>(g_object_get_data(G_OBJECT(chosen), "vorn-id"));
                        auto* tray = static_cast<TrayIndicator*>(self);
                        if (id && tray->on_item_) tray->on_item_(id);
                      }),
