@@ -104,6 +104,17 @@ describe("the champion list after a start with the mirror down", () => {
     await expectClean(p);
   });
 
+  it("asks once for all the parts of a page that show the list, at each step of the back-off", async () => {
+    // The start page's dashboard and its embedded career view both show champions.
+    const p = await openDown("auxiliary", ".aux-priority-panel.pick .aux-priority-note");
+    await p.startOver();
+    await p.emit("quor://navigate", "start");
+    await p.page.locator(".start-career-section").waitFor();
+    await expect.poll(() => asked(p)).toBe(1);
+    for (const ms of [2000, 4000, 8000, 30000]) await nextAskAfter(p, ms);
+    await expectClean(p);
+  });
+
   it("asks at once when a page that needs the list opens, whatever the back-off has come to", async () => {
     const p = await openDown("auxiliary", ".aux-priority-panel.pick .aux-priority-note");
     await p.startOver();
