@@ -8,8 +8,7 @@ HeadlessShell::HeadlessShell() {
 }
 
 void HeadlessShell::emit(std::string_view event, const nlohmann::ordered_json& payload) {
-  // The text as the GTK shell writes it.
-  std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string text = payload_text(payload);
   std::lock_guard lock(mutex_);
   events_.push_back({std::string(event), payload, std::move(text)});
 }

@@ -72,6 +72,11 @@ struct TrayIconEvent {
   bool up = true;  // for clicks: the button went up
 };
 
+// A payload's text as every shell sends it to the pages.
+inline std::string payload_text(const nlohmann::ordered_json& payload) {
+  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 class Shell {
  public:
   virtual ~Shell() = default;

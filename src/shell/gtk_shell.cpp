@@ -67,7 +67,6 @@ struct GtkShell::Impl {
   GDBusConnection* session_bus = nullptr;
   std::function<void(std::string_view)> on_menu;
   std::function<void(const host::TrayIconEvent&)> on_icon;
-  std::atomic<bool> tray_connected{false};
   GMainLoop* loop = nullptr;
   int exit_code = 0;
 
@@ -464,7 +463,7 @@ void GtkShell::run_on_ui(std::function<void()> fn) {
 }
 
 void GtkShell::emit(std::string_view event, const nlohmann::ordered_json& payload) {
-  emit_text(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  emit_text(event, host::payload_text(payload));
 }
 
 void GtkShell::emit_text(std::string_view event, std::string payload_text) {
@@ -472,7 +471,7 @@ void GtkShell::emit_text(std::string_view event, std::string payload_text) {
 }
 
 void GtkShell::emit_state(std::string_view event, const nlohmann::ordered_json& payload) {
-  send(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), true);
+  send(event, host::payload_text(payload), true);
 }
 
 void GtkShell::send(std::string_view event, std::string payload_text, bool state) {
@@ -743,18 +742,15 @@ Result<void> GtkShell::build_tray(const host::TraySpec& spec,
     }
   }
   Impl* impl = impl_.get();
-  VORN_TRY(tray, TrayIndicator::create(
-                     spec, dir,
-                     [impl](std::string_view id) {
-                       if (impl->on_menu) impl->on_menu(id);
-                     },
-                     [impl](bool connected) { impl->tray_connected = connected; }));
+  VORN_TRY(tray, TrayIndicator::create(spec, dir, [impl](std::string_view id) {
+             if (impl->on_menu) impl->on_menu(id);
+           }));
   impl_->tray = std::move(tray);
   return {};
 }
 
 bool GtkShell::has_tray() const {
-  return impl_->tray && impl_->tray_connected;
+  return impl_->tray && impl_->tray->connected();
 }
 
 }  // namespace vorn::shell

@@ -22,18 +22,14 @@ bool is_missed_bus(const char* message) {
 }  // namespace
 
 TrayIndicator::TrayIndicator(host::TraySpec spec, std::filesystem::path icon_dir,
-                             std::function<void(std::string_view)> on_item,
-                             std::function<void(bool)> on_connection)
-    : spec_(std::move(spec)),
-      icon_dir_(std::move(icon_dir)),
-      on_item_(std::move(on_item)),
-      on_connection_(std::move(on_connection)) {}
+                             std::function<void(std::string_view)> on_item)
+    : spec_(std::move(spec)), icon_dir_(std::move(icon_dir)), on_item_(std::move(on_item)) {}
 
 Result<std::unique_ptr<TrayIndicator>> TrayIndicator::create(
     host::TraySpec spec, std::filesystem::path icon_dir,
-    std::function<void(std::string_view)> on_item, std::function<void(bool)> on_connection) {
-  std::unique_ptr<TrayIndicator> tray(new TrayIndicator(
-      std::move(spec), std::move(icon_dir), std::move(on_item), std::move(on_connection)));
+    std::function<void(std::string_view)> on_item) {
+  std::unique_ptr<TrayIndicator> tray(
+      new TrayIndicator(std::move(spec), std::move(icon_dir), std::move(on_item)));
   // Before the first item: the library's report can come in the first turn
   // of the event loop after it.
   tray->log_handler_ = g_log_set_handler(
@@ -96,9 +92,7 @@ Result<void> TrayIndicator::make() {
 }
 
 void TrayIndicator::on_connection_changed(AppIndicator*, gboolean connected, gpointer self) {
-  auto* tray = static_cast<TrayIndicator*>(self);
-  tray->connected_ = connected != FALSE;
-  if (tray->on_connection_) tray->on_connection_(tray->connected_);
+  static_cast<TrayIndicator*>(self)->connected_ = connected != FALSE;
 }
 
 void TrayIndicator::on_gio_message(const char* domain, GLogLevelFlags level, const char* message,

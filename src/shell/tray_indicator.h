@@ -15,6 +15,7 @@
 // object path. Every other GIO message goes to GLib's default handler.
 #include <glib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,18 +35,20 @@ class TrayIndicator {
   static constexpr int kMaxRemakes = 3;
 
   // The icon is `icon_dir`/<spec.id>.png. `on_item` hears the id of a chosen
-  // item; `on_connection` whether the icon is registered with a tray host.
+  // item.
   static Result<std::unique_ptr<TrayIndicator>> create(
       host::TraySpec spec, std::filesystem::path icon_dir,
-      std::function<void(std::string_view)> on_item, std::function<void(bool)> on_connection);
+      std::function<void(std::string_view)> on_item);
   ~TrayIndicator();
   TrayIndicator(const TrayIndicator&) = delete;
   TrayIndicator& operator=(const TrayIndicator&) = delete;
 
+  // Whether the icon is registered with a tray host. Any thread.
+  bool connected() const { return connected_; }
+
  private:
   TrayIndicator(host::TraySpec spec, std::filesystem::path icon_dir,
-                std::function<void(std::string_view)> on_item,
-                std::function<void(bool)> on_connection);
+                std::function<void(std::string_view)> on_item);
   Result<void> make();
   static void on_connection_changed(AppIndicator*, gboolean connected, gpointer self);
   static void on_gio_message(const char* domain, GLogLevelFlags level, const char* message,
@@ -54,10 +57,9 @@ class TrayIndicator {
   host::TraySpec spec_;
   std::filesystem::path icon_dir_;
   std::function<void(std::string_view)> on_item_;
-  std::function<void(bool)> on_connection_;
   AppIndicator* indicator_ = nullptr;
   std::vector<AppIndicator*> failed_;  // items that missed their bus, kept passive
-  bool connected_ = false;
+  std::atomic<bool> connected_{false};
   int remakes_ = 0;
   guint remake_source_ = 0;
   guint log_handler_ = 0;

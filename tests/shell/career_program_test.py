@@ -15,8 +15,9 @@ import subprocess
 import sys
 
 from program_support import (FakeLeagueClient, Session, bridge_call, check, is_program,
-                             log_text, main_window_mapped, proc_stat, run_cases, use_client,
-                             use_refusal_shim, wait_until, with_tray)
+                             log_text, main_window_mapped, proc_stat, record_events,
+                             recorded_events, run_cases, use_client, use_refusal_shim, wait_until,
+                             with_tray)
 
 PLAYER = ("Night Owl", "EUW", "3d4e5f60-7a8b-4c9d-8e1f-203142536475")
 RIVAL = ("Rival", "EUW", "9a8b7c6d-5e4f-4a3b-9c2d-1e0f1a2b3c4d")
@@ -129,11 +130,7 @@ def case_career_search_detail_refresh(program, env):
     s = Session(program, env)
     try:
         use_client(s, lcu)
-        # The payloads of the "career://updated" events that reach the page.
-        s.run("window.__updates = []; const page = window.__VORN_IPC__;"
-              "window.__VORN_IPC__ = {dispatch(e, p) {"
-              "  if (e === 'career://updated') window.__updates.push(JSON.parse(p));"
-              "  page.dispatch(e, p); }}; return null")
+        record_events(s, "career://updated")
         wait_until("the sidebar", lambda: s.run(
             "return !!document.querySelector('.nav-item[data-route=search]')"))
         s.click(".nav-item[data-route=search]")
@@ -195,11 +192,11 @@ def case_career_search_detail_refresh(program, env):
         # reload after Refresh, so the new rows come with the sync's event.
         newer = games(7_300_000_000, 3, 500, NEWEST_MS + 3 * HOUR_MS)
         lcu.set_routes({**routes, **player_routes(PLAYER, newer + history, delay_ms=3000)})
-        seen = s.run("return window.__updates.length")
+        seen = len(recorded_events(s))
         s.click(".career-refresh")
         wait_until("the new games on page 1", lambda: s.run(ROW_CS)[:4] == ["500", "501", "502",
                                                                             "100"], timeout=30)
-        updates = s.run("return window.__updates")[seen:]
+        updates = [json.loads(p) for p in recorded_events(s)[seen:]]
         check(PLAYER[2] in updates, f"no career://updated for the player: {updates}")
         check(s.run(TOTAL) == "63 matches", "total after the refresh")
         wait_until("Refresh usable again", lambda: s.run(

@@ -780,6 +780,21 @@ def bridge_call(s, cmd, args=None):
                                         ensure_ascii=False)))
 
 
+def record_events(s, name):
+    """From now on, the payload texts of the `name` events that reach the page,
+    in order, are kept for `recorded_events`."""
+    s.run("const [name] = arguments; const page = window.__VORN_IPC__;"
+          "window.__recorded = [];"
+          "window.__VORN_IPC__ = {dispatch(e, p) {"
+          " if (e === name) window.__recorded.push(p); page.dispatch(e, p); }};"
+          "return null", name)
+
+
+def recorded_events(s):
+    """The payload texts that record_events kept, oldest first."""
+    return s.run("return window.__recorded")
+
+
 def use_client(s, lcu, timeout=30):
     """Selects this test's fake League client (the machine may run others) and
     waits until the status shows it connected."""

@@ -17,7 +17,8 @@ import urllib.request
 
 from program_support import (HERE, TITLE, FakeLeagueClient, Session, StallServer, TrayHost, TrayMenu,
                              check, log_text, main_window_mapped, png_bytes, post_close, read_config,
-                             run_cases, use_client, use_late_bus_shim, wait_until, with_tray)
+                             record_events, recorded_events, run_cases, use_client, use_late_bus_shim,
+                             wait_until, with_tray)
 
 def case_page_loads(program, env):
     s = Session(program, env)
@@ -257,14 +258,11 @@ def case_tray_menu(program, env):
         check(labels == ["显示 沃恩助手", "战绩", "查询", "对局", "设置", "退出"], f"menu: {labels}")
         # Events are recorded on their way to the page. Others come at any time
         # (the client status, whenever it changes), so only navigate events count.
-        s.run("window.__seen = []; const page = window.__VORN_IPC__;"
-              "window.__VORN_IPC__ = {dispatch(e, p) { window.__seen.push([e, p]); page.dispatch(e, p); }};"
-              "return null")
+        record_events(s, "quor://navigate")
         s.call('{"id":1,"cmd":"plugin:window|hide","args":{}}')
         wait_until("hidden", lambda: s.run("return document.visibilityState") == "hidden")
         menu.click("战绩")
-        navigations = "return window.__seen.filter(([e]) => e === 'quor://navigate')"
-        wait_until("the navigate event", lambda: s.run(navigations) == [["quor://navigate", '"career"']])
+        wait_until("the navigate event", lambda: recorded_events(s) == ['"career"'])
         wait_until("the window to show", lambda: s.run("return document.visibilityState") == "visible")
 
 
@@ -361,15 +359,12 @@ def case_unchanged_status_not_handed_again(program, env):
     s = None
     try:
         s = Session(program, env)
-        s.run("window.__status = []; const page = window.__VORN_IPC__;"
-              "window.__VORN_IPC__ = {dispatch(e, p) {"
-              " if (e === 'lcu://status') window.__status.push(p); page.dispatch(e, p); }};"
-              "return null")
+        record_events(s, "lcu://status")
         use_client(s, lcu)
         reads = lambda: [r for r in lcu.requests() if r["path"] == "/lol-summoner/v1/current-summoner"]
         after = len(reads())
         wait_until("two more reads of the summoner", lambda: len(reads()) >= after + 2, timeout=60)
-        got = s.run("return window.__status")
+        got = recorded_events(s)
         repeats = [a for a, b in zip(got, got[1:]) if a == b]
         check(got and not repeats, f"statuses handed to the page: {got}")
         last = json.loads(got[-1])

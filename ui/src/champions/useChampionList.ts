@@ -9,7 +9,7 @@
 // nothing.
 import { useEffect, useState, useSyncExternalStore } from "react";
 import type { ChampionEntry } from "../services/types";
-import type { CommandState, UseCommand } from "../services/useCommand";
+import { retryDelay, type CommandState, type UseCommand } from "../services/useCommand";
 import { listChampions } from "./commands";
 
 /** The delays before each new ask after a failure; the last one repeats. */
@@ -43,11 +43,10 @@ function stopRetry(): void {
 function scheduleRetry(): void {
   stopRetry();
   if (users === 0 || answered) return;
-  const delay = kChampionRetryMs[Math.min(failedInARow, kChampionRetryMs.length) - 1];
   retryTimer = setTimeout(() => {
     retryTimer = undefined;
     void ask(true);
-  }, delay);
+  }, retryDelay(kChampionRetryMs, failedInARow));
 }
 
 /** A retry leaves `loading` as it is: the pages stay as the failure left them until an answer. */

@@ -39,6 +39,11 @@ export interface UseCommandOptions<T> {
   retryMs?: readonly number[];
 }
 
+/** The delay before the next ask after `failures` failures in a row: the last delay repeats. */
+export function retryDelay(retryMs: readonly number[], failures: number): number {
+  return retryMs[Math.min(failures, retryMs.length) - 1];
+}
+
 /**
  * `load` is read through a ref, so a new function on every render neither reloads nor
  * loops; `deps` decide when an automatic load starts again, and the lint checks them against
@@ -104,7 +109,7 @@ export function useCommand<T>(
 
   const retryMs = options.retryMs;
   const retrying = retryMs !== undefined && retryMs.length > 0 && failedInARow > 0;
-  const delay = retrying ? retryMs[Math.min(failedInARow, retryMs.length) - 1] : 0;
+  const delay = retrying ? retryDelay(retryMs, failedInARow) : 0;
   useEffect(() => {
     if (!retrying) return;
     const again = () => {
